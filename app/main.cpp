@@ -1,0 +1,14 @@
+// Program entry: the application object and the main window.
+
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QMainWindow mainWindow;
+  // The caption names the open event once there is one.
+  mainWindow.setWindowTitle(QStringLiteral("Kestrova"));
+  mainWindow.resize(1008, 677);
+  mainWindow.show();
+  return app.exec();
+}

@@ -1,0 +1,131 @@
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+#include "platform/Sys.h"
+
+namespace platform {
+namespace {
+
+std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+void setError(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+std::string temporaryName(const std::filesystem::path& target) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  static const char* digits = "0123456789abcdef";
+  std::string suffix;
+  std::uint64_t r = rng();
+  for (int i = 0; i < 12; ++i, r >>= 4) suffix += digits[r & 0xF];
+  return "." + target.filename().string() + "." + suffix + ".part";
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+  int fd = sysOps().open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return;
+  sysOps().fsync(fd);
+  sysOps().close(fd);
+}
+
+}  // namespace
+
+bool writeAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = sysOps().write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool readFile(const std::filesystem::path& path, std::string& bytes) {
+  bytes.clear();
+  int fd = sysOps().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = sysOps().read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      sysOps().close(fd);
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  sysOps().close(fd);
+  return true;
+}
+
+bool saveFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string* error) {
+  const std::filesystem::path folder = target.parent_path();
+  const std::filesystem::path temporary = folder / temporaryName(target);
+  int fd = sysOps().open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    setError(error, errnoText("create"));
+    return false;
+  }
+  bool ok = writeAll(fd, bytes);
+  if (!ok) setError(error, errnoText("write"));
+  if (ok && sysOps().fsync(fd) != 0) {
+    ok = false;
+    setError(error, errnoText("fsync"));
+  }
+  if (sysOps().close(fd) != 0 && ok) {
+    ok = false;
+    setError(error, errnoText("close"));
+  }
+  if (ok && sysOps().rename(temporary.c_str(), target.c_str()) != 0) {
+    ok = false;
+    setError(error, errnoText("rename"));
+  }
+  if (!ok) {
+    sysOps().unlink(temporary.c_str());
+    return false;
+  }
+  syncFolder(folder);
+  return true;
+}
+
+bool isAtomicSaveTemporary(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  return name.size() > 6 && name.front() == '.' && name.ends_with(".part");
+}
+
+TAppendFile::~TAppendFile() { close(); }
+
+bool TAppendFile::open(const std::filesystem::path& path) {
+  close();
+  fd_ = sysOps().open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  return fd_ >= 0;
+}
+
+bool TAppendFile::append(std::string_view bytes) { return fd_ >= 0 && writeAll(fd_, bytes); }
+
+bool TAppendFile::sync() { return fd_ >= 0 && sysOps().fsync(fd_) == 0; }
+
+void TAppendFile::close() {
+  if (fd_ >= 0) {
+    sysOps().close(fd_);
+    fd_ = -1;
+  }
+}
+
+}  // namespace platform

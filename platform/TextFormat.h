@@ -1,0 +1,24 @@
+#pragma once
+// printf / sscanf for the data files and wire records, independent of the process
+// locale: the program runs under a Russian locale (decimal comma), but "12.50" in a file
+// must stay "12.50". The conversions are those of the C run time, always in the "C"
+// locale of the calling thread only, so other threads are not disturbed.
+
+#include <cstdarg>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A "%c" of 0 writes a real zero byte into the result.
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatTextV(const char* format, va_list args);
+void appendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void appendFormatV(std::string& out, const char* format, va_list args);
+
+// sscanf over a view: the text is read up to its end or its first zero byte, as the C
+// reader of a line would see it. Returns what sscanf returns.
+int scanText(std::string_view text, const char* format, ...) __attribute__((format(scanf, 2, 3)));
+int scanTextV(std::string_view text, const char* format, va_list args);
+
+}  // namespace platform
