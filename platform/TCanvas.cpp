@@ -84,9 +84,7 @@ int TCanvas::fontSize() const { return font_.size; }
 
 int TCanvas::textHeight(std::u16string_view) const { return metrics_->lineHeight(font_); }
 
-int TCanvas::textWidth(std::u16string_view text) const {
-  return clampCoord(metrics_->textWidth(font_, text));
-}
+int TCanvas::textWidth(std::u16string_view text) const { return clampCoord(metrics_->textWidth(font_, text)); }
 
 TRect TCanvas::textRect(const TRect& rect, std::u16string_view text, TTextFormat format) {
   const bool singleLine = format.has(tfSingleLine);
@@ -94,8 +92,7 @@ TRect TCanvas::textRect(const TRect& rect, std::u16string_view text, TTextFormat
   const std::int64_t avail = std::int64_t(rect.right) - rect.left;
 
   std::vector<TTextLine> lines;
-  const std::vector<std::u16string_view> parts =
-      singleLine ? std::vector<std::u16string_view>{text} : splitLines(text);
+  const std::vector<std::u16string_view> parts = singleLine ? std::vector<std::u16string_view>{text} : splitLines(text);
   lines.reserve(parts.size());
   std::int64_t widest = 0;
   for (std::u16string_view part : parts) {

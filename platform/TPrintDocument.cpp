@@ -40,13 +40,9 @@ void TPrintDocument::setPaperSize(int width, int height) {
   sheetHeight_ = height;
 }
 
-int TPrintDocument::paperWidth() const {
-  return orientation_ == TOrientation::Portrait ? sheetWidth_ : sheetHeight_;
-}
+int TPrintDocument::paperWidth() const { return orientation_ == TOrientation::Portrait ? sheetWidth_ : sheetHeight_; }
 
-int TPrintDocument::paperHeight() const {
-  return orientation_ == TOrientation::Portrait ? sheetHeight_ : sheetWidth_;
-}
+int TPrintDocument::paperHeight() const { return orientation_ == TOrientation::Portrait ? sheetHeight_ : sheetWidth_; }
 
 void TPrintDocument::beginDoc() {
   pages_.clear();

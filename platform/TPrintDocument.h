@@ -26,10 +26,10 @@ enum class TOrientation { Portrait, Landscape };
 // One line of text, placed and measured as drawn.
 struct TTextOp {
   TTextLine line;
-  int lineHeight = 0;          // the cell height the layout used
+  int lineHeight = 0;  // the cell height the layout used
   TFont font;
-  bool opaque = false;         // solid brush: fill the cell (line.x, line.y, width, lineHeight) white first
-  std::optional<TRect> clip;   // text in a rectangle is clipped to it; text at a point is not
+  bool opaque = false;        // solid brush: fill the cell (line.x, line.y, width, lineHeight) white first
+  std::optional<TRect> clip;  // text in a rectangle is clipped to it; text at a point is not
   bool operator==(const TTextOp&) const = default;
 };
 
@@ -52,7 +52,7 @@ struct TPictureOp {
 using TDrawOp = std::variant<TTextOp, TLineOp, TPictureOp>;
 
 struct TPrintPage {
-  int paperWidth = 0;   // as oriented when the page was added
+  int paperWidth = 0;  // as oriented when the page was added
   int paperHeight = 0;
   TOrientation orientation = TOrientation::Portrait;
   std::vector<TDrawOp> ops;  // in drawing order

@@ -12,13 +12,13 @@ namespace platform {
 // A font as the canvas holds it: a face, either a size in points or a cell height in page
 // units, and the weight.
 struct TFont {
-  static constexpr int maxSize = 1000;      // points
-  static constexpr int maxHeight = 35278;   // page units: 1000 points
+  static constexpr int maxSize = 1000;     // points
+  static constexpr int maxHeight = 35278;  // page units: 1000 points
   static constexpr int unitsPerInch = 2540;
 
   std::u16string name = u"Tahoma";
-  int size = 8;     // points, 1 .. maxSize; applies when height is 0
-  int height = 0;   // cell height in page units, 1 .. maxHeight; 0 when set by size
+  int size = 8;    // points, 1 .. maxSize; applies when height is 0
+  int height = 0;  // cell height in page units, 1 .. maxHeight; 0 when set by size
   bool bold = false;
 
   bool bySize() const { return height == 0; }

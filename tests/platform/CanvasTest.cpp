@@ -59,8 +59,8 @@ TEST(FixedMetrics, Numbers) {
   byHeight.height = 241;
   TFont smallest;
   smallest.size = 1;
-  for (const Case& c : {Case{regular10, 500, 250}, Case{bold10, 500, 300}, Case{byHeight, 241, 120},
-                        Case{smallest, 50, 25}}) {
+  for (const Case& c :
+       {Case{regular10, 500, 250}, Case{bold10, 500, 300}, Case{byHeight, 241, 120}, Case{smallest, 50, 25}}) {
     EXPECT_EQ(metrics.lineHeight(c.font), c.lineHeight);
     EXPECT_EQ(metrics.textWidth(c.font, u"abcd"), 4 * c.charWidth);
     EXPECT_EQ(metrics.textWidth(c.font, u""), 0);
@@ -299,8 +299,8 @@ TEST_F(CanvasTest, ExtremeInputsDoNotOverflow) {
   const TRect needed = canvas().textRect(huge, longText + u"\n" + longText, tfCalcRect);
   EXPECT_EQ(needed.left, INT_MIN);
   EXPECT_LE(needed.right, 1 << 30);
-  for (TTextFormat format : {TTextFormat(tfCenter), tfRight | tfEndEllipsis, tfSingleLine | tfVerticalCenter,
-                             tfSingleLine | tfBottom}) {
+  for (TTextFormat format :
+       {TTextFormat(tfCenter), tfRight | tfEndEllipsis, tfSingleLine | tfVerticalCenter, tfSingleLine | tfBottom}) {
     canvas().textRect(huge, longText, format);
     canvas().textRect({INT_MAX, INT_MAX, INT_MIN, INT_MIN}, longText, format | tfEndEllipsis);
   }
@@ -312,8 +312,8 @@ TEST_F(CanvasTest, ExtremeInputsDoNotOverflow) {
 TEST_F(CanvasTest, PropertyComputedAndDrawnAgree) {
   std::mt19937 rng(20240611);
   const std::u16string alphabet = u"ab \r\nЖ";
-  const std::vector<TTextFlag> flags = {tfLeft, tfCenter, tfRight, tfTop, tfVerticalCenter, tfBottom,
-                                        tfSingleLine, tfEndEllipsis};
+  const std::vector<TTextFlag> flags = {tfLeft,           tfCenter, tfRight,      tfTop,
+                                        tfVerticalCenter, tfBottom, tfSingleLine, tfEndEllipsis};
   for (int round = 0; round < 2000; ++round) {
     std::u16string text;
     const int length = std::uniform_int_distribution<int>(0, 24)(rng);
