@@ -72,10 +72,26 @@ void appendJsonString(std::string& out, std::u16string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   std::size_t plainFrom = 0;
+  bool plainIsAscii = true;
+  // Characters that need no escape are copied in runs; only a run with non-ASCII
+  // characters goes through the converter (in one piece, so surrogate pairs stay together).
+  auto flushPlain = [&](std::size_t end) {
+    const std::u16string_view run = text.substr(plainFrom, end - plainFrom);
+    if (plainIsAscii) {
+      for (char16_t c : run) out += static_cast<char>(c);
+    } else {
+      out += platform::utf16ToUtf8(run);
+    }
+    plainIsAscii = true;
+  };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
+    if (c >= 0x80) {
+      plainIsAscii = false;
+      continue;
+    }
     if (c >= 0x20 && c != u'"' && c != u'\\' && c != u'/') continue;
-    out += platform::utf16ToUtf8(text.substr(plainFrom, i - plainFrom));
+    flushPlain(i);
     plainFrom = i + 1;
     switch (c) {
       case u'"': out += "\\\""; break;
@@ -94,7 +110,7 @@ void appendJsonString(std::string& out, std::u16string_view text) {
         break;
     }
   }
-  out += platform::utf16ToUtf8(text.substr(plainFrom));
+  flushPlain(text.size());
   out += '"';
 }
 

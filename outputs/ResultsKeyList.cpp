@@ -218,17 +218,25 @@ class TScanner {
 std::vector<TResultsKeyListReader::TKeyList> TResultsKeyListReader::feed(std::string_view bytes) {
   pending_.append(bytes);
   std::vector<TKeyList> lists;
+  // An unfinished array or object cannot end without its closing bracket, so a long list
+  // arriving in small pieces is not scanned again for each piece.
+  if (closingNeeded_ != 0 && bytes.find(closingNeeded_) == std::string_view::npos) {
+    if (pending_.size() > kPendingLimit) clear();
+    return lists;
+  }
+  closingNeeded_ = 0;
   TScanner scanner(pending_);
   for (;;) {
     scanner.skipBlanks();
     if (scanner.atEnd()) break;
     const std::size_t start = scanner.pos;
-    Scan s;
     TKeyList keys;
     const bool isArray = scanner.peek() == '[';
-    s = isArray ? scanner.array(1, &keys) : scanner.value(1);
+    const Scan s = isArray ? scanner.array(1, &keys) : scanner.value(1);
     if (s == Scan::Incomplete) {
       scanner.pos = start;
+      if (isArray) closingNeeded_ = ']';
+      if (pending_[start] == '{') closingNeeded_ = '}';
       break;
     }
     if (s == Scan::Complete) {
@@ -240,6 +248,6 @@ std::vector<TResultsKeyListReader::TKeyList> TResultsKeyListReader::feed(std::st
     scanner.pos = next == std::string::npos ? pending_.size() : next;
   }
   pending_.erase(0, scanner.pos);
-  if (pending_.size() > kPendingLimit) pending_.clear();
+  if (pending_.size() > kPendingLimit) clear();
   return lists;
 }

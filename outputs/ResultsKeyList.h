@@ -24,9 +24,13 @@ class TResultsKeyListReader {
   // double quote is removed from either.
   std::vector<TKeyList> feed(std::string_view bytes);
 
-  void clear() { pending_.clear(); }
+  void clear() {
+    pending_.clear();
+    closingNeeded_ = 0;
+  }
   std::size_t pendingSize() const { return pending_.size(); }
 
  private:
   std::string pending_;
+  char closingNeeded_ = 0;  // ']' or '}' when pending_ begins an unfinished array or object
 };

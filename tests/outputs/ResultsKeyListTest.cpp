@@ -38,6 +38,8 @@ TEST(ResultsKeyList, TakesEachCompleteArray) {
       {"escapes decoded, quotes removed", {"[\"a\\\"b\",\"\\u0410\\u0431\",\"\\/\"]"}, {{u"ab", u"Аб", u"/"}}},
       {"raw UTF-8", {"[\"имя\"]"}, {{u"имя"}}},
       {"an object changes nothing", {"{\"keys\":[\"pos\"]}", "[\"num\"]"}, {{u"num"}}},
+      {"an object split around an array inside it", {"{\"keys\":", "[\"pos\"]", " }", "[\"num\"]"}, {{u"num"}}},
+      {"a bracket inside a key does not end the list", {"[\"a]", "b\"", "]"}, {{u"a]b"}}},
       {"a string or number alone changes nothing", {"\"pos\" 12 [\"num\"]"}, {{u"num"}}},
       {"garbage before a list", {"hello [\"pos\"]"}, {{u"pos"}}},
       {"unquoted keys dropped", {"[pos][\"num\"]"}, {{u"num"}}},
