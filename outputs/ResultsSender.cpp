@@ -1,0 +1,311 @@
+#include "outputs/ResultsSender.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "outputs/ResultsJson.h"
+#include "outputs/ResultsSocket.h"
+#include "platform/Cp1251.h"
+#include "platform/TextFormat.h"
+
+namespace {
+
+constexpr int kLoopPeriodMs = 10;
+constexpr int kBindRetryMs = 300;
+constexpr int kListenBacklog = 64;
+constexpr std::size_t kDatagramSize = 16384;
+constexpr std::size_t kReceiveSize = 65535;
+constexpr std::string_view kProbe = "RESULTSPICKER";
+
+bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+}  // namespace
+
+ResultsSender::ResultsSender(platform::TPostMessage post, std::uint16_t port, std::size_t backlogLimit)
+    : post_(std::move(post)),
+      requestedPort_(port),
+      backlogLimit_(backlogLimit),
+      datagram_(kDatagramSize),
+      received_(kReceiveSize) {
+  thread_ = std::thread([this] {
+    try {
+      execute();
+    } catch (...) {
+      // Out of memory is all that can land here; the feed goes silent rather than take the
+      // program down.
+    }
+    closeAll();
+  });
+}
+
+ResultsSender::~ResultsSender() {
+  terminate();
+  waitFor();
+}
+
+void ResultsSender::terminate() { terminated_ = true; }
+
+void ResultsSender::waitFor() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void ResultsSender::setRunSummary(const TRunInfo& info, const TBestLap& bestLap) {
+  std::lock_guard lock(mutex_);
+  runInfo_ = info;
+  bestLap_ = bestLap;
+  refreshPending_ = true;
+}
+
+void ResultsSender::setRows(TResultsFeedSource& source) {
+  std::lock_guard lock(mutex_);
+  bestLap_ = source.bestLap();
+  const std::size_t count = source.competitorCount();
+  for (TClientItem& client : clients_) {
+    if (client.socket == -1) continue;
+    client.rows.clear();
+    // The source reads keys as Windows-1251, the way the model's texts are.
+    std::vector<std::pair<const std::u16string*, std::string>> keys;
+    keys.reserve(client.keys.size());
+    for (const std::u16string& key : client.keys) keys.emplace_back(&key, platform::utf16ToCp1251(key));
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!source.isRegistered(i)) continue;
+      // Relative to the competitor one place earlier, registered or not.
+      source.setFeedGap(i, i == 0 ? 0 : source.gapToPrevious(i));
+      TResultsItem row;
+      for (const auto& [key, ansiKey] : keys) {
+        if (!row.values.contains(*key)) row.values.emplace(*key, source.values(i, ansiKey));
+      }
+      client.rows.push_back(std::move(row));
+    }
+  }
+  updatePending_ = true;
+}
+
+std::size_t ResultsSender::clientCount() const {
+  std::lock_guard lock(mutex_);
+  std::size_t count = 0;
+  for (const TClientItem& client : clients_) count += client.socket != -1 ? 1 : 0;
+  return count;
+}
+
+void ResultsSender::execute() {
+  if (!bindSockets()) return;
+  for (;;) {
+    answerProbe();
+    acceptClient();
+    pollClients();
+    if (terminated_) return;
+    bool refresh = false;
+    bool update = false;
+    {
+      std::lock_guard lock(mutex_);
+      refresh = std::exchange(refreshPending_, false);
+      update = std::exchange(updatePending_, false);
+    }
+    if (refresh) sendRefresh(std::nullopt);
+    if (update) sendUpdate();
+    flushClients();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLoopPeriodMs));
+  }
+}
+
+bool ResultsSender::sleepUnlessTerminated(int ms) {
+  for (int slept = 0; slept < ms && !terminated_; slept += kLoopPeriodMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLoopPeriodMs));
+  }
+  return !terminated_;
+}
+
+int ResultsSender::bindWithRetry(int type, std::uint16_t port) {
+  for (;;) {
+    const int fd = resultsfeed::bindAnyAddress(type, port);
+    if (fd >= 0) return fd;
+    // The port is taken (another copy of the program?): keep trying, the feed stays silent.
+    if (!sleepUnlessTerminated(kBindRetryMs)) return -1;
+  }
+}
+
+bool ResultsSender::bindSockets() {
+  for (;;) {
+    udpSocket_ = bindWithRetry(SOCK_DGRAM, requestedPort_);
+    if (udpSocket_ < 0) return false;
+    const std::uint16_t port = resultsfeed::localPort(udpSocket_);
+    if (requestedPort_ != 0) {
+      tcpSocket_ = bindWithRetry(SOCK_STREAM, port);
+      if (tcpSocket_ < 0) return false;
+    } else {
+      // A port the system picked for UDP may be taken for TCP: then pick another.
+      tcpSocket_ = resultsfeed::bindAnyAddress(SOCK_STREAM, port);
+      if (tcpSocket_ < 0) {
+        resultsfeed::closeSocket(std::exchange(udpSocket_, -1));
+        if (terminated_) return false;
+        continue;
+      }
+    }
+    ::listen(tcpSocket_, kListenBacklog);
+    port_ = port;
+    return true;
+  }
+}
+
+void ResultsSender::answerProbe() {
+  sockaddr_storage from{};
+  socklen_t fromLength = sizeof from;
+  // MSG_TRUNC makes the result the datagram's real length, so an oversized one is seen.
+  const ssize_t n = ::recvfrom(udpSocket_, datagram_.data(), datagram_.size(), MSG_TRUNC,
+                               reinterpret_cast<sockaddr*>(&from), &fromLength);
+  if (n < static_cast<ssize_t>(kProbe.size()) || n > static_cast<ssize_t>(datagram_.size())) return;
+  if (std::memcmp(datagram_.data(), kProbe.data(), kProbe.size()) != 0) return;
+  std::string answer = platform::formatText("RESULTSPORT:%d", static_cast<int>(port_.load()));
+  answer.push_back('\0');
+  ::sendto(udpSocket_, answer.data(), answer.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&from),
+           fromLength);
+}
+
+void ResultsSender::acceptClient() {
+  const int fd = resultsfeed::acceptNonBlocking(tcpSocket_);
+  if (fd < 0) return;
+  std::size_t slot = 0;
+  while (slot < kClientSlots && clients_[slot].socket != -1) ++slot;
+  if (slot == kClientSlots) {
+    resultsfeed::shutdownAndClose(fd);
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    clients_[slot].socket = fd;
+    clients_[slot].keys.clear();
+    clients_[slot].rows.clear();
+  }
+  wires_[slot] = TClientWire{};
+  sendRefresh(slot);
+  postClientsChanged();
+}
+
+void ResultsSender::pollClients() {
+  for (std::size_t slot = 0; slot < kClientSlots; ++slot) {
+    const int fd = clients_[slot].socket;
+    if (fd == -1) continue;
+    const ssize_t n = resultsfeed::resultsSocketOps().recv(fd, received_.data(), received_.size(), 0);
+    if (n < 0 && wouldBlock(errno)) continue;
+    if (n <= 0) {
+      freeSlot(slot, false);
+      continue;
+    }
+    debugOutput(received_.data(), static_cast<std::size_t>(n));
+    auto lists = wires_[slot].reader.feed(std::string_view(received_.data(), static_cast<std::size_t>(n)));
+    if (lists.empty()) continue;
+    {
+      std::lock_guard lock(mutex_);
+      clients_[slot].keys = std::move(lists.back());
+    }
+    postClientsChanged();
+  }
+}
+
+void ResultsSender::sendRefresh(std::optional<std::size_t> onlySlot) {
+  TRunInfo info;
+  {
+    std::lock_guard lock(mutex_);
+    info = runInfo_;
+  }
+  const std::string frame = resultsfeed::frame("REFRESH", resultsfeed::refreshBody(info));
+  for (std::size_t slot = 0; slot < kClientSlots; ++slot) {
+    if (clients_[slot].socket == -1 || (onlySlot && *onlySlot != slot)) continue;
+    wires_[slot].output += frame;
+  }
+}
+
+void ResultsSender::sendUpdate() {
+  TBestLap bestLap;
+  std::vector<std::pair<std::size_t, std::vector<TResultsItem>>> copies;
+  {
+    std::lock_guard lock(mutex_);
+    bestLap = bestLap_;
+    for (std::size_t slot = 0; slot < kClientSlots; ++slot) {
+      if (clients_[slot].socket != -1) copies.emplace_back(slot, clients_[slot].rows);
+    }
+  }
+  for (const auto& [slot, rows] : copies) {
+    wires_[slot].output += resultsfeed::frame("UPDATE", resultsfeed::updateBody(bestLap, rows));
+  }
+}
+
+void ResultsSender::flushClients() {
+  for (std::size_t slot = 0; slot < kClientSlots; ++slot) {
+    if (clients_[slot].socket == -1) continue;
+    if (!flushClient(slot)) freeSlot(slot, true);
+  }
+}
+
+// Sends what the socket takes; false when the client has to go: its connection failed or
+// it has fallen further behind than the limit allows.
+bool ResultsSender::flushClient(std::size_t slot) {
+  TClientWire& wire = wires_[slot];
+  const int fd = clients_[slot].socket;
+  while (wire.sent < wire.output.size()) {
+    const ssize_t n = resultsfeed::resultsSocketOps().send(fd, wire.output.data() + wire.sent,
+                                                           wire.output.size() - wire.sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      wire.sent += static_cast<std::size_t>(n);
+    } else if (n == 0 || wouldBlock(errno)) {
+      break;
+    } else {
+      return false;
+    }
+  }
+  if (wire.sent == wire.output.size()) {
+    wire.output.clear();
+    wire.sent = 0;
+    return true;
+  }
+  if (wire.output.size() - wire.sent > backlogLimit_) return false;
+  // Drop what went out once it is the larger part, so appending stays cheap.
+  if (wire.sent > wire.output.size() / 2) {
+    wire.output.erase(0, wire.sent);
+    wire.sent = 0;
+  }
+  return true;
+}
+
+void ResultsSender::freeSlot(std::size_t slot, bool shutdownFirst) {
+  int fd = -1;
+  {
+    std::lock_guard lock(mutex_);
+    fd = std::exchange(clients_[slot].socket, -1);
+    clients_[slot].keys.clear();
+    clients_[slot].rows.clear();
+  }
+  if (shutdownFirst) {
+    resultsfeed::shutdownAndClose(fd);
+  } else {
+    resultsfeed::closeSocket(fd);
+  }
+  wires_[slot] = TClientWire{};
+}
+
+void ResultsSender::closeAll() {
+  for (std::size_t slot = 0; slot < kClientSlots; ++slot) {
+    if (clients_[slot].socket != -1) freeSlot(slot, true);
+  }
+  resultsfeed::closeSocket(std::exchange(udpSocket_, -1));
+  resultsfeed::closeSocket(std::exchange(tcpSocket_, -1));
+}
+
+void ResultsSender::postClientsChanged() {
+  if (post_) post_(WM_RESULTS_CLIENTS_CHANGED, 0, 1);
+}
+
+// Each text a client sends goes to standard error, where a developer watching the feed
+// sees it.
+void ResultsSender::debugOutput(const char* text, std::size_t size) {
+  std::string line(text, size);
+  if (line.empty() || line.back() != '\n') line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The results server: live results for clients on the local network. A client finds it by
+// a UDP probe, connects over TCP, sends a JSON array of the keys it wants, and then gets
+// REFRESH frames (the run summary) and UPDATE frames (the best lap and one row per
+// registered competitor with the values of its keys).
+//
+// One worker thread owns the sockets and runs from construction until terminate(); the
+// user-interface thread feeds it with setRunSummary and setRows, which only hand data over
+// under the server's mutex. Client connects and new key lists are announced by posting
+// WM_RESULTS_CLIENTS_CHANGED (wParam 0, lParam 1), to which the owner answers with setRows.
+//
+// Every frame a client is due is kept until the socket has taken all of it; a client whose
+// unsent backlog passes the limit, or whose connection fails, loses its slot.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "outputs/ResultsKeyList.h"
+#include "outputs/TClientItem.h"
+#include "outputs/TResultsFeedSource.h"
+#include "outputs/TRunInfo.h"
+#include "platform/PostMessage.h"
+
+class ResultsSender {
+ public:
+  static constexpr std::uint16_t kDefaultPort = 10309;
+  static constexpr std::size_t kClientSlots = 64;
+  static constexpr std::size_t kDefaultBacklogLimit = 16 * 1024 * 1024;
+
+  // Starts the worker at once. The port serves both the UDP probe and TCP; 0 takes a port
+  // the system picks (free for both). backlogLimit is in bytes of unsent frames per client.
+  explicit ResultsSender(platform::TPostMessage post, std::uint16_t port = kDefaultPort,
+                         std::size_t backlogLimit = kDefaultBacklogLimit);
+  // Terminates and waits when the owner has not done so.
+  ~ResultsSender();
+  ResultsSender(const ResultsSender&) = delete;
+  ResultsSender& operator=(const ResultsSender&) = delete;
+
+  // Asks the worker to stop; it closes every socket on its way out.
+  void terminate();
+  // Waits for the worker to end. Call after terminate().
+  void waitFor();
+
+  // The run summary and best lap for the next REFRESH, which every client gets.
+  void setRunSummary(const TRunInfo& info, const TBestLap& bestLap);
+  // Rebuilds every connected client's rows from the source, under the mutex, and queues an
+  // UPDATE for every client. See TResultsFeedSource for what is asked.
+  void setRows(TResultsFeedSource& source);
+
+  // The port in use once both sockets are bound; 0 until then.
+  std::uint16_t port() const { return port_.load(); }
+  // Clients connected now.
+  std::size_t clientCount() const;
+
+ private:
+  // What the worker keeps of a connection besides the slot: the key-list text gathered so
+  // far and the frames not yet taken by the socket (from `sent` on).
+  struct TClientWire {
+    TResultsKeyListReader reader;
+    std::string output;
+    std::size_t sent = 0;
+  };
+
+  void execute();
+  bool bindSockets();
+  int bindWithRetry(int type, std::uint16_t port);
+  bool sleepUnlessTerminated(int ms);
+  void answerProbe();
+  void acceptClient();
+  void pollClients();
+  void sendRefresh(std::optional<std::size_t> onlySlot);
+  void sendUpdate();
+  void flushClients();
+  bool flushClient(std::size_t slot);
+  void freeSlot(std::size_t slot, bool shutdownFirst);
+  void closeAll();
+  void postClientsChanged();
+  void debugOutput(const char* text, std::size_t size);
+
+  const platform::TPostMessage post_;
+  const std::uint16_t requestedPort_;
+  const std::size_t backlogLimit_;
+  std::atomic<std::uint16_t> port_{0};
+  std::atomic<bool> terminated_{false};
+
+  // Guards runInfo_, bestLap_, both pending flags and every slot of clients_. Only the
+  // worker changes a slot's socket, so the worker reads sockets without it.
+  mutable std::mutex mutex_;
+  TRunInfo runInfo_;
+  TBestLap bestLap_;
+  bool refreshPending_ = false;
+  bool updatePending_ = false;
+  std::array<TClientItem, kClientSlots> clients_;
+
+  // Worker only.
+  int udpSocket_ = -1;
+  int tcpSocket_ = -1;
+  std::array<TClientWire, kClientSlots> wires_;
+  std::vector<char> datagram_;
+  std::vector<char> received_;
+
+  std::thread thread_;
+};

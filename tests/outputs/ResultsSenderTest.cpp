@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <memory>
+
+#include "outputs/ResultsJson.h"
+#include "outputs/ResultsSender.h"
+#include "outputs/ResultsSocket.h"
+#include "platform/Cp1251.h"
+#include "tests/outputs/ResultsFeedTestClient.h"
+
+using platform::ansi;
+
+namespace {
+
+const std::string kEmptyRefresh =
+    "{\"eventName\":\"\",\"runName\":\"\",\"flagState\":0,\"sortType\":0,\"elapsedTime\":0,\"timeToGo\":0,"
+    "\"lapsToGo\":0,\"totalLaps\":0,\"currentLap\":0,\"finishType\":0}";
+
+std::unique_ptr<ResultsSender> startServer(TPostRecorder& posts,
+                                           std::size_t backlogLimit = ResultsSender::kDefaultBacklogLimit) {
+  auto server = std::make_unique<ResultsSender>(posts.callback(), 0, backlogLimit);
+  EXPECT_TRUE(waitUntil([&] { return server->port() != 0; }));
+  return server;
+}
+
+// A field of registered competitors with a few values each; the best lap time tells
+// updates apart.
+TFakeFeedSource field(int competitors, std::int32_t bestLapTime) {
+  TFakeFeedSource source;
+  source.best = TBestLap::ofHolder(bestLapTime, "7", ansi("Сидоров"));
+  for (int i = 0; i < competitors; ++i) {
+    TFakeCompetitor c;
+    c.values["pos"] = {std::int32_t{i + 1}};
+    c.values["num"] = {std::int32_t{100 + i}};
+    c.values["name"] = {ansi("Пилот №" + std::to_string(i) + " \"Быстрый\" / гонщик команды «Вектор»")};
+    c.values["team"] = {std::u16string(u"Команда «Вектор» / Санкт-Петербург")};
+    c.values["best_lap_time"] = {std::uint32_t(60000 + i), std::u16string(i == 0 ? u"totalBest" : u"personalBest")};
+    source.competitors.push_back(c);
+  }
+  return source;
+}
+
+// Reads the UPDATE that the server sends after the client's key list took effect.
+std::optional<TFeedTestClient::TFrame> nextUpdate(TFeedTestClient& client) {
+  return client.readUntil("UPDATE", [](const auto&) { return true; });
+}
+
+std::string bestLapMarker(std::int32_t time) { return "{\"bestLapTime\":\"" + std::to_string(time) + "\""; }
+
+// Send seam for the fault tests: the real call, or one that takes little at a time,
+// fails, or never takes anything.
+enum class SendMode { Real, Trickle, Fail, Block };
+std::atomic<SendMode> sendMode{SendMode::Real};
+std::atomic<int> sendCalls{0};
+
+ssize_t seamSend(int fd, const void* buf, size_t len, int flags) {
+  switch (sendMode.load()) {
+    case SendMode::Trickle:
+      if (sendCalls++ % 3 == 2) {
+        errno = EAGAIN;
+        return -1;
+      }
+      return ::send(fd, buf, len < 1000 ? len : 1000, flags);
+    case SendMode::Fail:
+      errno = EPIPE;
+      return -1;
+    case SendMode::Block:
+      errno = EAGAIN;
+      return -1;
+    case SendMode::Real:
+      break;
+  }
+  return ::send(fd, buf, len, flags);
+}
+
+// Installs the seam for one test; declared before the server, so it outlives it.
+struct SendSeam {
+  explicit SendSeam(SendMode mode) {
+    sendMode = mode;
+    resultsfeed::resultsSocketOps().send = seamSend;
+  }
+  ~SendSeam() {
+    resultsfeed::resetResultsSocketOps();
+    sendMode = SendMode::Real;
+  }
+};
+
+}  // namespace
+
+TEST(ResultsSender, NewClientGetsRefreshThenRowsForItsKeys) {
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  TFeedTestClient client(server->port());
+  ASSERT_TRUE(client.connected());
+
+  // Before any summary: two empty strings and eight zeros, sent before the client says anything.
+  auto refresh = client.readFrame();
+  ASSERT_TRUE(refresh);
+  EXPECT_EQ(refresh->kind, "REFRESH");
+  EXPECT_EQ(refresh->body, kEmptyRefresh);
+  ASSERT_TRUE(posts.waitForCount(1));
+
+  TFakeFeedSource source;
+  source.competitors.resize(2);
+  source.competitors[0].values["pos"] = {std::int32_t{1}};
+  source.competitors[0].values[ansi("имя")] = {std::u16string(u"Значение")};
+  server->setRows(source);
+  auto update = nextUpdate(client);
+  ASSERT_TRUE(update);
+  // No keys yet: one empty object per row.
+  EXPECT_EQ(update->body, "{\"bestLapTime\":\"0\",\"bestLapName\":\"\",\"results\":[{},{}]}");
+
+  // A key named twice is one member; members come in ordinal order; keys reach the
+  // source as Windows-1251.
+  ASSERT_TRUE(client.sendText("[\"pos\",\"имя\",\"num\",\"pos\"]"));
+  ASSERT_TRUE(posts.waitForCount(2));
+  server->setRows(source);
+  update = nextUpdate(client);
+  ASSERT_TRUE(update);
+  EXPECT_EQ(update->body,
+            "{\"bestLapTime\":\"0\",\"bestLapName\":\"\",\"results\":["
+            "{\"num\":{},\"pos\":{\"0\":\"1\"},\"имя\":{\"0\":\"Значение\"}},{\"num\":{},\"pos\":{},\"имя\":{}}]}");
+  EXPECT_EQ(update->count, resultsfeed::utf16Length(update->body));
+
+  TRunInfo info;
+  info.runName = TRunInfo::makeRunName(ansi("Группа А"), ansi("Финал"));
+  info.totalLaps = 12;
+  server->setRunSummary(info, TBestLap{});
+  refresh = client.readUntil("REFRESH", [](const auto&) { return true; });
+  ASSERT_TRUE(refresh);
+  EXPECT_EQ(refresh->body, resultsfeed::refreshBody(info));
+  // Cyrillic letters take two bytes but count one.
+  EXPECT_LT(refresh->count, refresh->body.size());
+  EXPECT_EQ(posts.others(), 0);
+}
+
+TEST(ResultsSender, RowsForRegisteredCompetitorsWithGapToThePlaceBefore) {
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  TFeedTestClient client(server->port());
+  ASSERT_TRUE(client.sendText("[\"gap\",\"num\"]"));
+  ASSERT_TRUE(posts.waitForCount(2));
+
+  TFakeFeedSource source;
+  source.best = TBestLap::ofHolder(59876, "12", ansi("Ким"));
+  const std::int32_t gaps[] = {999, 500, 700, -2};
+  const bool registered[] = {true, false, true, true};
+  for (int i = 0; i < 4; ++i) {
+    TFakeCompetitor c;
+    c.registered = registered[i];
+    c.gapToPrevious = gaps[i];
+    c.values["num"] = {std::int32_t{10 + i}};
+    source.competitors.push_back(c);
+  }
+  server->setRows(source);
+  // The first place has no gap; the unregistered competitor gets no row but the one after
+  // it is measured against it.
+  EXPECT_EQ(source.feedGapsSet, (std::vector<std::pair<std::size_t, std::int32_t>>{{0, 0}, {2, 700}, {3, -2}}));
+  auto update = nextUpdate(client);
+  ASSERT_TRUE(update);
+  EXPECT_EQ(update->body,
+            "{\"bestLapTime\":\"59876\",\"bestLapName\":\"12 - Ким\",\"results\":["
+            "{\"gap\":{\"0\":\"0\"},\"num\":{\"0\":\"10\"}},{\"gap\":{\"0\":\"700\"},\"num\":{\"0\":\"12\"}},"
+            "{\"gap\":{\"0\":\"-2\"},\"num\":{\"0\":\"13\"}}]}");
+}
+
+TEST(ResultsSender, AnswersDiscoveryProbes) {
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  const std::string answer = "RESULTSPORT:" + std::to_string(server->port()) + std::string(1, '\0');
+
+  struct Case {
+    const char* what;
+    std::string datagram;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"the probe alone", "RESULTSPICKER", true},
+      {"with more after it", "RESULTSPICKER and more", true},
+      {"the largest datagram", "RESULTSPICKER" + std::string(16384 - 13, 'x'), true},
+      {"one byte too large", "RESULTSPICKER" + std::string(16385 - 13, 'x'), false},
+      {"another last letter", "RESULTSPICKEX", false},
+      {"too short", "RESULTSPICKE", false},
+  };
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(server->port());
+  for (const Case& c : cases) {
+    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int marker = ::socket(AF_INET, SOCK_DGRAM, 0);
+    timeval timeout{20, 0};
+    ::setsockopt(marker, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::sendto(probe, c.datagram.data(), c.datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    // A probe sent after it from another socket: once that one is answered, the case's
+    // datagram has been dealt with too.
+    ::sendto(marker, "RESULTSPICKER", 13, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    char reply[64];
+    const ssize_t markerReply = ::recv(marker, reply, sizeof reply, 0);
+    ASSERT_EQ(std::string(reply, markerReply > 0 ? markerReply : 0), answer) << c.what;
+    const ssize_t n = ::recv(probe, reply, sizeof reply, MSG_DONTWAIT);
+    if (c.answered) {
+      ASSERT_EQ(n, 18) << c.what;
+      EXPECT_EQ(std::string(reply, 18), answer) << c.what;
+    } else {
+      EXPECT_EQ(n, -1) << c.what;
+    }
+    ::close(probe);
+    ::close(marker);
+  }
+}
+
+TEST(ResultsSender, ReadsKeyListsFromTheStream) {
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  TFeedTestClient client(server->port());
+  ASSERT_TRUE(posts.waitForCount(1));
+  TFakeFeedSource source = field(1, 1);
+
+  auto keysOfNextUpdate = [&]() -> std::string {
+    server->setRows(source);
+    auto update = nextUpdate(client);
+    if (!update) return "no update";
+    const std::size_t results = update->body.find("\"results\":");
+    return update->body.substr(results);
+  };
+
+  // A list split across two segments.
+  ASSERT_TRUE(client.sendText("[\"pos\","));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(client.sendText("\"num\"]"));
+  ASSERT_TRUE(posts.waitForCount(2));
+  EXPECT_EQ(keysOfNextUpdate(), "\"results\":[{\"num\":{\"0\":\"100\"},\"pos\":{\"0\":\"1\"}}]}");
+
+  // An object is not a key list, not even the array inside it.
+  ASSERT_TRUE(client.sendText("{\"keys\":[\"name\"]}[\"num\"]"));
+  ASSERT_TRUE(posts.waitForCount(3));
+  EXPECT_EQ(keysOfNextUpdate(), "\"results\":[{\"num\":{\"0\":\"100\"}}]}");
+
+  // Garbage is skipped; the connection stays.
+  ASSERT_TRUE(client.sendText("hello\x01\xff"));
+  ASSERT_TRUE(client.sendText("[\"pos\"]"));
+  ASSERT_TRUE(posts.waitForCount(4));
+  EXPECT_EQ(keysOfNextUpdate(), "\"results\":[{\"pos\":{\"0\":\"1\"}}]}");
+  EXPECT_EQ(server->clientCount(), 1u);
+}
+
+TEST(ResultsSender, SixtyFourClientsServedTheNextTurnedAway) {
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  std::vector<std::unique_ptr<TFeedTestClient>> clients;
+  for (std::size_t i = 0; i < ResultsSender::kClientSlots; ++i) {
+    clients.push_back(std::make_unique<TFeedTestClient>(server->port()));
+    auto refresh = clients.back()->readFrame();
+    ASSERT_TRUE(refresh && refresh->kind == "REFRESH") << i;
+  }
+  EXPECT_EQ(server->clientCount(), 64u);
+
+  TFeedTestClient refused(server->port());
+  ASSERT_TRUE(refused.connected());  // the system accepts; the server then closes it
+  EXPECT_FALSE(refused.readFrame());
+  EXPECT_EQ(refused.buffered(), 0u);
+  EXPECT_EQ(posts.count(), 64);
+
+  // A freed slot goes to the next connection, silently for the owner.
+  clients[10]->close();
+  ASSERT_TRUE(waitUntil([&] { return server->clientCount() == 63; }));
+  EXPECT_EQ(posts.count(), 64);
+  TFeedTestClient next(server->port());
+  auto refresh = next.readFrame();
+  ASSERT_TRUE(refresh && refresh->kind == "REFRESH");
+  ASSERT_TRUE(posts.waitForCount(65));
+
+  // Everyone still connected gets the update.
+  TFakeFeedSource source = field(3, 4242);
+  server->setRows(source);
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    if (i == 10) continue;
+    auto update = nextUpdate(*clients[i]);
+    ASSERT_TRUE(update) << i;
+    EXPECT_EQ(update->body.rfind(bestLapMarker(4242), 0), 0u) << i;
+  }
+}
+
+TEST(ResultsSender, ClientThatStopsReadingDoesNotHoldUpOthers) {
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  TFeedTestClient stalled(server->port(), 4096);
+  TFeedTestClient reader(server->port());
+  const char* keys = "[\"pos\",\"num\",\"name\",\"best_lap_time\"]";
+  ASSERT_TRUE(stalled.sendText(keys));
+  ASSERT_TRUE(reader.sendText(keys));
+  ASSERT_TRUE(posts.waitForCount(4));
+
+  // Far more than the socket buffers hold, so the server keeps a backlog for the stalled one.
+  constexpr int kUpdates = 60;
+  for (int seq = 1; seq <= kUpdates; ++seq) {
+    TFakeFeedSource source = field(300, seq);
+    server->setRows(source);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  auto last = reader.readUntil("UPDATE", [](const auto& f) { return f.body.rfind(bestLapMarker(kUpdates), 0) == 0; });
+  ASSERT_TRUE(last);
+
+  // The stalled client, reading at last, gets whole frames up to the last update.
+  int updates = 0;
+  auto lastForStalled = stalled.readUntil("UPDATE", [&](const auto& f) {
+    ++updates;
+    EXPECT_EQ(f.body.back(), '}');
+    return f.body.rfind(bestLapMarker(kUpdates), 0) == 0;
+  });
+  ASSERT_TRUE(lastForStalled);
+  EXPECT_EQ(lastForStalled->body, last->body);
+  EXPECT_GT(updates, 1);
+  EXPECT_EQ(server->clientCount(), 2u);
+}
+
+TEST(ResultsSender, ShortSendsStillDeliverWholeFrames) {
+  SendSeam seam(SendMode::Trickle);
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  TFeedTestClient client(server->port());
+  ASSERT_TRUE(client.sendText("[\"name\",\"num\",\"pos\",\"team\",\"best_lap_time\"]"));
+  ASSERT_TRUE(posts.waitForCount(2));
+  TRunInfo info;
+  info.runName = u"Гонка";
+  server->setRunSummary(info, TBestLap{});
+  TFakeFeedSource source = field(300, 31337);
+  server->setRows(source);
+
+  auto update = nextUpdate(client);
+  ASSERT_TRUE(update);
+  // Past the 65535 bytes a fixed buffer would have cut it at.
+  EXPECT_GT(update->body.size(), 65535u);
+  EXPECT_EQ(update->body.rfind(bestLapMarker(31337), 0), 0u);
+  EXPECT_EQ(update->body.substr(update->body.size() - 3), "}]}");
+  EXPECT_EQ(update->count, resultsfeed::utf16Length(update->body));
+  EXPECT_GT(sendCalls.load(), 60);
+}
+
+TEST(ResultsSender, FailedSendFreesTheSlot) {
+  SendSeam seam(SendMode::Fail);
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  TFeedTestClient failing(server->port());
+  ASSERT_TRUE(posts.waitForCount(1));
+  EXPECT_TRUE(failing.closedByServer());
+  ASSERT_TRUE(waitUntil([&] { return server->clientCount() == 0; }));
+
+  sendMode = SendMode::Real;
+  TFeedTestClient next(server->port());
+  auto refresh = next.readFrame();
+  ASSERT_TRUE(refresh);
+  EXPECT_EQ(refresh->body, kEmptyRefresh);
+}
+
+TEST(ResultsSender, ClientFallenTooFarBehindIsDropped) {
+  SendSeam seam(SendMode::Block);
+  TPostRecorder posts;
+  auto server = startServer(posts, 200000);
+  TFeedTestClient client(server->port());
+  ASSERT_TRUE(client.sendText("[\"name\",\"num\",\"pos\"]"));
+  ASSERT_TRUE(posts.waitForCount(2));
+  TFakeFeedSource source = field(300, 1);
+  int rounds = 0;
+  ASSERT_TRUE(waitUntil([&] {
+    server->setRows(source);
+    ++rounds;
+    return server->clientCount() == 0;
+  }));
+  EXPECT_GT(rounds, 1);  // one update is within the limit
+  EXPECT_TRUE(client.closedByServer());
+}
+
+TEST(ResultsSender, PeerCloseFreesTheSlotWithoutTellingTheOwner) {
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  {
+    TFeedTestClient client(server->port());
+    ASSERT_TRUE(client.readFrame());
+    EXPECT_EQ(server->clientCount(), 1u);
+  }
+  ASSERT_TRUE(waitUntil([&] { return server->clientCount() == 0; }));
+  EXPECT_EQ(posts.count(), 1);
+}
+
+TEST(ResultsSender, TerminateClosesEveryConnection) {
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  TFeedTestClient a(server->port());
+  TFeedTestClient b(server->port());
+  ASSERT_TRUE(a.sendText("[\"pos\"]"));
+  ASSERT_TRUE(posts.waitForCount(3));
+  TFakeFeedSource source = field(5, 1);
+  server->setRows(source);
+  server->terminate();
+  server->waitFor();
+  server.reset();
+  EXPECT_TRUE(a.closedByServer());
+  EXPECT_TRUE(b.closedByServer());
+}
+
+TEST(ResultsSender, KeepsTryingWhileThePortIsTaken) {
+  // Hold a UDP port so the server cannot bind it yet.
+  const int blocker = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(::bind(blocker, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const std::uint16_t port = resultsfeed::localPort(blocker);
+
+  TPostRecorder posts;
+  ResultsSender server(posts.callback(), port);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(server.port(), 0);
+  ::close(blocker);
+  ASSERT_TRUE(waitUntil([&] { return server.port() == port; }));
+  TFeedTestClient client(port);
+  auto refresh = client.readFrame();
+  ASSERT_TRUE(refresh);
+  EXPECT_EQ(refresh->kind, "REFRESH");
+}
