@@ -16,7 +16,7 @@ namespace {
 int sysOpen(const char* path, int flags) { return ::open(path, flags); }
 int sysIoctl(int fd, unsigned long request, int* bits) { return ::ioctl(fd, request, bits); }
 
-TSerialOps defaultOps() { return TSerialOps{sysOpen, sysIoctl, ::write, ::close}; }
+TSerialOps defaultOps() { return TSerialOps{sysOpen, sysIoctl, ::tcsetattr, ::write, ::close}; }
 
 struct TBaud {
   unsigned rate;
@@ -136,7 +136,7 @@ int openSerialPort(const std::string& path, const TSerialSettings& settings, boo
   if (settings.stopBits == 2) tio.c_cflag |= CSTOPB;
   ::cfsetispeed(&tio, *speed);
   ::cfsetospeed(&tio, *speed);
-  if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+  if (ops.tcsetattr(fd, TCSANOW, &tio) != 0) {
     ops.ioctl(fd, TIOCNXCL, nullptr);
     ops.close(fd);
     return -1;

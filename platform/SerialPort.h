@@ -4,6 +4,7 @@
 // the modem lines or to inject short writes and failures.
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <atomic>
 #include <cstddef>
@@ -17,6 +18,7 @@ struct TSerialOps {
   int (*open)(const char* path, int flags);
   // TIOCMBIS / TIOCMBIC / TIOCEXCL / TIOCNXCL requests; bits may be null for the latter two.
   int (*ioctl)(int fd, unsigned long request, int* bits);
+  int (*tcsetattr)(int fd, int action, const termios* settings);
   ssize_t (*write)(int fd, const void* data, size_t size);
   int (*close)(int fd);
 };
