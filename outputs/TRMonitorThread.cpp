@@ -87,8 +87,7 @@ std::pair<std::string, std::string> splitName(std::string_view name) {
   return {cut(words[1], kNameLimit), cut(words[0], kNameLimit)};
 }
 
-const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 platform::TDateParts localNowParts() {
   return platform::decodeDateTime(platform::currentClock().localNow()).value_or(platform::TDateParts{});
@@ -235,8 +234,7 @@ void TRMonitorThread::setPosition(std::vector<TCompetitor>& table, std::int32_t 
   TCompetitor& entry = table[at];
   entry.*firstField = first;
   entry.*secondField = second;
-  if (entry.transponder != old.transponder || first != old.*firstField || second != old.*secondField)
-    entry.changed = 1;
+  if (entry.transponder != old.transponder || first != old.*firstField || second != old.*secondField) entry.changed = 1;
 }
 
 void TRMonitorThread::setRacePosition(std::int32_t index, std::int32_t transponder, std::int32_t laps,
@@ -315,81 +313,75 @@ void TRMonitorThread::execute() {
 }
 
 void TRMonitorThread::runLoop(int listener) {
-  std::vector<std::string> outbox;
   while (!terminated_.load()) {
     acceptClient(listener);
-
-    bool heartbeat = false;
-    std::int32_t lapsToGo = 0, timeToGo = 0, raceTime = 0, flagState = 0;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (heartbeatChanged_) {
-        heartbeat = true;
-        lapsToGo = lapsToGo_;
-        timeToGo = timeToGo_;
-        raceTime = raceTime_;
-        flagState = flagState_;
-        heartbeatChanged_ = 0;
-      }
-    }
-    if (heartbeat) {
-      const platform::TDateParts now = localNowParts();
-      const std::string toGo = formatSeconds(timeToGo);
-      const std::string race = formatSeconds(raceTime);
-      const std::string flag = formatFlag(flagState);
-      sendToAll(platform::formatText("$F,%u,\"%s\",\"%02d:%02d:%02d\",\"%s\",\"%s\"\r\n",
-                                     static_cast<std::uint32_t>(lapsToGo), toGo.c_str(), now.hour, now.minute,
-                                     now.second, race.c_str(), flag.c_str()));
-    }
-
-    bool committed = false;
-    std::vector<TCompetitor> race, practice;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (commit_) {
-        race = raceTable_;
-        practice = practiceTable_;
-        for (TCompetitor& entry : raceTable_) entry.changed = 0;
-        for (TCompetitor& entry : practiceTable_) entry.changed = 0;
-        outbox.swap(recordQueue_);
-        commit_ = 0;
-        committed = true;
-      }
-    }
-    if (committed) {
-      for (const std::string& line : outbox) sendToAll(line);
-      outbox.clear();
-      for (std::size_t i = 0; i < race.size(); ++i) {
-        if (!race[i].changed) continue;
-        const std::string total = formatMilliseconds(race[i].totalTime);
-        sendToAll(platform::formatText("$G,%d,\"%d\",%d,\"%s\"\r\n", static_cast<int>(i + 1), race[i].number,
-                                       race[i].laps, total.c_str()));
-      }
-      for (std::size_t i = 0; i < practice.size(); ++i) {
-        if (!practice[i].changed) continue;
-        const std::string best = formatMilliseconds(practice[i].bestLapTime);
-        sendToAll(platform::formatText("$H,%d,\"%d\",%d,\"%s\"\r\n", static_cast<int>(i + 1), practice[i].number,
-                                       practice[i].bestLapNumber, best.c_str()));
-      }
-    }
-
-    bool portChanged = false;
-    std::u16string portName, baudRate;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (portChanged_) {
-        portName = comPortName_;
-        baudRate = baudRate_;
-        portChanged_ = 0;
-        portChanged = true;
-      }
-    }
-    if (portChanged) mirror_->setPortSettings(portName, baudRate);
-
+    sendHeartbeat();
+    sendCommittedRecords();
+    handOverPortSettings();
     for (TClientSlot& client : clients_)
       if (client.socket >= 0) flushClient(client);
     std::this_thread::sleep_for(kPassInterval);
   }
+}
+
+void TRMonitorThread::sendHeartbeat() {
+  std::int32_t lapsToGo = 0, timeToGo = 0, raceTime = 0, flagState = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!heartbeatChanged_) return;
+    lapsToGo = lapsToGo_;
+    timeToGo = timeToGo_;
+    raceTime = raceTime_;
+    flagState = flagState_;
+    heartbeatChanged_ = 0;
+  }
+  const platform::TDateParts now = localNowParts();
+  const std::string toGo = formatSeconds(timeToGo);
+  const std::string race = formatSeconds(raceTime);
+  const std::string flag = formatFlag(flagState);
+  sendToAll(platform::formatText("$F,%u,\"%s\",\"%02d:%02d:%02d\",\"%s\",\"%s\"\r\n",
+                                 static_cast<std::uint32_t>(lapsToGo), toGo.c_str(), now.hour, now.minute, now.second,
+                                 race.c_str(), flag.c_str()));
+}
+
+void TRMonitorThread::sendCommittedRecords() {
+  std::vector<std::string> outbox;
+  std::vector<TCompetitor> race, practice;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!commit_) return;
+    race = raceTable_;
+    practice = practiceTable_;
+    for (TCompetitor& entry : raceTable_) entry.changed = 0;
+    for (TCompetitor& entry : practiceTable_) entry.changed = 0;
+    outbox.swap(recordQueue_);
+    commit_ = 0;
+  }
+  for (const std::string& line : outbox) sendToAll(line);
+  for (std::size_t i = 0; i < race.size(); ++i) {
+    if (!race[i].changed) continue;
+    const std::string total = formatMilliseconds(race[i].totalTime);
+    sendToAll(platform::formatText("$G,%d,\"%d\",%d,\"%s\"\r\n", static_cast<int>(i + 1), race[i].number, race[i].laps,
+                                   total.c_str()));
+  }
+  for (std::size_t i = 0; i < practice.size(); ++i) {
+    if (!practice[i].changed) continue;
+    const std::string best = formatMilliseconds(practice[i].bestLapTime);
+    sendToAll(platform::formatText("$H,%d,\"%d\",%d,\"%s\"\r\n", static_cast<int>(i + 1), practice[i].number,
+                                   practice[i].bestLapNumber, best.c_str()));
+  }
+}
+
+void TRMonitorThread::handOverPortSettings() {
+  std::u16string portName, baudRate;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!portChanged_) return;
+    portName = comPortName_;
+    baudRate = baudRate_;
+    portChanged_ = 0;
+  }
+  mirror_->setPortSettings(portName, baudRate);
 }
 
 void TRMonitorThread::acceptClient(int listener) {

@@ -50,8 +50,8 @@ class TRMonitorThread {
   void newRun(std::int32_t runNumber, std::string_view description);
   // A competitor of the new run ("Last First" name). Unknown transponder: added to both
   // tables, "$A" and "$J" queued; a known one gives nothing.
-  void announceCompetitor(std::int32_t number, std::string_view name, std::int32_t transponder,
-                          std::int32_t lapTime, std::int32_t totalTime);
+  void announceCompetitor(std::int32_t number, std::string_view name, std::int32_t transponder, std::int32_t lapTime,
+                          std::int32_t totalTime);
   // An accepted line passing: "$A" first when the transponder is new, then "$J".
   void addPassing(std::int32_t number, std::string_view name, std::int32_t transponder, std::int32_t lapTime,
                   std::int32_t totalTime);
@@ -129,6 +129,9 @@ class TRMonitorThread {
   void execute();
   void runLoop(int listener);
   void acceptClient(int listener);
+  void sendHeartbeat();
+  void sendCommittedRecords();
+  void handOverPortSettings();
   void greetClient(TClientSlot& client);
   void sendToAll(const std::string& line);
   void flushClient(TClientSlot& client);

@@ -96,10 +96,20 @@ std::optional<TSerialSettings> parseSerialSettings(std::string_view text) {
   std::string_view parity = trimmed(fields[1]);
   if (parity.size() != 1) return std::nullopt;
   switch (parity[0]) {
-    case 'N': case 'n': settings.parity = 'N'; break;
-    case 'E': case 'e': settings.parity = 'E'; break;
-    case 'O': case 'o': settings.parity = 'O'; break;
-    default: return std::nullopt;
+    case 'N':
+    case 'n':
+      settings.parity = 'N';
+      break;
+    case 'E':
+    case 'e':
+      settings.parity = 'E';
+      break;
+    case 'O':
+    case 'o':
+      settings.parity = 'O';
+      break;
+    default:
+      return std::nullopt;
   }
   auto dataBits = wholeNumber(fields[2]);
   auto stopBits = wholeNumber(fields[3]);

@@ -45,8 +45,7 @@ std::uint16_t localPort(int fd) {
   sockaddr_in address;
   socklen_t length = sizeof address;
   std::memset(&address, 0, sizeof address);
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET)
-    return 0;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET) return 0;
   return ntohs(address.sin_port);
 }
 

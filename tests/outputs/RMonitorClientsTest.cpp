@@ -88,8 +88,7 @@ TEST(RMonitorClients, The33rdClientIsTurnedAwayAndAFreedSlotIsTakenAgain) {
   clients[5] = std::move(newcomer);
   for (auto& client : clients) {
     // Earlier heartbeats of the loop above come first.
-    for (const std::string& line : client->readUntil("$F,4294967295,\"99:99:99\""))
-      EXPECT_EQ(line.rfind("$F,", 0), 0u);
+    for (const std::string& line : client->readUntil("$F,4294967295,\"99:99:99\"")) EXPECT_EQ(line.rfind("$F,", 0), 0u);
   }
 }
 

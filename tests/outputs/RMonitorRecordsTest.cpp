@@ -107,11 +107,15 @@ TEST_F(RMonitorRecords, OnlyChangedPositionsAreSent) {
     Lines expected;
   };
   const std::vector<Case> cases = {
-      {"positions 2 and 3 swap", {1007, 1009, 1008}, {0, 0, 0},
+      {"positions 2 and 3 swap",
+       {1007, 1009, 1008},
+       {0, 0, 0},
        {"$G,2,\"9\",0,\"00:00:00.000\"", "$G,3,\"8\",0,\"00:00:00.000\""}},
       {"nothing changed", {1007, 1009, 1008}, {0, 0, 0}, {}},
       {"the leader completes a lap", {1007, 1009, 1008}, {1, 0, 0}, {"$G,1,\"7\",1,\"00:00:00.000\""}},
-      {"the last moves to the front", {1008, 1007, 1009}, {1, 1, 0},
+      {"the last moves to the front",
+       {1008, 1007, 1009},
+       {1, 1, 0},
        {"$G,1,\"8\",1,\"00:00:00.000\"", "$G,2,\"7\",1,\"00:00:00.000\"", "$G,3,\"9\",0,\"00:00:00.000\""}},
   };
   for (const Case& c : cases) {
@@ -171,8 +175,8 @@ TEST_F(RMonitorRecords, TimesInPassings) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {0, "00:00:00.000"},         {-1, "99:99:99.000"},        {3723004, "01:02:03.004"},
-      {59999, "00:00:59.999"},     {360000000, "100:00:00.000"}, {999, "00:00:00.999"},
+      {0, "00:00:00.000"},     {-1, "99:99:99.000"},         {3723004, "01:02:03.004"},
+      {59999, "00:00:59.999"}, {360000000, "100:00:00.000"}, {999, "00:00:00.999"},
   };
   for (const Case& c : cases) server->addPassing(7, "", 1007, c.ms, c.ms);
   server->commitRecords();
@@ -215,7 +219,7 @@ TEST_F(RMonitorRecords, NameSplit) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(got[2 + 2 * i], "$A,\"1\",\"1\"," + std::to_string(++transponder) + ",\"" + cases[i].first + "\",\"" +
-                              cases[i].last + "\",\" \",0");
+                                  cases[i].last + "\",\" \",0");
   }
 }
 

@@ -5,13 +5,12 @@
 // routines hand the driver through the serial seam.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <mutex>
 #include <random>
@@ -206,22 +205,14 @@ TEST(SerialPortSettings, DeviceControlTexts) {
     int dataBits, stopBits;
   };
   const Case cases[] = {
-      {"9600,N,8,1", true, 9600, 'N', 8, 1},
-      {"19200,N,8,1", true, 19200, 'N', 8, 1},
-      {"115200,e,7,2", true, 115200, 'E', 7, 2},
-      {"300,O,5,1", true, 300, 'O', 5, 1},
-      {" 57600 ,N,8,1", true, 57600, 'N', 8, 1},
-      {"12345,N,8,1", false, 0, 0, 0, 0},
-      {"abc,N,8,1", false, 0, 0, 0, 0},
-      {",N,8,1", false, 0, 0, 0, 0},
-      {"9600,X,8,1", false, 0, 0, 0, 0},
-      {"9600,N,9,1", false, 0, 0, 0, 0},
-      {"9600,N,8,3", false, 0, 0, 0, 0},
-      {"9600,N,8,1.5", false, 0, 0, 0, 0},
-      {"9600,N,8", false, 0, 0, 0, 0},
-      {"9600,N,8,1,0", false, 0, 0, 0, 0},
-      {"-9600,N,8,1", false, 0, 0, 0, 0},
-      {"", false, 0, 0, 0, 0},
+      {"9600,N,8,1", true, 9600, 'N', 8, 1},     {"19200,N,8,1", true, 19200, 'N', 8, 1},
+      {"115200,e,7,2", true, 115200, 'E', 7, 2}, {"300,O,5,1", true, 300, 'O', 5, 1},
+      {" 57600 ,N,8,1", true, 57600, 'N', 8, 1}, {"12345,N,8,1", false, 0, 0, 0, 0},
+      {"abc,N,8,1", false, 0, 0, 0, 0},          {",N,8,1", false, 0, 0, 0, 0},
+      {"9600,X,8,1", false, 0, 0, 0, 0},         {"9600,N,9,1", false, 0, 0, 0, 0},
+      {"9600,N,8,3", false, 0, 0, 0, 0},         {"9600,N,8,1.5", false, 0, 0, 0, 0},
+      {"9600,N,8", false, 0, 0, 0, 0},           {"9600,N,8,1,0", false, 0, 0, 0, 0},
+      {"-9600,N,8,1", false, 0, 0, 0, 0},        {"", false, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
