@@ -30,9 +30,14 @@ void TComRMonitorThread::setPortSettings(const std::u16string& portName, const s
   std::lock_guard<std::mutex> lock(mutex_);
   pendingPortName_ = portName;
   pendingBaudRate_ = baudRate;
+  if (!portName.empty()) abandonWrites_.store(true);
 }
 
-void TComRMonitorThread::terminate() { terminated_.store(true); }
+void TComRMonitorThread::terminate() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  terminated_.store(true);
+  abandonWrites_.store(true);
+}
 
 void TComRMonitorThread::waitFor() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
@@ -62,6 +67,7 @@ void TComRMonitorThread::runLoop() {
         pendingPortName_.clear();
         reopen = true;
       }
+      abandonWrites_.store(terminated_.load());
     }
     // Opening may take a while on a real device; it runs outside the mutex so the RMonitor
     // worker never waits for it. A failed open is not retried until new settings come.
@@ -70,8 +76,8 @@ void TComRMonitorThread::runLoop() {
       openComPort(portName, baudRate, "N", "1", kMirrorSlot);
     }
     for (const std::string& line : outbox) {
-      if (terminated_.load()) break;
-      writeComPort(line.data(), static_cast<std::int32_t>(line.size()), kMirrorSlot, &terminated_);
+      if (abandonWrites_.load()) break;
+      writeComPort(line.data(), static_cast<std::int32_t>(line.size()), kMirrorSlot, &abandonWrites_);
     }
     outbox.clear();
     if (terminated_.load()) break;

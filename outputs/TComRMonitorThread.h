@@ -29,6 +29,7 @@ class TComRMonitorThread {
   void queueComRecord(const std::string& line);
   // Any thread. The port ("COM3" or a /dev/... path) to (re)open on the next pass, even when
   // it is the port already open; replaces settings not yet used. An empty name changes nothing.
+  // Lines still waiting for a stalled port are dropped: that port is about to be closed.
   void setPortSettings(const std::u16string& portName, const std::u16string& baudRate);
 
   // Request the stop; the thread ends within one pass (a write in progress is abandoned).
@@ -49,5 +50,8 @@ class TComRMonitorThread {
   std::u16string pendingBaudRate_;
 
   std::atomic<bool> terminated_{false};
+  // Set with the stop request and with new port settings: a write waiting for the port gives
+  // up. Changed under mutex_, read without it.
+  std::atomic<bool> abandonWrites_{false};
   std::thread thread_;
 };

@@ -95,22 +95,9 @@ std::optional<TSerialSettings> parseSerialSettings(std::string_view text) {
   settings.baudRate = *baud;
   std::string_view parity = trimmed(fields[1]);
   if (parity.size() != 1) return std::nullopt;
-  switch (parity[0]) {
-    case 'N':
-    case 'n':
-      settings.parity = 'N';
-      break;
-    case 'E':
-    case 'e':
-      settings.parity = 'E';
-      break;
-    case 'O':
-    case 'o':
-      settings.parity = 'O';
-      break;
-    default:
-      return std::nullopt;
-  }
+  const char p = parity[0] >= 'a' && parity[0] <= 'z' ? static_cast<char>(parity[0] - 'a' + 'A') : parity[0];
+  if (p != 'N' && p != 'E' && p != 'O') return std::nullopt;
+  settings.parity = p;
   auto dataBits = wholeNumber(fields[2]);
   auto stopBits = wholeNumber(fields[3]);
   if (!dataBits || *dataBits < 5 || *dataBits > 8 || !stopBits || (*stopBits != 1 && *stopBits != 2))

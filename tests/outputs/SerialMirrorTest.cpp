@@ -463,3 +463,21 @@ TEST(SerialMirror, StopsPromptlyWhileThePortIsStalled) {
   server->waitFor();
   EXPECT_TRUE(client->readsToEnd());
 }
+
+TEST(SerialMirror, NewSettingsAreNotHeldUpByAStalledPort) {
+  TPty stalled, next;
+  ASSERT_TRUE(stalled.ok() && next.ok());
+  auto server = rmtest::startServer();
+  server->setComPort(stalled.portName(), "9600");
+  ASSERT_TRUE(rmtest::waitUntil([&] { return outputSpeed(stalled.settings()) == B9600; }));
+  auto client = rmtest::connectGreeted(*server);
+  for (int i = 0; i < 5000; ++i) server->addPassing(1, "Runner", 100, i, i);
+  server->newRun(79, "END");
+  server->commitRecords();
+  client->readUntil("$B,79,");
+  // The mirror waits for the stalled port; the new port is opened all the same.
+  server->setComPort(next.portName(), "19200");
+  ASSERT_TRUE(rmtest::waitUntil([&] { return outputSpeed(next.settings()) == B19200; }));
+  server->setHeartbeat(4242, 0, 0, 0);
+  EXPECT_EQ(next.readUntil("\r\n").rfind("$F,4242,", 0), 0u);
+}
