@@ -1,0 +1,80 @@
+#include "platform/TcpSocket.h"
+
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+TNetOps defaultOps() {
+  return TNetOps{::socket, ::setsockopt, ::bind, ::listen, ::accept4, ::send, ::shutdown, ::close};
+}
+
+}  // namespace
+
+TNetOps& netOps() {
+  static TNetOps ops = defaultOps();
+  return ops;
+}
+
+void resetNetOps() { netOps() = defaultOps(); }
+
+int openTcpListener(std::uint16_t port, int backlog) {
+  const TNetOps& ops = netOps();
+  int fd = ops.socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  // A restarted program must get its port back while old connections linger in TIME_WAIT.
+  int on = 1;
+  ops.setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address;
+  std::memset(&address, 0, sizeof address);
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(port);
+  if (ops.bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ops.listen(fd, backlog) != 0) {
+    ops.close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::uint16_t localPort(int fd) {
+  sockaddr_in address;
+  socklen_t length = sizeof address;
+  std::memset(&address, 0, sizeof address);
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET) return 0;
+  return ntohs(address.sin_port);
+}
+
+int acceptConnection(int listenFd) {
+  for (;;) {
+    int fd = netOps().accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0 || errno != EINTR) return fd < 0 ? -1 : fd;
+  }
+}
+
+ssize_t sendAvailable(int fd, const char* data, std::size_t size) {
+  if (size == 0) return 0;
+  for (;;) {
+    ssize_t n = netOps().send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return -1;
+  }
+}
+
+void closeConnection(int fd) {
+  if (fd < 0) return;
+  netOps().shutdown(fd, SHUT_RDWR);
+  netOps().close(fd);
+}
+
+void closeSocket(int fd) {
+  if (fd >= 0) netOps().close(fd);
+}
+
+}  // namespace platform
