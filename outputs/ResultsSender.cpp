@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "outputs/ResultsJson.h"
-#include "outputs/ResultsSocket.h"
 #include "platform/Cp1251.h"
+#include "platform/TcpSocket.h"
 #include "platform/TextFormat.h"
 
 namespace {
@@ -23,7 +23,6 @@ constexpr std::size_t kDatagramSize = 16384;
 constexpr std::size_t kReceiveSize = 65535;
 constexpr std::string_view kProbe = "RESULTSPICKER";
 
-bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
 }  // namespace
 
@@ -124,7 +123,7 @@ bool ResultsSender::sleepUnlessTerminated(int ms) {
 
 int ResultsSender::bindWithRetry(int type, std::uint16_t port) {
   for (;;) {
-    const int fd = resultsfeed::bindAnyAddress(type, port);
+    const int fd = type == SOCK_DGRAM ? platform::openUdpSocket(port) : platform::openTcpListener(port, kListenBacklog);
     if (fd >= 0) return fd;
     // The port is taken (another copy of the program?): keep trying, the feed stays silent.
     if (!sleepUnlessTerminated(kBindRetryMs)) return -1;
@@ -135,20 +134,19 @@ bool ResultsSender::bindSockets() {
   for (;;) {
     udpSocket_ = bindWithRetry(SOCK_DGRAM, requestedPort_);
     if (udpSocket_ < 0) return false;
-    const std::uint16_t port = resultsfeed::localPort(udpSocket_);
+    const std::uint16_t port = platform::localPort(udpSocket_);
     if (requestedPort_ != 0) {
       tcpSocket_ = bindWithRetry(SOCK_STREAM, port);
       if (tcpSocket_ < 0) return false;
     } else {
       // A port the system picked for UDP may be taken for TCP: then pick another.
-      tcpSocket_ = resultsfeed::bindAnyAddress(SOCK_STREAM, port);
+      tcpSocket_ = platform::openTcpListener(port, kListenBacklog);
       if (tcpSocket_ < 0) {
-        resultsfeed::closeSocket(std::exchange(udpSocket_, -1));
+        platform::closeSocket(std::exchange(udpSocket_, -1));
         if (terminated_) return false;
         continue;
       }
     }
-    ::listen(tcpSocket_, kListenBacklog);
     port_ = port;
     return true;
   }
@@ -169,12 +167,12 @@ void ResultsSender::answerProbe() {
 }
 
 void ResultsSender::acceptClient() {
-  const int fd = resultsfeed::acceptNonBlocking(tcpSocket_);
+  const int fd = platform::acceptConnection(tcpSocket_);
   if (fd < 0) return;
   std::size_t slot = 0;
   while (slot < kClientSlots && clients_[slot].socket != -1) ++slot;
   if (slot == kClientSlots) {
-    resultsfeed::shutdownAndClose(fd);
+    platform::closeConnection(fd);
     return;
   }
   {
@@ -192,9 +190,9 @@ void ResultsSender::pollClients() {
   for (std::size_t slot = 0; slot < kClientSlots; ++slot) {
     const int fd = clients_[slot].socket;
     if (fd == -1) continue;
-    const ssize_t n = resultsfeed::resultsSocketOps().recv(fd, received_.data(), received_.size(), 0);
-    if (n < 0 && wouldBlock(errno)) continue;
-    if (n <= 0) {
+    const ssize_t n = platform::receiveAvailable(fd, received_.data(), received_.size());
+    if (n == 0) continue;
+    if (n < 0) {
       freeSlot(slot, false);
       continue;
     }
@@ -250,11 +248,10 @@ bool ResultsSender::flushClient(std::size_t slot) {
   TClientWire& wire = wires_[slot];
   const int fd = clients_[slot].socket;
   while (wire.sent < wire.output.size()) {
-    const ssize_t n = resultsfeed::resultsSocketOps().send(fd, wire.output.data() + wire.sent,
-                                                           wire.output.size() - wire.sent, MSG_NOSIGNAL);
+    const ssize_t n = platform::sendAvailable(fd, wire.output.data() + wire.sent, wire.output.size() - wire.sent);
     if (n > 0) {
       wire.sent += static_cast<std::size_t>(n);
-    } else if (n == 0 || wouldBlock(errno)) {
+    } else if (n == 0) {
       break;
     } else {
       return false;
@@ -283,9 +280,9 @@ void ResultsSender::freeSlot(std::size_t slot, bool shutdownFirst) {
     clients_[slot].rows.clear();
   }
   if (shutdownFirst) {
-    resultsfeed::shutdownAndClose(fd);
+    platform::closeConnection(fd);
   } else {
-    resultsfeed::closeSocket(fd);
+    platform::closeSocket(fd);
   }
   wires_[slot] = TClientWire{};
 }
@@ -294,8 +291,8 @@ void ResultsSender::closeAll() {
   for (std::size_t slot = 0; slot < kClientSlots; ++slot) {
     if (clients_[slot].socket != -1) freeSlot(slot, true);
   }
-  resultsfeed::closeSocket(std::exchange(udpSocket_, -1));
-  resultsfeed::closeSocket(std::exchange(tcpSocket_, -1));
+  platform::closeSocket(std::exchange(udpSocket_, -1));
+  platform::closeSocket(std::exchange(tcpSocket_, -1));
 }
 
 void ResultsSender::postClientsChanged() {

@@ -10,7 +10,7 @@ namespace platform {
 namespace {
 
 TNetOps defaultOps() {
-  return TNetOps{::socket, ::setsockopt, ::bind, ::listen, ::accept4, ::send, ::shutdown, ::close};
+  return TNetOps{::socket, ::setsockopt, ::bind, ::listen, ::accept4, ::send, ::recv, ::shutdown, ::close};
 }
 
 }  // namespace
@@ -41,6 +41,22 @@ int openTcpListener(std::uint16_t port, int backlog) {
   return fd;
 }
 
+int openUdpSocket(std::uint16_t port) {
+  const TNetOps& ops = netOps();
+  int fd = ops.socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address;
+  std::memset(&address, 0, sizeof address);
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(port);
+  if (ops.bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ops.close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 std::uint16_t localPort(int fd) {
   sockaddr_in address;
   socklen_t length = sizeof address;
@@ -61,6 +77,17 @@ ssize_t sendAvailable(int fd, const char* data, std::size_t size) {
   for (;;) {
     ssize_t n = netOps().send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return -1;
+  }
+}
+
+ssize_t receiveAvailable(int fd, char* data, std::size_t size) {
+  for (;;) {
+    ssize_t n = netOps().recv(fd, data, size, MSG_DONTWAIT);
+    if (n > 0) return n;
+    if (n == 0) return -1;  // the peer closed
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     return -1;

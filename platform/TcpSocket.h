@@ -1,5 +1,5 @@
 #pragma once
-// Non-blocking TCP server sockets for the live outputs. Every socket call goes through
+// Non-blocking TCP server sockets and a UDP socket for the live outputs. Every socket call goes through
 // one seam (TNetOps) that tests replace to inject short sends, EAGAIN and failures.
 // Sends never raise SIGPIPE: a peer that went away is an error result, not a signal.
 
@@ -18,6 +18,7 @@ struct TNetOps {
   int (*listen)(int fd, int backlog);
   int (*accept4)(int fd, sockaddr* address, socklen_t* length, int flags);
   ssize_t (*send)(int fd, const void* data, size_t size, int flags);
+  ssize_t (*recv)(int fd, void* data, size_t size, int flags);
   int (*shutdown)(int fd, int how);
   int (*close)(int fd);
 };
@@ -31,6 +32,10 @@ void resetNetOps();
 // address reuse on. -1 when it cannot be had; nothing stays open then.
 int openTcpListener(std::uint16_t port, int backlog);
 
+// A non-blocking IPv4 datagram socket bound to every local address (port 0: any free
+// port); -1 when it cannot be had.
+int openUdpSocket(std::uint16_t port);
+
 // The port a socket is bound to; 0 when unknown.
 std::uint16_t localPort(int fd);
 
@@ -41,6 +46,10 @@ int acceptConnection(int listenFd);
 // would block, or when size is 0), or -1 on a real error (peer gone, reset, bad socket).
 // EINTR is retried.
 ssize_t sendAvailable(int fd, const char* data, std::size_t size);
+
+// Takes what has arrived without blocking: the byte count (> 0), 0 when nothing waits,
+// or -1 when the peer closed the connection or it failed. EINTR is retried.
+ssize_t receiveAvailable(int fd, char* data, std::size_t size);
 
 // Shuts a connection down in both directions and closes it.
 void closeConnection(int fd);

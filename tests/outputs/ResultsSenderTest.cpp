@@ -10,7 +10,7 @@
 
 #include "outputs/ResultsJson.h"
 #include "outputs/ResultsSender.h"
-#include "outputs/ResultsSocket.h"
+#include "platform/TcpSocket.h"
 #include "platform/Cp1251.h"
 #include "tests/outputs/ResultsFeedTestClient.h"
 
@@ -83,10 +83,10 @@ ssize_t seamSend(int fd, const void* buf, size_t len, int flags) {
 struct SendSeam {
   explicit SendSeam(SendMode mode) {
     sendMode = mode;
-    resultsfeed::resultsSocketOps().send = seamSend;
+    platform::netOps().send = seamSend;
   }
   ~SendSeam() {
-    resultsfeed::resetResultsSocketOps();
+    platform::resetNetOps();
     sendMode = SendMode::Real;
   }
 };
@@ -413,7 +413,7 @@ TEST(ResultsSender, KeepsTryingWhileThePortIsTaken) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_ANY);
   ASSERT_EQ(::bind(blocker, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  const std::uint16_t port = resultsfeed::localPort(blocker);
+  const std::uint16_t port = platform::localPort(blocker);
 
   TPostRecorder posts;
   ResultsSender server(posts.callback(), port);
