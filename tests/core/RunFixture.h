@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/TRun.h"
+#include "event/TGroup.h"
 #include "event/TSportEvent.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
