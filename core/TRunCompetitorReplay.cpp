@@ -171,13 +171,10 @@ void TRunCompetitor::replayFlagEntry(TRHC& s, TRunHit* e, std::int32_t zeroLap) 
 }
 
 void TRunCompetitor::nameEntry(TRunHit* e) const {
-  if (e->text.empty()) {
-    e->text = name_;
-    return;
-  }
+  if (e->text.empty()) e->text = name_;
   // A passing still named after its unknown transponder takes the registered name once the
   // transponder is registered.
-  if (e->text == name_ || e->text != unknownName(e->transponder)) return;
+  if (e->text != unknownName(e->transponder)) return;
   if (name_ != unknownName(transponder_)) {
     e->text = name_;
     return;
