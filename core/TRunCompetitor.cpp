@@ -1,6 +1,7 @@
 #include "core/TRunCompetitor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "core/LapTimeText.h"
@@ -12,9 +13,26 @@
 
 TRunCompetitor::TRunCompetitor(std::int32_t competitorId) : id_(competitorId) {}
 
-std::string TRunCompetitor::unknownName(std::uint32_t transponder) {
+namespace {
+
+const std::string& unknownPrefix() {
   static const std::string prefix = platform::ansi("Неизвестен (TR# ");
-  return prefix + platform::formatText("%u)", transponder);
+  return prefix;
+}
+
+}  // namespace
+
+std::string TRunCompetitor::unknownName(std::uint32_t transponder) {
+  return unknownPrefix() + std::to_string(transponder) + ")";
+}
+
+bool TRunCompetitor::isUnknownName(std::string_view text, std::uint32_t transponder) {
+  // Compared in place: the replay asks this for every passing it replays.
+  const std::string& prefix = unknownPrefix();
+  if (text.size() < prefix.size() + 2 || text.back() != ')' || text.substr(0, prefix.size()) != prefix) return false;
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, transponder).ptr;
+  return text.substr(prefix.size(), text.size() - prefix.size() - 1) == std::string_view(digits, static_cast<std::size_t>(end - digits));
 }
 
 void TRunCompetitor::resetResults(bool keepPointsAndPenalties) {

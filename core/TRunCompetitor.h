@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/TRHC.h"
@@ -119,6 +120,7 @@ class TRunCompetitor {
 
   // The name given to a competitor made for a transponder that nobody registered.
   static std::string unknownName(std::uint32_t transponder);
+  static bool isUnknownName(std::string_view text, std::uint32_t transponder);
 
   // Fields that the run's own code reads and writes directly.
   std::int32_t classGap = 0;

@@ -174,8 +174,8 @@ void TRunCompetitor::nameEntry(TRunHit* e) const {
   if (e->text.empty()) e->text = name_;
   // A passing still named after its unknown transponder takes the registered name once the
   // transponder is registered.
-  if (e->text != unknownName(e->transponder)) return;
-  if (name_ != unknownName(transponder_)) {
+  if (!isUnknownName(e->text, e->transponder)) return;
+  if (!isUnknownName(name_, transponder_)) {
     e->text = name_;
     return;
   }
