@@ -252,8 +252,10 @@ class TRun {
   std::vector<TRunHit*>& rowList() { return logFilterOn_ ? filteredList_ : displayList_; }
   const std::vector<TRunHit*>& rowList() const { return logFilterOn_ ? filteredList_ : displayList_; }
   std::size_t firstOlderIndex(std::uint64_t time) const;
-  void applyFlagEntry(TRunHit* hit, std::size_t firstOlder, bool haveOlder, std::int32_t import);
+  // Returns whether the display list needs a rebuild (a warm-up changed earlier entries).
+  bool applyFlagEntry(TRunHit* hit, std::size_t firstOlder, bool haveOlder, std::int32_t import);
   void finishEditing();
+  void updateFinishedState();
 
   // Replay helpers.
   TRunCompetitor* firstWithTransponder(std::uint32_t transponder) const;

@@ -27,8 +27,7 @@ std::int32_t TRun::recalculate(std::int32_t save) {
   if (runLog_.empty()) return 0;
   for (TRunCompetitor* c : competitors) {
     c->setQualificationLaps(qualLapsMode_, qualLapsCount_, qualLapsList_);
-    c->states_.clear();
-    c->lapsByNumber_.clear();
+    c->dropStates();
   }
   // Copied: applying an entry of an unknown transponder adds a competitor, never an entry.
   const std::vector<TRunHit*> entries = runLog_;

@@ -36,10 +36,7 @@ bool TRunCompetitor::isUnknownName(std::string_view text, std::uint32_t transpon
 }
 
 void TRunCompetitor::resetResults(bool keepPointsAndPenalties) {
-  states_.clear();
-  lapsByTime_.clear();
-  lapsByNumber_.clear();
-  qualifyingLaps_.clear();
+  dropStates();
   state_ = 0;
   gapLeader_ = nullptr;
   totalTime_ = 0;
@@ -62,6 +59,14 @@ void TRunCompetitor::resetResults(bool keepPointsAndPenalties) {
 }
 
 void TRunCompetitor::clearHits() { resetResults(false); }
+
+void TRunCompetitor::dropStates() {
+  states_.clear();
+  lastResetState_ = -1;
+  lapsByNumber_.clear();
+  lapsByTime_.clear();
+  qualifyingLaps_.clear();
+}
 
 void TRunCompetitor::clearTimingState() { resetResults(true); }
 

@@ -156,7 +156,11 @@ class TRunCompetitor {
   void replaySector(TRHC& s, TRunHit* e);
   void replayLapLine(TRHC& s, TRunHit* e);
   void nameEntry(TRunHit* e) const;
+  // Puts back the laps by number as the states before `index` left them.
+  void restoreLapsBefore(std::size_t index);
   void copyResults();
+  // Forgets the states and lap lists (they point into a log that is replaced or replayed anew).
+  void dropStates();
   void resetResults(bool keepPointsAndPenalties);
 
   TRun* run_ = nullptr;  // the owning run (for the registry); null for a detached competitor
@@ -187,6 +191,10 @@ class TRunCompetitor {
   std::int32_t bestLapPenalty_ = 0;
   std::int32_t penaltyOrder_ = 0;
   std::vector<TRHC> states_;
+  // Index of the newest state that started the competitor afresh (a warm-up, or a start without
+  // a start time) in the last replay; -1 for none. Replaying from before it needs the laps by
+  // number that the reset cleared.
+  std::ptrdiff_t lastResetState_ = -1;
   std::int32_t gridPosition_ = 0;
   std::int32_t id_;
   std::int32_t auxNumber_ = 0;

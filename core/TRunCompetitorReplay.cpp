@@ -86,6 +86,8 @@ std::size_t TRunCompetitor::placeState(TRunHit* hit) {
   auto at = std::upper_bound(states_.begin(), states_.end(), hit->time, filedAfter);
   const std::size_t index = static_cast<std::size_t>(at - states_.begin());
   states_.insert(at, initialState(hit, hit->time));
+  if (moved != npos && lastResetState_ > static_cast<std::ptrdiff_t>(moved)) --lastResetState_;
+  if (lastResetState_ >= static_cast<std::ptrdiff_t>(index)) ++lastResetState_;
   return std::min(index, moved);
 }
 
@@ -98,16 +100,55 @@ void TRunCompetitor::processHit(TRunHit* hit, std::int32_t minLapTime, std::int3
 void TRunCompetitor::replayFrom(std::size_t from, std::int32_t zeroLap) {
   // What the states before `from` left behind: the latest sector mark of the current lap, and
   // the laps completed so far (a lap number n sits at index n - 1).
-  std::int32_t crossingsBefore = 0;
   if (from > 0 && from <= states_.size()) {
     const TRHC& before = states_[from - 1];
     if (before.latestSectorHit != nullptr) before.latestSectorHit->flags |= HIT_LATEST_SECTOR;
-    crossingsBefore = before.crossings;
   }
-  const std::size_t keep = static_cast<std::size_t>(std::max(crossingsBefore - 1, 0));
-  if (lapsByNumber_.size() > keep) lapsByNumber_.resize(keep);
+  if (lastResetState_ >= static_cast<std::ptrdiff_t>(from)) {
+    // The last replay started afresh at or after `from` and cleared the laps of the states
+    // before; that start may be gone now (deleted, or turned into a warm-up entry).
+    restoreLapsBefore(from);
+  } else {
+    // Otherwise every later lap has a higher number than the laps before `from`.
+    const std::int32_t crossingsBefore = from > 0 && from <= states_.size() ? states_[from - 1].crossings : 0;
+    const std::size_t keep = static_cast<std::size_t>(std::max(crossingsBefore - 1, 0));
+    if (lapsByNumber_.size() > keep) lapsByNumber_.resize(keep);
+  }
   for (std::size_t i = from; i < states_.size(); ++i) replayState(i, zeroLap);
   copyResults();
+}
+
+namespace {
+
+// Whether replaying this entry started the competitor afresh.
+bool startsAfresh(const TRunHit* e) {
+  if (e->flags & (HIT_PASSING | HIT_DELETED)) return false;
+  if (e->flags & HIT_EVENT_WARMUP) return true;
+  return (e->flags & HIT_EVENT_START) && !(e->flags & HIT_REPEATED_START);
+}
+
+}  // namespace
+
+void TRunCompetitor::restoreLapsBefore(std::size_t index) {
+  index = std::min(index, states_.size());
+  std::size_t first = index;
+  while (first > 0 && !startsAfresh(states_[first - 1].entry)) --first;
+  lastResetState_ = first > 0 ? static_cast<std::ptrdiff_t>(first - 1) : -1;
+  lapsByNumber_.clear();
+  // The laps that the crossings after that fresh start stored, as the replay stores them.
+  for (std::size_t i = first; i < index; ++i) {
+    TRunHit* e = states_[i].entry;
+    if ((e->flags & (HIT_PASSING | HIT_SECTOR | HIT_PIT_IN | HIT_PIT_OUT | HIT_DELETED | HIT_TOO_SHORT)) != HIT_PASSING) {
+      continue;
+    }
+    const std::size_t below = static_cast<std::size_t>(std::max(e->lap - 1, 0));
+    if (lapsByNumber_.size() > below) lapsByNumber_.resize(below);
+    const bool opened = i > 0 && states_[i - 1].lapStart != 0;
+    if (opened && e->lap != 0 && !(e->flags & (HIT_STATE_WARMUP | HIT_AFTER_FINISH))) {
+      lapsByNumber_.resize(static_cast<std::size_t>(e->lap), nullptr);
+      lapsByNumber_[static_cast<std::size_t>(e->lap - 1)] = e;
+    }
+  }
 }
 
 void TRunCompetitor::replayState(std::size_t index, std::int32_t zeroLap) {
@@ -137,12 +178,14 @@ void TRunCompetitor::replayFlagEntry(TRHC& s, TRunHit* e, std::int32_t zeroLap) 
   if (e->flags & HIT_EVENT_WARMUP) {
     // A warm-up starts the competitor from nothing (the intake clears it at a warm-up), so
     // what happened before it never reaches the states after it.
+    lastResetState_ = &s - states_.data();
     s = initialState(e, s.filedTime);
     setFlagState(e, HIT_STATE_WARMUP);
     if (!lapsByNumber_.empty()) lapsByNumber_.clear();
   } else if (e->flags & HIT_EVENT_START) {
     setFlagState(e, HIT_STATE_GREEN);
     if (s.startTime == 0) {
+      lastResetState_ = &s - states_.data();
       // Survive the reset: the largest sector count of any lap, and the pit loop last met.
       const std::int32_t mostSectors = s.mostSectorsInUse;
       const std::int8_t lastPit = s.lastPit;
@@ -371,6 +414,11 @@ void TRunCompetitor::dropHitState(TRunHit* hit) {
   const std::size_t i = locateState(hit);
   if (i != npos) {
     states_.erase(states_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (lastResetState_ == static_cast<std::ptrdiff_t>(i)) {
+      restoreLapsBefore(i);
+    } else if (lastResetState_ > static_cast<std::ptrdiff_t>(i)) {
+      --lastResetState_;
+    }
     for (std::size_t j = i; j < states_.size(); ++j) {
       if (states_[j].latestSectorHit == hit) states_[j].latestSectorHit = nullptr;
     }

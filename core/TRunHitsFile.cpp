@@ -205,10 +205,7 @@ void TRun::loadHits() {
   hitsUnsynced_ = false;
   // The states and lap lists point into the log that is about to go.
   for (TRunCompetitor* c : competitors) {
-    c->states_.clear();
-    c->lapsByNumber_.clear();
-    c->lapsByTime_.clear();
-    c->qualifyingLaps_.clear();
+    c->dropStates();
   }
   displayList_.clear();
   filteredList_.clear();

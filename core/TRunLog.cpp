@@ -105,6 +105,22 @@ std::size_t TRun::firstOlderIndex(std::uint64_t time) const {
   return lb > 0 ? lb - 1 : npos;
 }
 
+void TRun::updateFinishedState() {
+  // RUN_FINISHED tells that the run is finished by its log: the newest of its start, warm-up and
+  // finish entries is a finish. A log without any of them leaves the stored state as it is.
+  for (auto it = flagEntries_.rbegin(); it != flagEntries_.rend(); ++it) {
+    const std::uint32_t f = (*it)->flags;
+    if (f & HIT_EVENT_FINISH) {
+      runState_ |= RUN_FINISHED;
+      return;
+    }
+    if (f & (HIT_EVENT_START | HIT_EVENT_WARMUP)) {
+      runState_ &= ~RUN_FINISHED;
+      return;
+    }
+  }
+}
+
 // ---- Intake ----
 
 TRunHit* TRun::addHit(std::int64_t time, std::uint32_t transponder, std::uint32_t flags, const std::string& text,
@@ -129,8 +145,11 @@ TRunHit* TRun::addHit(std::int64_t time, std::uint32_t transponder, std::uint32_
     TRunHit* hit = *start;
     retimeEntry(hit, t);
     if (startMode_ == 1) waitingForFirstCompetitor_ = 1;
-    runState_ &= ~RUN_FINISHED;
+    // A moved start does not undo a finish that still follows it.
+    updateFinishedState();
     replayEveryCompetitor(hit);
+    // The replay may have moved latest-sector marks on either side of the start.
+    if (import == 0) updateDisplayList(nullptr);
     if (import == 0) updateStandings(0, hit->lap);
     if (save != 0) {
       if (++gSaveCounter >= 1000) gSaveCounter = 0;
@@ -182,15 +201,16 @@ TRunHit* TRun::addHit(std::int64_t time, std::uint32_t transponder, std::uint32_
   hit->kind = kind;
   insertIntoLog(hit);
 
+  bool rebuildRows = false;
   if (flags & HIT_PASSING) {
     applyHit(hit, zeroLap_);
   } else {
-    applyFlagEntry(hit, firstOlder, firstOlder != npos, import);
+    rebuildRows = applyFlagEntry(hit, firstOlder, firstOlder != npos, import);
   }
 
   if (import == 0) {
     updateStandings(firstOlder != npos ? static_cast<std::int32_t>(firstOlder) : 0, hit->lap);
-    updateDisplayList(hit);
+    updateDisplayList(rebuildRows ? nullptr : hit);
     if (flags & HIT_TIME_EXPIRED) {
       runState_ |= RUN_TIME_EXPIRED;
       if (finishMode_ == 2 && extraLaps_ > 0) totalLaps_ = hit->leaderLap + extraLaps_ + 1;
@@ -211,7 +231,7 @@ TRunHit* TRun::addHit(std::int64_t time, std::uint32_t transponder, std::uint32_
   return hit;
 }
 
-void TRun::applyFlagEntry(TRunHit* hit, std::size_t firstOlder, bool haveOlder, std::int32_t import) {
+bool TRun::applyFlagEntry(TRunHit* hit, std::size_t firstOlder, bool haveOlder, std::int32_t import) {
   if ((hit->flags & HIT_EVENT_START) && startMode_ == 1) waitingForFirstCompetitor_ = 1;
   std::size_t earliestConverted = npos;
   // The warm-up entry itself (its entry bit): flag-state bits read from a file are derived and
@@ -246,8 +266,9 @@ void TRun::applyFlagEntry(TRunHit* hit, std::size_t firstOlder, bool haveOlder, 
     hit->position = 0;
     hit->lap = 0;
   }
-  if (hit->flags & (HIT_EVENT_START | HIT_EVENT_WARMUP)) runState_ &= ~RUN_FINISHED;
-  if (hit->flags & HIT_EVENT_FINISH) runState_ |= RUN_FINISHED;
+  // A start or warm-up clears RUN_FINISHED, a finish sets it; one entered out of order does
+  // not undo a newer one.
+  if (hit->flags & (HIT_EVENT_START | HIT_EVENT_WARMUP | HIT_EVENT_FINISH)) updateFinishedState();
 
   // Replay every competitor from this entry, or from the first entry whose flags the warm-up
   // changed, so those entries read as a fresh load of the log reads them.
@@ -262,6 +283,8 @@ void TRun::applyFlagEntry(TRunHit* hit, std::size_t firstOlder, bool haveOlder, 
     c->replayFrom(from, zeroLap_);
   }
   hit->filedTime = hit->time;
+  // The entries the warm-up turned into warm-up entries may show other sector rows now.
+  return earliestConverted != npos;
 }
 
 // ---- Lists ----
@@ -306,24 +329,31 @@ void TRun::updateDisplayList(TRunHit* hit) {
     }
     return;
   }
-  // A passing replaces its transponder's previous row when that was a sector passing. Flag and
-  // run entries all share transponder 0 and are never sector passings: they are placed by time.
-  std::size_t from = 0;
+  // A new passing ends its competitor's previous sector row when that row lost its latest-sector
+  // mark: the rows of this transponder are looked at from the newest back to the first one older
+  // than the new passing that is a sector or a counted line crossing (the start of the lap), so
+  // the cost stays within one lap of rows. The list then shows exactly what a rebuild shows.
   if (hit->flags & HIT_PASSING) {
     for (std::size_t i = displayList_.size(); i-- > 0;) {
       TRunHit* e = displayList_[i];
-      if (e == hit || e->transponder != hit->transponder) continue;
-      if (e->flags & HIT_SECTOR) displayList_.erase(displayList_.begin() + static_cast<std::ptrdiff_t>(i));
-      from = i;
-      break;
+      if (e == hit || e->transponder != hit->transponder || !(e->flags & HIT_PASSING)) continue;
+      const bool older = e->time < hit->time;
+      if (e->flags & HIT_SECTOR) {
+        if (!(e->flags & HIT_LATEST_SECTOR)) displayList_.erase(displayList_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (older) break;
+      } else if (older && !(e->flags & (HIT_PIT_IN | HIT_PIT_OUT | HIT_DELETED | HIT_TOO_SHORT))) {
+        break;
+      }
     }
+    if ((hit->flags & HIT_SECTOR) && !(hit->flags & HIT_LATEST_SECTOR)) return;
   }
-  insertIntoDisplayList(hit, from);
+  insertIntoDisplayList(hit, 0);
 }
 
 // ---- Editing ----
 
 void TRun::finishEditing() {
+  updateFinishedState();
   updateStandings(0, 0);
   sortCompetitors();
 }
@@ -417,6 +447,7 @@ void TRun::resortHits(std::int32_t firstRow, std::int32_t lastRow) {
   }
   updateDisplayList(nullptr);
   if (logFilterOn_ != 0) rebuildFilteredList();
+  updateFinishedState();
 }
 
 void TRun::replayHitsFrom(std::int32_t displayRow, std::uint64_t time) {
@@ -501,6 +532,7 @@ void TRun::setStartHitTime(std::uint64_t time) {
   // Re-placed by its new time, so the log stays in time order.
   retimeEntry(start, time);
   replayEveryCompetitor(start);
+  updateDisplayList(nullptr);
   // The moved start cannot be appended; the stored log gets it at its new time.
   saveHits();
 }

@@ -92,8 +92,7 @@ void TRun::replayCompetitor(TRunCompetitor* competitor) {
   ensureHitsLoaded();
   // The replay is a pure function of the log, so one pass over fresh states gives what
   // replaying every entry in turn gives.
-  competitor->states_.clear();
-  competitor->lapsByNumber_.clear();
+  competitor->dropStates();
   for (TRunHit* hit : runLog_) {
     if (!(hit->flags & HIT_PASSING) || hit->transponder == competitor->getTransponder()) competitor->placeState(hit);
   }
