@@ -85,8 +85,8 @@ TEST_F(HitsFile, ReadingRestoresEntriesCloserThanTheRepeatWindow) {
   newRun();
   // Two yellow entries 2 s apart (re-timed by hand) and a passing repeated after 1 s.
   writeFile(z("HIT:192,1709294400000,-1,0,-1,0,0,0") + z("Y") + ",0,0\r\n" + z("HIT:192,1709294402000,-1,0,-1,0,0,0") +
-            z("Y") + ",0,0\r\n" + z("HIT:4096,1709294410000,-1,0,-1,9,0,0") + ",0,0\r\n" +
-            z("HIT:4096,1709294411000,-1,0,-1,9,0,0") + ",0,0\r\n");
+            z("Y") + ",0,0\r\n" + z("HIT:4096,1709294410000,-1,0,-1,9,0,0") + z("") + ",0,0\r\n" +
+            z("HIT:4096,1709294411000,-1,0,-1,9,0,0") + z("") + ",0,0\r\n");
   auto copy = readBack("RUNID:1\r\n", 1);
   EXPECT_EQ(copy->runLog().size(), 4u);
 }
@@ -95,8 +95,8 @@ TEST_F(HitsFile, ATornLastLineIsIgnoredAndNotContinued) {
   newRun();
   const auto path = run->hitsFilePath();
   run.reset();
-  const std::string whole = z("HIT:4096,1709294410000,-1,0,-1,9,0,0") + ",0,0\r\n";
-  ASSERT_TRUE(platform::saveFileAtomically(path, whole + z("HIT:4096,1709294470000,-1,0,-1,9,0,0") + ",0"));
+  const std::string whole = z("HIT:4096,1709294410000,-1,0,-1,9,0,0") + z("") + ",0,0\r\n";
+  ASSERT_TRUE(platform::saveFileAtomically(path, whole + z("HIT:4096,1709294470000,-1,0,-1,9,0,0") + z("") + ",0"));
   run = readBack("RUNID:1\r\n", 1);
   ASSERT_EQ(run->runLog().size(), 1u);
   pass(s(75), 9);
