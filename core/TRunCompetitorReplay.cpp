@@ -74,6 +74,11 @@ std::size_t TRunCompetitor::locateState(const TRunHit* hit) const {
 
 std::size_t TRunCompetitor::placeState(TRunHit* hit) {
   if ((hit->kind & 0xF0) == 0x70) hit->flags |= HIT_TOO_SHORT;
+  // The live case: a new entry later than every state goes to the end without a search.
+  if (hit->filedTime == TRunHit::kNotFiled && (states_.empty() || states_.back().filedTime < hit->time)) {
+    states_.push_back(initialState(hit, hit->time));
+    return states_.size() - 1;
+  }
   const std::size_t here = findState(hit, hit->time);
   if (here != npos) return here;
   // A re-timed entry is still filed under its old time: take it out, it is filed anew below.

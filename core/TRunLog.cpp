@@ -35,6 +35,8 @@ void TRun::resetSaveCounter() { gSaveCounter = 0; }
 // ---- Log upkeep ----
 
 std::size_t TRun::logUpperBound(std::uint64_t time) const {
+  // A live passing is nearly always the newest entry: no search through the log.
+  if (runLog_.empty() || runLog_.back()->time <= time) return runLog_.size();
   return static_cast<std::size_t>(std::upper_bound(runLog_.begin(), runLog_.end(), time, timeAfter) - runLog_.begin());
 }
 
@@ -81,6 +83,10 @@ void TRun::removeFromDisplayList(TRunHit* hit) {
 }
 
 void TRun::insertIntoDisplayList(TRunHit* hit, std::size_t searchFrom) {
+  if (displayList_.empty() || displayList_.back()->time <= hit->time) {
+    displayList_.push_back(hit);
+    return;
+  }
   auto from = displayList_.begin() + static_cast<std::ptrdiff_t>(std::min(searchFrom, displayList_.size()));
   displayList_.insert(std::upper_bound(from, displayList_.end(), hit->time, timeAfter), hit);
 }
