@@ -54,8 +54,10 @@ std::vector<TFeedItem> karting(std::size_t entries) {
       t += lap;
     }
   }
-  const std::uint64_t end = std::max_element(feed.begin(), feed.end(), [](auto& a, auto& b) { return a.time < b.time; })->time;
-  for (int y = 1; y <= 4; ++y) feed.push_back({kStart + 300000 + (end - kStart) * static_cast<std::uint64_t>(y) / 5, 0, HIT_YELLOW, 0});
+  const std::uint64_t end =
+      std::max_element(feed.begin(), feed.end(), [](auto& a, auto& b) { return a.time < b.time; })->time;
+  for (int y = 1; y <= 4; ++y)
+    feed.push_back({kStart + 300000 + (end - kStart) * static_cast<std::uint64_t>(y) / 5, 0, HIT_YELLOW, 0});
   feed.push_back({end - 60000, 0, HIT_FINISH, 0});
   std::sort(feed.begin(), feed.end(), [](const TFeedItem& a, const TFeedItem& b) { return a.time < b.time; });
   // Late arrivals: the decoder delivers 1% of the passings up to 2 s late.
@@ -67,7 +69,8 @@ std::vector<TFeedItem> karting(std::size_t entries) {
 
 class TBenchFolder {
  public:
-  TBenchFolder() : path_(std::filesystem::temp_directory_path() / ("kestrova-bench-" + std::to_string(std::random_device{}()))) {
+  TBenchFolder()
+      : path_(std::filesystem::temp_directory_path() / ("kestrova-bench-" + std::to_string(std::random_device{}()))) {
     std::filesystem::create_directories(path_);
   }
   ~TBenchFolder() {
@@ -121,7 +124,13 @@ void BM_CoreAddHit(benchmark::State& state) {
   state.counters["passing_mean_us"] = sum / static_cast<double>(passingUs.size());
   state.counters["passing_max_us"] = passingUs.back();
 }
-BENCHMARK(BM_CoreAddHit)->Args({19000, 0})->Args({19000, 9})->Args({190000, 0})->Args({190000, 9})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoreAddHit)
+    ->Args({19000, 0})
+    ->Args({19000, 9})
+    ->Args({190000, 0})
+    ->Args({190000, 9})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // The hits file of a whole run: rewritten, and read back (parsing and replay).
 void BM_CoreHitsFile(benchmark::State& state) {
@@ -130,7 +139,8 @@ void BM_CoreHitsFile(benchmark::State& state) {
   {
     TRun run(1, "run", folder.str(), nullptr, nullptr);
     run.hitCount();
-    for (const TFeedItem& f : feed) run.addHit(static_cast<std::int64_t>(f.time), f.transponder, f.flags, "", 0, 0, f.kind, 0);
+    for (const TFeedItem& f : feed)
+      run.addHit(static_cast<std::int64_t>(f.time), f.transponder, f.flags, "", 0, 0, f.kind, 0);
     run.saveHits();
   }
   const bool write = state.range(1) != 0;
@@ -143,7 +153,8 @@ void BM_CoreHitsFile(benchmark::State& state) {
       run.loadHits();
     }
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(run.runLog().size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(run.runLog().size()));
 }
 BENCHMARK(BM_CoreHitsFile)->Args({190000, 1})->Args({190000, 0})->Unit(benchmark::kMillisecond);
 

@@ -36,16 +36,16 @@ constexpr std::uint32_t HIT_REPEATED_START = 0x4000000;
 constexpr std::uint32_t HIT_SEQUENCE_LOOP = 0x8000000;
 
 // Entry words that the run window composes.
-constexpr std::uint32_t HIT_WARMUP = HIT_EVENT_WARMUP | HIT_STATE_WARMUP;        // 0x0C
-constexpr std::uint32_t HIT_GREEN = HIT_EVENT_START | HIT_STATE_GREEN;           // 0x30
-constexpr std::uint32_t HIT_YELLOW = HIT_EVENT_YELLOW | HIT_STATE_YELLOW;        // 0xC0
-constexpr std::uint32_t HIT_RED = HIT_EVENT_RED | HIT_STATE_RED;                 // 0x300
-constexpr std::uint32_t HIT_FINISH = HIT_EVENT_FINISH | HIT_STATE_FINISH;        // 0xC00
-constexpr std::uint32_t HIT_MANUAL_PASSING = HIT_MANUAL | HIT_PASSING;           // 0x11000
+constexpr std::uint32_t HIT_WARMUP = HIT_EVENT_WARMUP | HIT_STATE_WARMUP;  // 0x0C
+constexpr std::uint32_t HIT_GREEN = HIT_EVENT_START | HIT_STATE_GREEN;     // 0x30
+constexpr std::uint32_t HIT_YELLOW = HIT_EVENT_YELLOW | HIT_STATE_YELLOW;  // 0xC0
+constexpr std::uint32_t HIT_RED = HIT_EVENT_RED | HIT_STATE_RED;           // 0x300
+constexpr std::uint32_t HIT_FINISH = HIT_EVENT_FINISH | HIT_STATE_FINISH;  // 0xC00
+constexpr std::uint32_t HIT_MANUAL_PASSING = HIT_MANUAL | HIT_PASSING;     // 0x11000
 
 // Groups of bits.
-constexpr std::uint32_t HIT_ENTRY_BITS =
-    HIT_EVENT_WARMUP | HIT_EVENT_START | HIT_EVENT_YELLOW | HIT_EVENT_RED | HIT_EVENT_FINISH | HIT_CLOSED | HIT_TIME_EXPIRED;
+constexpr std::uint32_t HIT_ENTRY_BITS = HIT_EVENT_WARMUP | HIT_EVENT_START | HIT_EVENT_YELLOW | HIT_EVENT_RED |
+                                         HIT_EVENT_FINISH | HIT_CLOSED | HIT_TIME_EXPIRED;
 constexpr std::uint32_t HIT_STATE_BITS =
     HIT_STATE_WARMUP | HIT_STATE_GREEN | HIT_STATE_YELLOW | HIT_STATE_RED | HIT_STATE_FINISH;
 

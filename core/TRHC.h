@@ -24,7 +24,7 @@ struct TRHC {
   // whether it is the way in or the way out.
   enum : std::int8_t { kNoPit = 0, kPitIn = 1, kPitOut = 2 };
 
-  TRunHit* entry = nullptr;  // the run-log entry this state belongs to (owned by the run log)
+  TRunHit* entry = nullptr;     // the run-log entry this state belongs to (owned by the run log)
   std::uint64_t filedTime = 0;  // the time the state list is ordered by (the entry's time when filed)
   // The entry that is the latest sector passing of the current lap, null for none.
   TRunHit* latestSectorHit = nullptr;
@@ -39,17 +39,17 @@ struct TRHC {
   TRHCSector sectors[kSectorRecords];
   std::int32_t bestSectorTimes[kSectorRecords] = {};
 
-  std::int32_t crossings = 0;        // lap-line crossings so far: the lap number of the next one
-  std::int32_t sectorsPassed = 0;    // sector index + 1 of the last sector passing of this lap
-  std::int32_t bestLap = 0;          // ms, 0 for none
+  std::int32_t crossings = 0;      // lap-line crossings so far: the lap number of the next one
+  std::int32_t sectorsPassed = 0;  // sector index + 1 of the last sector passing of this lap
+  std::int32_t bestLap = 0;        // ms, 0 for none
   std::int32_t bestLapNumber = 0;
-  std::int32_t sectorsInUse = 0;     // highest sector number recorded in the current lap
-  std::int32_t bestSectorCount = 0;  // highest sector number that has a best time
+  std::int32_t sectorsInUse = 0;      // highest sector number recorded in the current lap
+  std::int32_t bestSectorCount = 0;   // highest sector number that has a best time
   std::int32_t finishCountdown = -1;  // -1 no finish pending, 1 after a finish entry, 0 finished
-  std::int32_t state = 0;            // competitor state: 0 not started, 2 on track, 1 finished
+  std::int32_t state = 0;             // competitor state: 0 not started, 2 on track, 1 finished
   std::int32_t countedLaps = 0;
-  std::int32_t sectorPosition = 0;   // sectors into the current lap (counted back when inverted)
-  std::int32_t totalTime = 0;        // start to the last counting passing, ms
+  std::int32_t sectorPosition = 0;    // sectors into the current lap (counted back when inverted)
+  std::int32_t totalTime = 0;         // start to the last counting passing, ms
   std::int32_t mostSectorsInUse = 0;  // largest sectorsInUse of any lap so far
   std::int8_t lastPit = kNoPit;
 };

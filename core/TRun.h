@@ -297,10 +297,10 @@ class TRun {
   std::int32_t printDetailedLaps_ = 0;
   std::vector<std::int32_t> qualLapsList_;
   std::int32_t splitClasses_ = 0;
-  std::vector<TRunHit*> runLog_;       // owning, in time order (equal times in arrival order)
-  std::vector<TRunHit*> displayList_;  // view
+  std::vector<TRunHit*> runLog_;        // owning, in time order (equal times in arrival order)
+  std::vector<TRunHit*> displayList_;   // view
   std::vector<TRunHit*> filteredList_;  // view
-  std::vector<TRunHit*> flagEntries_;  // view: the entries without HIT_PASSING, in log order
+  std::vector<TRunHit*> flagEntries_;   // view: the entries without HIT_PASSING, in log order
   std::string reportTemplate_ = "default.xml";
   std::uint32_t logFilterTransponder_ = 0;
   std::int32_t waitingForFirstCompetitor_ = 0;

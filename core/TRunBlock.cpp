@@ -29,7 +29,9 @@ std::vector<std::string_view> headerLines(std::string_view text) {
 }
 
 // The rest of the line after the key up to the first zero byte.
-std::string textAfter(std::string_view line, std::string_view key) { return std::string(platform::textValue(line, key)); }
+std::string textAfter(std::string_view line, std::string_view key) {
+  return std::string(platform::textValue(line, key));
+}
 
 }  // namespace
 
@@ -45,8 +47,8 @@ void TRun::saveRun(platform::TRecordWriter* out) const {
   out->write("PRINTTEMPLATE:");
   out->write(reportTemplate_);
   out->write("\n");
-  out->print("STARTDATE:%s %s%c\n", platform::formatDate(startDate_).c_str(), platform::formatTimeHN(startTime_).c_str(),
-             0);
+  out->print("STARTDATE:%s %s%c\n", platform::formatDate(startDate_).c_str(),
+             platform::formatTimeHN(startTime_).c_str(), 0);
   out->print("RUNMODE:%d\n", runMode_);
   out->print("RUNSTATE:%d\n", runState_);
   out->print("RUNSTARTMODE:%d\n", startMode_);

@@ -32,7 +32,8 @@ bool TRunCompetitor::isUnknownName(std::string_view text, std::uint32_t transpon
   if (text.size() < prefix.size() + 2 || text.back() != ')' || text.substr(0, prefix.size()) != prefix) return false;
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, transponder).ptr;
-  return text.substr(prefix.size(), text.size() - prefix.size() - 1) == std::string_view(digits, static_cast<std::size_t>(end - digits));
+  return text.substr(prefix.size(), text.size() - prefix.size() - 1) ==
+         std::string_view(digits, static_cast<std::size_t>(end - digits));
 }
 
 void TRunCompetitor::resetResults(bool keepPointsAndPenalties) {
@@ -172,8 +173,9 @@ TRunHit* TRunCompetitor::nthLapHit(std::int32_t n) const {
 }
 
 TRunHit* TRunCompetitor::lapHit(std::int32_t index) const {
-  return index >= 0 && static_cast<std::size_t>(index) < lapsByNumber_.size() ? lapsByNumber_[static_cast<std::size_t>(index)]
-                                                                              : nullptr;
+  return index >= 0 && static_cast<std::size_t>(index) < lapsByNumber_.size()
+             ? lapsByNumber_[static_cast<std::size_t>(index)]
+             : nullptr;
 }
 
 TRunHit* TRunCompetitor::qualifyingLap(std::int32_t index) const {
@@ -244,8 +246,9 @@ std::string TRunCompetitor::formatRaceTime(std::int32_t mode) const {
   const std::uint32_t u = static_cast<std::uint32_t>(t);
   std::string text;
   if (u >= 3600000) {
-    text = platform::formatText("%d:%02d:%02d.%03d", static_cast<int>(u / 3600000), static_cast<int>(u % 3600000 / 60000),
-                                static_cast<int>(u % 60000 / 1000), static_cast<int>(u % 1000));
+    text =
+        platform::formatText("%d:%02d:%02d.%03d", static_cast<int>(u / 3600000), static_cast<int>(u % 3600000 / 60000),
+                             static_cast<int>(u % 60000 / 1000), static_cast<int>(u % 1000));
   } else if (u < 60000) {
     text = platform::formatText("%02d.%03d", static_cast<int>(u / 1000), static_cast<int>(u % 1000));
   } else {

@@ -16,7 +16,8 @@
 namespace {
 
 // Bits of a passing that only the replay sets; a replay clears them before deriving them again.
-constexpr std::uint32_t kDerivedPassingBits = HIT_SECTOR | HIT_PIT_IN | HIT_PIT_OUT | HIT_SEQUENCE_LOOP | HIT_AFTER_FINISH;
+constexpr std::uint32_t kDerivedPassingBits =
+    HIT_SECTOR | HIT_PIT_IN | HIT_PIT_OUT | HIT_SEQUENCE_LOOP | HIT_AFTER_FINISH;
 
 bool filedBefore(const TRHC& s, std::uint64_t t) { return s.filedTime < t; }
 bool filedAfter(std::uint64_t t, const TRHC& s) { return t < s.filedTime; }
@@ -143,7 +144,8 @@ void TRunCompetitor::restoreLapsBefore(std::size_t index) {
   // The laps that the crossings after that fresh start stored, as the replay stores them.
   for (std::size_t i = first; i < index; ++i) {
     TRunHit* e = states_[i].entry;
-    if ((e->flags & (HIT_PASSING | HIT_SECTOR | HIT_PIT_IN | HIT_PIT_OUT | HIT_DELETED | HIT_TOO_SHORT)) != HIT_PASSING) {
+    if ((e->flags & (HIT_PASSING | HIT_SECTOR | HIT_PIT_IN | HIT_PIT_OUT | HIT_DELETED | HIT_TOO_SHORT)) !=
+        HIT_PASSING) {
       continue;
     }
     const std::size_t below = static_cast<std::size_t>(std::max(e->lap - 1, 0));
@@ -261,7 +263,8 @@ void TRunCompetitor::replayPassing(TRHC& s, TRunHit* e) {
 
   // Differences of times are kept in 32 bits.
   if (s.lastPassingTime != 0) e->lapTime = static_cast<std::uint32_t>(e->time - s.lastPassingTime);
-  if ((e->flags & HIT_SECTOR) && s.lastTimingTime != 0) e->lapTime = static_cast<std::uint32_t>(e->time - s.lastTimingTime);
+  if ((e->flags & HIT_SECTOR) && s.lastTimingTime != 0)
+    e->lapTime = static_cast<std::uint32_t>(e->time - s.lastTimingTime);
   if (!(e->flags & (HIT_PIT_IN | HIT_PIT_OUT))) s.lastTimingTime = e->time;
   if (s.finishCountdown == 0) e->flags |= HIT_AFTER_FINISH;
   if (!(e->flags & (HIT_AFTER_FINISH | HIT_PIT_IN | HIT_PIT_OUT))) s.lastCountingTime = e->time;

@@ -67,8 +67,7 @@ std::string TRunHit::hitCellText(std::int32_t column) const {
 
 void TRunHit::hitCellColor(std::int32_t column, std::uint32_t& textColor, std::uint32_t& backColor) const {
   if (column == COL_HIT_LAP_TIME) {
-    if (competitor != nullptr && lapTime > 0 &&
-        lapTime == static_cast<std::uint32_t>(competitor->getBestLapTime())) {
+    if (competitor != nullptr && lapTime > 0 && lapTime == static_cast<std::uint32_t>(competitor->getBestLapTime())) {
       textColor = 0xFF0000;
       backColor = 0xFFFFFF;
     }

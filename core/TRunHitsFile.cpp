@@ -35,7 +35,8 @@ class TLineScanner {
     if (pos_ < text_.size() && (text_[pos_] == '-' || text_[pos_] == '+')) negative = text_[pos_++] == '-';
     const std::size_t start = pos_;
     std::uint64_t v = 0;
-    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') v = v * 10 + static_cast<unsigned>(text_[pos_++] - '0');
+    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9')
+      v = v * 10 + static_cast<unsigned>(text_[pos_++] - '0');
     if (pos_ == start) return false;
     value = negative ? ~v + 1 : v;
     return true;

@@ -441,7 +441,8 @@ void TRun::resortHits(std::int32_t firstRow, std::int32_t lastRow) {
   if (lastRow >= size) lastRow = size - 1;
   if (lastRow < 0) return;
   std::int32_t hi = std::max(displayList_[static_cast<std::size_t>(lastRow)]->logIndex, 0);
-  std::int32_t lo = std::max(displayList_[static_cast<std::size_t>(firstRow > 0 ? firstRow - 1 : firstRow)]->logIndex, 0);
+  std::int32_t lo =
+      std::max(displayList_[static_cast<std::size_t>(firstRow > 0 ? firstRow - 1 : firstRow)]->logIndex, 0);
   if (lo > hi) std::swap(lo, hi);
   if (static_cast<std::size_t>(hi) >= runLog_.size()) return;
   std::stable_sort(runLog_.begin() + lo, runLog_.begin() + hi + 1,

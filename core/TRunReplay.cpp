@@ -17,7 +17,8 @@ std::int32_t TRun::freeUnknownId() const {
   // -(number of competitors + 1), or the next lower id that no competitor of the run has, so
   // two unknown competitors never share an id (their penalties are stored by id).
   std::int32_t id = -(static_cast<std::int32_t>(competitors.size()) + 1);
-  while (std::any_of(competitors.begin(), competitors.end(), [&](const TRunCompetitor* c) { return c->getId() == id; })) {
+  while (
+      std::any_of(competitors.begin(), competitors.end(), [&](const TRunCompetitor* c) { return c->getId() == id; })) {
     --id;
   }
   return id;

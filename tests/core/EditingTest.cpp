@@ -14,16 +14,18 @@ std::string z(std::string_view text) { return std::string(text) + std::string(1,
 // What the replay derives, for comparing a run before and after an edit.
 struct TSnapshot {
   std::vector<std::tuple<std::uint32_t, std::int32_t, std::uint32_t, std::int32_t, std::int32_t>> entries;
-  std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::size_t>> competitors;
+  std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::size_t>>
+      competitors;
   bool operator==(const TSnapshot&) const = default;
 };
 
 TSnapshot snapshot(const TRun& r) {
   TSnapshot out;
-  for (const TRunHit* e : r.runLog()) out.entries.emplace_back(e->flags, e->lap, e->lapTime, e->sectorCount, e->competitorId);
+  for (const TRunHit* e : r.runLog())
+    out.entries.emplace_back(e->flags, e->lap, e->lapTime, e->sectorCount, e->competitorId);
   for (const TRunCompetitor* c : r.competitors) {
-    out.competitors.emplace_back(c->getLaps(), c->getBestLapTime(), c->getBestLapNumber(), c->getTotalTime(), c->getState(),
-                                 c->states().size());
+    out.competitors.emplace_back(c->getLaps(), c->getBestLapTime(), c->getBestLapNumber(), c->getTotalTime(),
+                                 c->getState(), c->states().size());
   }
   return out;
 }
@@ -73,7 +75,8 @@ TEST_F(Editing, DeletingAHandEnteredPassingOrAFlagEntryRemovesItForGood) {
   run->deleteHit(rowOf(*run, hand));
   run->deleteHitAt(rowOf(*run, yellow));
   ASSERT_EQ(run->runLog().size(), size - 2);
-  for (std::size_t i = 0; i < run->runLog().size(); ++i) EXPECT_EQ(run->runLog()[i]->logIndex, static_cast<std::int32_t>(i));
+  for (std::size_t i = 0; i < run->runLog().size(); ++i)
+    EXPECT_EQ(run->runLog()[i]->logIndex, static_cast<std::int32_t>(i));
   for (const TRunCompetitor* c : run->competitors) {
     for (const TRHC& st : c->states()) {
       EXPECT_NE(st.entry, nullptr);
@@ -134,12 +137,13 @@ TEST_F(Editing, AStoredSequencePitOutIsNotAlsoAPitIn) {
   run.reset();
   // As written after a replay: the derived bits are in the file.
   ASSERT_TRUE(platform::saveFileAtomically(
-      path, z("HIT:4096,1709294400000,-1,0,-1,5,0,0") + z("") + ",0,0\r\n" +
-                z("HIT:" + std::to_string(HIT_PASSING | HIT_PIT_IN | HIT_SEQUENCE_LOOP) + ",1709294460000,-1,0,-1,5,0,0") +
-                z("") + ",0,192\r\n" +
-                z("HIT:" + std::to_string(HIT_PASSING | HIT_PIT_OUT | HIT_SEQUENCE_LOOP | HIT_AFTER_FINISH) +
-                  ",1709294490000,-1,0,-1,5,0,0") +
-                z("") + ",0,192\r\n"));
+      path,
+      z("HIT:4096,1709294400000,-1,0,-1,5,0,0") + z("") + ",0,0\r\n" +
+          z("HIT:" + std::to_string(HIT_PASSING | HIT_PIT_IN | HIT_SEQUENCE_LOOP) + ",1709294460000,-1,0,-1,5,0,0") +
+          z("") + ",0,192\r\n" +
+          z("HIT:" + std::to_string(HIT_PASSING | HIT_PIT_OUT | HIT_SEQUENCE_LOOP | HIT_AFTER_FINISH) +
+            ",1709294490000,-1,0,-1,5,0,0") +
+          z("") + ",0,192\r\n"));
   run = readBack("RUNID:1\r\n", 1);
   ASSERT_EQ(run->runLog().size(), 3u);
   const TRunHit* out = run->runLog()[2];

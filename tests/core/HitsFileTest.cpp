@@ -1,9 +1,10 @@
 // The hits file: byte-exact lines, both line versions, durability of every accepted entry,
 // and the full rewrites.
 
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "platform/FileSystem.h"
 #include "tests/core/RunFixture.h"
@@ -40,12 +41,13 @@ TEST_F(HitsFile, GoldenLinesAppendedAndRewritten) {
   // carries its latest-sector mark (0x2000000) here.
   const std::string first = z("HIT:4112,1709294410000,-1,0,-1,4711,0,0") + z(unknown) + ",1234,0\r\n";
   const std::string line = z("HIT:4112,1709294470000,-1,0,-1,4711,60000,1") + z(unknown) + ",0,0\r\n";
-  EXPECT_EQ(fileBytes(), start + first + z("HIT:37752848,1709294440000,-1,0,-1,4711,30000,0") + z(unknown) +
-                             ",0,16\r\n" + line);
+  EXPECT_EQ(fileBytes(),
+            start + first + z("HIT:37752848,1709294440000,-1,0,-1,4711,30000,0") + z(unknown) + ",0,16\r\n" + line);
 
   flag(s(100), HIT_FINISH, ansi("Финиш"));
-  EXPECT_EQ(fileBytes(), start + first + z("HIT:4198416,1709294440000,-1,0,-1,4711,30000,0") + z(unknown) + ",0,16\r\n" +
-                             line + z("HIT:3088,1709294500000,-1,0,-1,0,0,0") + z(ansi("Финиш")) + ",0,0\r\n");
+  EXPECT_EQ(fileBytes(), start + first + z("HIT:4198416,1709294440000,-1,0,-1,4711,30000,0") + z(unknown) +
+                             ",0,16\r\n" + line + z("HIT:3088,1709294500000,-1,0,-1,0,0,0") + z(ansi("Финиш")) +
+                             ",0,0\r\n");
 
   auto copy = reload();
   ASSERT_EQ(copy->runLog().size(), 5u);
@@ -142,7 +144,8 @@ TEST_F(HitsFile, TheSaveCounterCountsOrdinaryEntriesOfAllRuns) {
   TRun other(77, "o", dir.path().string(), &event, nullptr);
   other.hitCount();
   for (int i = 0; i < 600; ++i) pass(s(10 + 6 * static_cast<std::uint64_t>(i)), 5);
-  for (int i = 0; i < 399; ++i) other.addHit(static_cast<std::int64_t>(s(10 + 6 * static_cast<std::uint64_t>(i))), 6, HIT_PASSING, "", 1, 0, 0, 0);
+  for (int i = 0; i < 399; ++i)
+    other.addHit(static_cast<std::int64_t>(s(10 + 6 * static_cast<std::uint64_t>(i))), 6, HIT_PASSING, "", 1, 0, 0, 0);
   EXPECT_EQ(TRun::saveCounter(), 999);
   other.addHit(static_cast<std::int64_t>(s(5000)), 6, HIT_PASSING, "", 1, 0, 0, 0);
   EXPECT_EQ(TRun::saveCounter(), 0);

@@ -117,7 +117,8 @@ TEST_F(Intake, APassingOlderThanEveryEntryGoesToTheFront) {
   pass(s(60), 2);
   TRunHit* early = pass(s(5), 3);
   EXPECT_EQ(run->runLog().front(), early);
-  for (std::size_t i = 0; i < run->runLog().size(); ++i) EXPECT_EQ(run->runLog()[i]->logIndex, static_cast<std::int32_t>(i));
+  for (std::size_t i = 0; i < run->runLog().size(); ++i)
+    EXPECT_EQ(run->runLog()[i]->logIndex, static_cast<std::int32_t>(i));
   EXPECT_EQ(run->displayList().front(), early);
 }
 
@@ -231,7 +232,8 @@ TEST_F(Intake, HandEnteredPassingsAndFlagEntriesAreFiledInPlace) {
   EXPECT_EQ(k->getState(), 1);
   EXPECT_EQ(k->getLaps(), 3);
   ASSERT_EQ(k->states().size(), 6u);
-  for (std::size_t i = 1; i < k->states().size(); ++i) EXPECT_LE(k->states()[i - 1].entry->time, k->states()[i].entry->time);
+  for (std::size_t i = 1; i < k->states().size(); ++i)
+    EXPECT_LE(k->states()[i - 1].entry->time, k->states()[i].entry->time);
 }
 
 }  // namespace

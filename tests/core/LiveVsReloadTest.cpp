@@ -22,13 +22,13 @@ std::string z(std::string_view text) { return std::string(text) + std::string(1,
 
 std::int32_t indexOf(const TRunHit* hit) { return hit != nullptr ? hit->logIndex : -2; }
 
-#define DIFF(what, a, b)                                                              \
-  do {                                                                                \
-    if (!((a) == (b))) {                                                              \
-      std::ostringstream out;                                                         \
-      out << where << " " << what << ": live " << (a) << ", reloaded " << (b);        \
-      return out.str();                                                               \
-    }                                                                                 \
+#define DIFF(what, a, b)                                                       \
+  do {                                                                         \
+    if (!((a) == (b))) {                                                       \
+      std::ostringstream out;                                                  \
+      out << where << " " << what << ": live " << (a) << ", reloaded " << (b); \
+      return out.str();                                                        \
+    }                                                                          \
   } while (0)
 
 std::string compareEntries(const TRunHit& a, const TRunHit& b, std::size_t i) {
@@ -47,7 +47,8 @@ std::string compareEntries(const TRunHit& a, const TRunHit& b, std::size_t i) {
   DIFF("sector lap", a.sectorLap, b.sectorLap);
   DIFF("competitor id", a.competitorId, b.competitorId);
   DIFF("competitor number", a.competitorNumber, b.competitorNumber);
-  DIFF("competitor", a.competitor != nullptr ? a.competitor->getId() : 0, b.competitor != nullptr ? b.competitor->getId() : 0);
+  DIFF("competitor", a.competitor != nullptr ? a.competitor->getId() : 0,
+       b.competitor != nullptr ? b.competitor->getId() : 0);
   DIFF("log index", a.logIndex, b.logIndex);
   return {};
 }
@@ -106,10 +107,12 @@ std::string compareCompetitors(const TRunCompetitor& a, const TRunCompetitor& b,
   DIFF("grid", a.getGridPosition(), b.getGridPosition());
   DIFF("laps by number", a.lapsByNumber().size(), b.lapsByNumber().size());
   for (std::size_t k = 0; k < a.lapsByNumber().size(); ++k) {
-    DIFF("lap " + std::to_string(k + 1), indexOf(a.lapHit(static_cast<int>(k))), indexOf(b.lapHit(static_cast<int>(k))));
+    DIFF("lap " + std::to_string(k + 1), indexOf(a.lapHit(static_cast<int>(k))),
+         indexOf(b.lapHit(static_cast<int>(k))));
   }
   DIFF("state count", a.states().size(), b.states().size());
-  where += " (sectors " + std::to_string(a.sectorCount) + "/" + std::to_string(b.sectorCount) + " inverted " + std::to_string(a.invertedDirection) + ")";
+  where += " (sectors " + std::to_string(a.sectorCount) + "/" + std::to_string(b.sectorCount) + " inverted " +
+           std::to_string(a.invertedDirection) + ")";
   for (std::size_t k = 0; k < a.states().size(); ++k) {
     std::string d = compareStates(a.states()[k], b.states()[k], where + " state " + std::to_string(k));
     if (!d.empty()) return d;
@@ -139,7 +142,8 @@ std::string compareRuns(TRun& live, TRun& reloaded, bool displayRows) {
       const TRunHit* b = reloaded.displayList()[i];
       std::ostringstream out;
       out << "display row " << i << ": live entry " << a->logIndex << " flags " << std::hex << a->flags << std::dec
-          << " transponder " << a->transponder << ", reloaded entry " << b->logIndex << " flags " << std::hex << b->flags;
+          << " transponder " << a->transponder << ", reloaded entry " << b->logIndex << " flags " << std::hex
+          << b->flags;
       return out.str();
     }
   }
@@ -165,7 +169,9 @@ struct TPassing {
 class LiveVsReload : public RunTest {
  protected:
   std::mt19937 rng;
-  std::int32_t pick(std::int32_t lo, std::int32_t hi) { return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng); }
+  std::int32_t pick(std::int32_t lo, std::int32_t hi) {
+    return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng);
+  }
   bool chance(double p) { return std::bernoulli_distribution(p)(rng); }
 
   // The run learns its direction from the order of two sector loops within a lap, and every
@@ -200,7 +206,8 @@ class LiveVsReload : public RunTest {
     lastTransponder = 0;
     for (int car = 0; car < cars; ++car) {
       // Registered transponders 101.., two of them unknown to the registry (201, 202).
-      const std::uint32_t transponder = car < cars - 2 ? 101u + static_cast<std::uint32_t>(car) : 199u + static_cast<std::uint32_t>(car - cars + 4);
+      const std::uint32_t transponder =
+          car < cars - 2 ? 101u + static_cast<std::uint32_t>(car) : 199u + static_cast<std::uint32_t>(car - cars + 4);
       lastTransponder = std::max(lastTransponder, transponder);
       const bool sequencePit = chance(0.5);
       std::uint64_t t = kT0 + static_cast<std::uint64_t>(pick(5, 60)) * 1000 + static_cast<std::uint64_t>(pick(0, 999));
@@ -237,7 +244,8 @@ class LiveVsReload : public RunTest {
     for (TPassing& p : out) {
       if (p.flags == HIT_PASSING && chance(0.05)) p.arrival += static_cast<std::uint64_t>(pick(1, 2000));
     }
-    std::stable_sort(out.begin(), out.end(), [](const TPassing& x, const TPassing& y) { return x.arrival < y.arrival; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TPassing& x, const TPassing& y) { return x.arrival < y.arrival; });
     return out;
   }
 
@@ -257,7 +265,8 @@ class LiveVsReload : public RunTest {
         break;
       case 2:
         if (!run->displayList().empty()) {
-          run->deleteHitAt(static_cast<std::uint32_t>(pick(0, static_cast<std::int32_t>(run->displayList().size()) - 1)));
+          run->deleteHitAt(
+              static_cast<std::uint32_t>(pick(0, static_cast<std::int32_t>(run->displayList().size()) - 1)));
         }
         break;
       case 3:
@@ -271,15 +280,16 @@ class LiveVsReload : public RunTest {
       case 7: {  // a passing entered by hand, somewhere in the last few minutes
         const std::uint64_t back = static_cast<std::uint64_t>(pick(0, 180000));
         if (now > kT0 + back) {
-          run->addHit(static_cast<std::int64_t>(now - back), static_cast<std::uint32_t>(pick(101, static_cast<std::int32_t>(lastTransponder))),
+          run->addHit(static_cast<std::int64_t>(now - back),
+                      static_cast<std::uint32_t>(pick(101, static_cast<std::int32_t>(lastTransponder))),
                       HIT_MANUAL_PASSING, "", 1, 0, 0, 0);
         }
         break;
       }
       case 8:  // the start box moves the start
         if (run->isStarted() != 0) {
-          run->addHit(static_cast<std::int64_t>(run->startHitTime()) + pick(-3000, 3000), TRANSPONDER_START_TIME, HIT_PASSING,
-                      "", 1, 0, 0, 0);
+          run->addHit(static_cast<std::int64_t>(run->startHitTime()) + pick(-3000, 3000), TRANSPONDER_START_TIME,
+                      HIT_PASSING, "", 1, 0, 0, 0);
         }
         break;
       case 9:
@@ -287,9 +297,11 @@ class LiveVsReload : public RunTest {
         break;
       default: {  // a registration arrives for an unknown transponder and the competitor is added
         for (TRunCompetitor* c : run->competitors) {
-          if (c->getId() < 0 && event.findCompetitorByTransponder(static_cast<std::int32_t>(c->getTransponder())) == nullptr) {
+          if (c->getId() < 0 &&
+              event.findCompetitorByTransponder(static_cast<std::int32_t>(c->getTransponder())) == nullptr) {
             const std::int32_t id = 50 + static_cast<std::int32_t>(c->getTransponder());
-            registerCompetitor(event, id, id, "Новый " + std::to_string(id), static_cast<std::int32_t>(c->getTransponder()));
+            registerCompetitor(event, id, id, "Новый " + std::to_string(id),
+                               static_cast<std::int32_t>(c->getTransponder()));
             run->addCompetitor(id, ansi("Новый"));
             break;
           }
@@ -311,7 +323,8 @@ class LiveVsReload : public RunTest {
     if (to == from) return;
     const std::uint64_t startTime = dragged->time;
     if (to < from) {
-      dragged->time = to > 0 ? rows[static_cast<std::size_t>(to - 1)]->time + 1 : rows[static_cast<std::size_t>(to)]->time - 1;
+      dragged->time =
+          to > 0 ? rows[static_cast<std::size_t>(to - 1)]->time + 1 : rows[static_cast<std::size_t>(to)]->time - 1;
       run->resortHits(to, from);
     } else {
       dragged->time = rows[static_cast<std::size_t>(to)]->time + 1;
@@ -336,10 +349,12 @@ class LiveVsReload : public RunTest {
     block += "RUNZEROLAP:" + std::to_string(pick(0, 1)) + "\r\n";
     block += "MINLAPTIME:" + std::to_string(chance(0.5) ? 25000 : 0) + "\r\n";
     block += "RUNSTARTMODE:" + std::to_string(pick(0, 1)) + "\r\n";
-    block += "QUALLAPSMODE:" + std::to_string(pick(0, 3)) + "\r\nQUALLAPSCOUNT:2\r\nQUALLAPSLISTITEM:2\r\nQUALLAPSLISTITEM:4\r\n";
+    block += "QUALLAPSMODE:" + std::to_string(pick(0, 3)) +
+             "\r\nQUALLAPSCOUNT:2\r\nQUALLAPSLISTITEM:2\r\nQUALLAPSLISTITEM:4\r\n";
     block += "INVERTDIRECTION:" + std::to_string(backward ? 1 : 0) + (edits ? ",2\r\n" : ",3\r\n");
     for (std::int32_t i = 1; i <= 3; ++i) {
-      block += z("COMPETITOR:0," + std::to_string(i) + "," + std::to_string(10 + i) + "," + std::to_string(100 + i) + ",0.00,") +
+      block += z("COMPETITOR:0," + std::to_string(i) + "," + std::to_string(10 + i) + "," + std::to_string(100 + i) +
+                 ",0.00,") +
                z(ansi("Пилот")) + "," + std::to_string(i) + ",0,-1\r\n";
     }
     block += z("ENDRUN") + "\r\n";

@@ -256,8 +256,8 @@ TEST_F(ReplayScenario, ExcludedPassingCountsButIsNeverBest) {
   pass(s(110), 11);
   TRunCompetitor* k = byTransponder(11);
   EXPECT_EQ(k->getBestLapTime(), 40000);
-  const auto row = static_cast<std::uint32_t>(
-      std::find(run->displayList().begin(), run->displayList().end(), fast) - run->displayList().begin());
+  const auto row = static_cast<std::uint32_t>(std::find(run->displayList().begin(), run->displayList().end(), fast) -
+                                              run->displayList().begin());
   run->setHitExcluded(row, 1);
   EXPECT_EQ(k->getLaps(), 2);
   EXPECT_EQ(k->getBestLapTime(), 60000);

@@ -42,7 +42,8 @@ TEST_F(Roster, AddingWithoutARegistrationChangesNothing) {
 }
 
 TEST_F(Roster, AFreshCompetitorIsAppendedWithTheNextGridPosition) {
-  for (std::int32_t i = 1; i <= 6; ++i) registerCompetitor(event, i, 10 + i, "П" + std::to_string(i), 100 + i, "M" + std::to_string(i));
+  for (std::int32_t i = 1; i <= 6; ++i)
+    registerCompetitor(event, i, 10 + i, "П" + std::to_string(i), 100 + i, "M" + std::to_string(i));
   newRun().setQualLapsMode(1);
   run->setQualLapsCount(3);
   flag(s(0), HIT_GREEN);
@@ -146,8 +147,8 @@ TEST_F(Roster, DeletingKeepsCompetitorsThatPassingsName) {
   for (std::int32_t i = 1; i <= 3; ++i) run->addCompetitor(i, "P");
   TRunHit* only = pass(s(10), 102);
   pass(s(20), 103);
-  run->deleteHit(static_cast<std::uint32_t>(
-      std::find(run->displayList().begin(), run->displayList().end(), only) - run->displayList().begin()));
+  run->deleteHit(static_cast<std::uint32_t>(std::find(run->displayList().begin(), run->displayList().end(), only) -
+                                            run->displayList().begin()));
   ASSERT_EQ(run->findCompetitor(2)->getState(), 0) << "its one passing is deleted";
   fillViews();
   run->deleteCompetitor(1);

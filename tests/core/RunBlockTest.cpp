@@ -65,35 +65,34 @@ TEST_F(RunBlock, GoldenBlock) {
   r.competitors = {a, b};
   r.comments.push_back({1709294400u, ansi("Жёлтый флаг, 3 круг")});
 
-  const std::string expected = "RUNID:5\r\n" + z("RUNNAME:" + ansi("Гонка 1")) + "\r\n" +
-                               z("PRINTHEADER:" + ansi("Строка 1")) + "\r\n" + z("PRINTHEADER:") + "\r\n" +
-                               z("PRINTHEADER:Line, 3") + "\r\n" +
-                               "PRINTTEMPLATE:kart.xml\r\n" + z("STARTDATE:01.03.2024 14:30") + "\r\n" +
-                               "RUNMODE:2\r\n"
-                               "RUNSTATE:3\r\n"
-                               "RUNSTARTMODE:1\r\n"
-                               "RUNZEROLAP:1\r\n"
-                               "MINLAPTIME:30000\r\n"
-                               "RUNFINISHMODE:1\r\n"
-                               "EXTRALAPS:0\r\n"
-                               "TOTALLAPS:20\r\n"
-                               "TOTALTIME:600000\r\n"
-                               "QUALREQ:2\r\n"
-                               "QUALNUM:3\r\n"
-                               "QUALTIME:65000\r\n"
-                               "SORTMODE:1\r\n"
-                               "QUALLAPSMODE:3\r\n"
-                               "QUALLAPSCOUNT:0\r\n"
-                               "PRINTDETAILEDLAPS:1\r\n"
-                               "INVERTDIRECTION:1,0\r\n"
-                               "CLOSEIMMEDIATELLY:1\r\n" +
-                               z("POINTSSCHEMANAME:Kart 2024") + "\r\n" +
-                               "QUALLAPSLISTITEM:2\r\n"
-                               "QUALLAPSLISTITEM:5\r\n" +
-                               z("COMPETITOR:0,7,77,4711,12.50,") + z(ansi("Иванов")) + ",1,0,-1\r\n" +
-                               "COMPETITORPENALTY:1,2000,3,4,500\r\n" + z("COMPETITOR:2,-3,0,4294967295,0.00,") +
-                               z("") + ",2,9,12\r\n" + "COMPETITORPENALTY:0,0,0,0,0\r\n" +
-                               z("COMMENT:01709294400," + ansi("Жёлтый флаг, 3 круг")) + "\r\n" + z("ENDRUN") + "\r\n";
+  const std::string expected =
+      "RUNID:5\r\n" + z("RUNNAME:" + ansi("Гонка 1")) + "\r\n" + z("PRINTHEADER:" + ansi("Строка 1")) + "\r\n" +
+      z("PRINTHEADER:") + "\r\n" + z("PRINTHEADER:Line, 3") + "\r\n" + "PRINTTEMPLATE:kart.xml\r\n" +
+      z("STARTDATE:01.03.2024 14:30") + "\r\n" +
+      "RUNMODE:2\r\n"
+      "RUNSTATE:3\r\n"
+      "RUNSTARTMODE:1\r\n"
+      "RUNZEROLAP:1\r\n"
+      "MINLAPTIME:30000\r\n"
+      "RUNFINISHMODE:1\r\n"
+      "EXTRALAPS:0\r\n"
+      "TOTALLAPS:20\r\n"
+      "TOTALTIME:600000\r\n"
+      "QUALREQ:2\r\n"
+      "QUALNUM:3\r\n"
+      "QUALTIME:65000\r\n"
+      "SORTMODE:1\r\n"
+      "QUALLAPSMODE:3\r\n"
+      "QUALLAPSCOUNT:0\r\n"
+      "PRINTDETAILEDLAPS:1\r\n"
+      "INVERTDIRECTION:1,0\r\n"
+      "CLOSEIMMEDIATELLY:1\r\n" +
+      z("POINTSSCHEMANAME:Kart 2024") + "\r\n" +
+      "QUALLAPSLISTITEM:2\r\n"
+      "QUALLAPSLISTITEM:5\r\n" +
+      z("COMPETITOR:0,7,77,4711,12.50,") + z(ansi("Иванов")) + ",1,0,-1\r\n" + "COMPETITORPENALTY:1,2000,3,4,500\r\n" +
+      z("COMPETITOR:2,-3,0,4294967295,0.00,") + z("") + ",2,9,12\r\n" + "COMPETITORPENALTY:0,0,0,0,0\r\n" +
+      z("COMMENT:01709294400," + ansi("Жёлтый флаг, 3 круг")) + "\r\n" + z("ENDRUN") + "\r\n";
   EXPECT_EQ(blockOf(r), expected);
 
   // Read back, it writes the same bytes again (the header loses only its trailing break).
@@ -169,17 +168,16 @@ TEST_F(RunBlock, RosterRoundTripTakesTheModelFromTheRegistration) {
 }
 
 TEST_F(RunBlock, ReaderCopesWithDamagedAndOddLines) {
-  const std::string block = std::string("RUNID:4\r\n") + z("COMPETITORPENALTY:9,9,9,9,9") + "\r\n" +
-                            z("RUNNAME:ok") + "\r\n" +
-                            z("STARTDATE:31.02.2024 10:00") + "\r\n" +  // no such day: skipped
-                            "MINLAPTIME:abc\r\n" +                     // does not parse: kept
+  const std::string block = std::string("RUNID:4\r\n") + z("COMPETITORPENALTY:9,9,9,9,9") + "\r\n" + z("RUNNAME:ok") +
+                            "\r\n" + z("STARTDATE:31.02.2024 10:00") + "\r\n" +                 // no such day: skipped
+                            "MINLAPTIME:abc\r\n" +                                              // does not parse: kept
                             "MINLAPTIME:12000\r\n" + "GARBAGE\r\n" + "INVERTDIRECTION:1\r\n" +  // one number only
                             z("COMPETITOR:2,7,1,100,3.00,") + z("First") + ",4,5,6\r\n" +
                             "COMPETITORPENALTY:1,2,3,4,5\r\n" + z("COMPETITOR:0,7,2,200,1.00,") + z("Second") +
-                            ",0,0,0\r\n" + "COMPETITORPENALTY:6,7,8,9,10\r\n" +
-                            z("COMPETITOR:1,8,3,300,0.00,") + "Name ends here\r\n" + "RUNID:99\r\n" +
-                            z("ENDGROUP") + "\r\n" + "COMMENT:00000000012,\r\n" +
-                            z("COMMENT:00000000013,a,b,c") + "\r\n" + "RUNSTATE:2\r\n";  // no ENDRUN: read to the end
+                            ",0,0,0\r\n" + "COMPETITORPENALTY:6,7,8,9,10\r\n" + z("COMPETITOR:1,8,3,300,0.00,") +
+                            "Name ends here\r\n" + "RUNID:99\r\n" + z("ENDGROUP") + "\r\n" +
+                            "COMMENT:00000000012,\r\n" + z("COMMENT:00000000013,a,b,c") + "\r\n" +
+                            "RUNSTATE:2\r\n";  // no ENDRUN: read to the end
   auto r = readBack(block, 4);
   EXPECT_EQ(r->getRunName(), "ok");
   EXPECT_EQ(r->getStartDate(), 0.0);

@@ -30,8 +30,8 @@ TEST(LapTimeText, Table) {
 }
 
 TEST(PointsText, Table) {
-  const std::pair<float, const char*> cases[] = {{3, "3"}, {2.5f, "2.5"}, {1.25f, "1.25"}, {-1.5f, "-1.5"},
-                                                 {0.1f, "0.10"}, {12, "12"}, {0.5f, "0.5"}};
+  const std::pair<float, const char*> cases[] = {{3, "3"},       {2.5f, "2.5"}, {1.25f, "1.25"}, {-1.5f, "-1.5"},
+                                                 {0.1f, "0.10"}, {12, "12"},    {0.5f, "0.5"}};
   for (const auto& [points, text] : cases) EXPECT_EQ(formatPoints(points), text) << points;
 }
 
