@@ -7,6 +7,12 @@ TSportEvent::~TSportEvent() {
   for (TClassInfo* c : classes_) delete c;
 }
 
+void TSportEvent::save(const std::string& path, std::int32_t headerOnly) {
+  // The event files are written by the event-files work; nothing to write yet.
+  (void)path;
+  (void)headerOnly;
+}
+
 TCompetitorInfo* TSportEvent::getCompetitor(std::int32_t index) const {
   return static_cast<std::uint32_t>(index) < competitors_.size() ? competitors_[static_cast<std::size_t>(index)]
                                                                   : nullptr;

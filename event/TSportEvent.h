@@ -33,6 +33,11 @@ class TSportEvent {
   std::string getClassShortName(std::int32_t classId) const;
   std::string getClassName(std::int32_t classId) const;
 
+  // Writes the event files (default.evt and default.reg) to the event folder, or to path when
+  // it is not empty; headerOnly 1 writes the header alone. Completed by the event-files work;
+  // until then it writes nothing.
+  void save(const std::string& path, std::int32_t headerOnly);
+
   // Takes ownership. Used by loading and by the registry editing.
   void appendClass(TClassInfo* info) { classes_.push_back(info); }
   void appendCompetitor(TCompetitorInfo* info) { competitors_.push_back(info); }

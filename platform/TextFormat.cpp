@@ -73,7 +73,8 @@ int scanTextV(std::string_view text, const char* format, va_list args) {
   TCLocaleScope scope;
   char stackBuffer[512];
   if (text.size() < sizeof stackBuffer) {
-    std::memcpy(stackBuffer, text.data(), text.size());
+    // An empty view may have no data pointer at all.
+    if (!text.empty()) std::memcpy(stackBuffer, text.data(), text.size());
     stackBuffer[text.size()] = '\0';
     return std::vsscanf(stackBuffer, format, args);
   }

@@ -61,3 +61,9 @@ TEST(TextFormat, ScanStopsAtZeroByteAndEndOfView) {
   EXPECT_EQ(scanText("HIT:1,1700000000123", "HIT:%d,%llu", &a, &big), 2);
   EXPECT_EQ(big, 1700000000123ULL);
 }
+
+TEST(TextFormat, ScanOfAnEmptyViewWithoutData) {
+  int value = 7;
+  EXPECT_EQ(platform::scanText(std::string_view(), ",%d", &value), -1);
+  EXPECT_EQ(value, 7);
+}

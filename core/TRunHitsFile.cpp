@@ -1,0 +1,247 @@
+// The hits file of a run: one "HIT:" line per log entry, CR LF line ends.
+//
+//   HIT:<flags>,<time>,<reserved>,<number>,<id>,<transponder>,<lap time>,<lap>\0<text>\0,<value>,<kind>
+//
+// An older line version is still read: eight numbers, ",<kind>", then \0<text>\0,<value>.
+// Lines are formatted and parsed by hand: a 24-hour race holds some 200,000 of them.
+
+#include <charconv>
+#include <cstring>
+
+#include "core/TRun.h"
+#include "platform/Clock.h"
+#include "platform/RecordFile.h"
+#include "platform/TextFormat.h"
+
+namespace {
+
+// Reads numbers as the C library's formatted input does for "%d" and "%u": blanks first, an
+// optional sign, at least one digit. A literal must match exactly.
+class TLineScanner {
+ public:
+  explicit TLineScanner(std::string_view text) : text_(text) {}
+
+  bool literal(char c) {
+    if (pos_ < text_.size() && text_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  // Signed or unsigned alike: the value wraps to 64 bits as the digits come, a minus negates.
+  bool number(std::uint64_t& value) {
+    while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
+    bool negative = false;
+    if (pos_ < text_.size() && (text_[pos_] == '-' || text_[pos_] == '+')) negative = text_[pos_++] == '-';
+    const std::size_t start = pos_;
+    std::uint64_t v = 0;
+    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9')
+      v = v * 10 + static_cast<unsigned>(text_[pos_++] - '0');
+    if (pos_ == start) return false;
+    value = negative ? ~v + 1 : v;
+    return true;
+  }
+  bool int32(std::int32_t& value) {
+    std::uint64_t v;
+    if (!number(v)) return false;
+    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    return true;
+  }
+
+ private:
+  static bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+struct THitLine {
+  std::int32_t flags = 0;
+  std::uint64_t time = 0;
+  std::uint32_t transponder = 0;
+  std::int32_t value = 0;
+  std::int32_t kind = 0;
+  bool older = false;
+  std::string_view text;
+};
+
+bool parseHitLine(std::string_view line, THitLine& out) {
+  if (!platform::hasKey(line, "HIT:")) return false;
+  const std::size_t zero = line.find('\0');
+  const std::string_view head = line.substr(4, zero == std::string_view::npos ? std::string_view::npos : zero - 4);
+  TLineScanner scan(head);
+  std::int32_t reserved, number, id, lap;
+  std::uint64_t transponder, lapTime;
+  if (!(scan.int32(out.flags) && scan.literal(',') && scan.number(out.time) && scan.literal(',') &&
+        scan.int32(reserved) && scan.literal(',') && scan.int32(number) && scan.literal(',') && scan.int32(id) &&
+        scan.literal(',') && scan.number(transponder) && scan.literal(',') && scan.number(lapTime) &&
+        scan.literal(',') && scan.int32(lap))) {
+    return false;
+  }
+  out.transponder = static_cast<std::uint32_t>(transponder);
+  out.older = scan.literal(',') && scan.int32(out.kind);
+  if (!out.older) out.kind = 0;
+  std::string_view tail;
+  if (zero != std::string_view::npos) {
+    const std::string_view rest = line.substr(zero + 1);
+    const std::size_t end = rest.find('\0');
+    out.text = rest.substr(0, end);
+    if (end != std::string_view::npos) tail = rest.substr(end + 1);
+  }
+  TLineScanner after(tail);
+  out.value = 0;
+  if (after.literal(',') && after.int32(out.value) && !out.older) {
+    if (!(after.literal(',') && after.int32(out.kind))) out.kind = 0;
+  }
+  return true;
+}
+
+template <typename T>
+void appendNumber(std::string& out, T value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
+
+void appendHitRecord(std::string& out, const TRunHit& hit) {
+  out += "HIT:";
+  appendNumber(out, static_cast<std::int32_t>(hit.flags));
+  out += ',';
+  appendNumber(out, hit.time);
+  out += ',';
+  appendNumber(out, hit.reservedValue);
+  out += ',';
+  appendNumber(out, hit.competitorNumber);
+  out += ',';
+  appendNumber(out, hit.competitorId);
+  out += ',';
+  appendNumber(out, hit.transponder);
+  out += ',';
+  appendNumber(out, hit.lapTime);
+  out += ',';
+  appendNumber(out, hit.lap);
+  out += '\0';
+  out += hit.text;
+  out += '\0';
+  out += ',';
+  appendNumber(out, hit.value);
+  out += ',';
+  appendNumber(out, static_cast<std::int32_t>(hit.kind));
+  out += "\r\n";
+}
+
+}  // namespace
+
+std::filesystem::path TRun::hitsFilePath() const {
+  return std::filesystem::path(eventFolder_) / platform::formatText("%08x.run", static_cast<unsigned>(runId_));
+}
+
+void TRun::writeHitsFile() {
+  // A run without an event folder has no hits file.
+  if (eventFolder_.empty()) return;
+  std::string bytes;
+  bytes.reserve(runLog_.size() * 64);
+  for (const TRunHit* hit : runLog_) appendHitRecord(bytes, *hit);
+  // The open append handle would write into the file that the rename replaces.
+  hitsAppend_.close();
+  hitsUnsynced_ = false;
+  if (platform::saveFileAtomically(hitsFilePath(), bytes)) {
+    hitsNeedRewrite_ = false;
+  } else {
+    // Until a rewrite succeeds no line is appended to a file that lacks entries.
+    hitsNeedRewrite_ = true;
+    nextRewriteAttemptMs_ = platform::currentClock().monotonicMs() + 1000;
+  }
+}
+
+void TRun::saveHits() {
+  if (hitsLoaded_ == 0) return;
+  writeHitsFile();
+}
+
+void TRun::appendHitLine(const TRunHit* hit) {
+  if (eventFolder_.empty()) return;
+  const std::uint64_t now = platform::currentClock().monotonicMs();
+  if (hitsNeedRewrite_) {
+    // The file is behind (a torn last line, a failed write): the whole log goes in at once.
+    if (now >= nextRewriteAttemptMs_) writeHitsFile();
+    return;
+  }
+  if (!hitsAppend_.isOpen() && !hitsAppend_.open(hitsFilePath())) return;
+  std::string line;
+  appendHitRecord(line, *hit);
+  if (!hitsAppend_.append(line)) {
+    // Part of the line may be there: only a rewrite puts the file right again.
+    hitsAppend_.close();
+    hitsNeedRewrite_ = true;
+    nextRewriteAttemptMs_ = now;
+    return;
+  }
+  if (!hitsEverSynced_ || now - lastHitsSyncMs_ >= 1000) {
+    hitsAppend_.sync();
+    hitsEverSynced_ = true;
+    lastHitsSyncMs_ = now;
+    hitsUnsynced_ = false;
+  } else {
+    hitsUnsynced_ = true;
+  }
+}
+
+void TRun::flushHits() {
+  const std::uint64_t now = platform::currentClock().monotonicMs();
+  if (hitsNeedRewrite_ && hitsLoaded_ != 0 && now >= nextRewriteAttemptMs_) {
+    writeHitsFile();
+    return;
+  }
+  if (hitsUnsynced_ && hitsAppend_.isOpen()) {
+    hitsAppend_.sync();
+    lastHitsSyncMs_ = now;
+    hitsUnsynced_ = false;
+  }
+}
+
+void TRun::loadHits() {
+  hitsLoaded_ = 1;
+  hitsAppend_.close();
+  hitsNeedRewrite_ = false;
+  hitsUnsynced_ = false;
+  // The states and lap lists point into the log that is about to go.
+  for (TRunCompetitor* c : competitors) {
+    c->dropStates();
+  }
+  displayList_.clear();
+  filteredList_.clear();
+  flagEntries_.clear();
+  for (TRunHit* hit : runLog_) delete hit;
+  runLog_.clear();
+
+  platform::TRecordReader reader;
+  if (!eventFolder_.empty() && reader.open(hitsFilePath())) {
+    std::string_view line;
+    bool terminated = false;
+    THitLine parsed;
+    while (reader.next(line, &terminated)) {
+      // A last line without its line end was cut off while it was written: it is not an entry,
+      // and the next append must not continue it.
+      if (!terminated) {
+        hitsNeedRewrite_ = true;
+        break;
+      }
+      if (!parseHitLine(line, parsed)) continue;
+      const std::string text(parsed.text);
+      const auto time = static_cast<std::int64_t>(parsed.time);
+      if (parsed.older) {
+        if (TRunHit* hit = addHit(time, parsed.transponder, static_cast<std::uint32_t>(parsed.flags), text, 0, 0,
+                                  static_cast<std::uint16_t>(parsed.kind), 1)) {
+          hit->value = parsed.value;
+        }
+      } else {
+        addHit(time, parsed.transponder, static_cast<std::uint32_t>(parsed.flags), text, 0, parsed.value,
+               static_cast<std::uint16_t>(parsed.kind), 1);
+      }
+    }
+  }
+  // Entries are placed in time order as they are read, so the log is sorted already.
+  renumberFrom(0);
+  updateStandings(0, 0);
+  updateDisplayList(nullptr);
+}

@@ -1,0 +1,216 @@
+// Editing the run log from the run window: delete, undelete, exclude, the display and filtered
+// lists, and replays that must leave no stale value behind.
+
+#include "platform/FileSystem.h"
+#include "tests/core/RunFixture.h"
+
+namespace {
+
+using platform::ansi;
+
+constexpr std::uint64_t s(std::uint64_t seconds) { return kT0 + seconds * 1000; }
+std::string z(std::string_view text) { return std::string(text) + std::string(1, '\0'); }
+
+// What the replay derives, for comparing a run before and after an edit.
+struct TSnapshot {
+  std::vector<std::tuple<std::uint32_t, std::int32_t, std::uint32_t, std::int32_t, std::int32_t>> entries;
+  std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::size_t>>
+      competitors;
+  bool operator==(const TSnapshot&) const = default;
+};
+
+TSnapshot snapshot(const TRun& r) {
+  TSnapshot out;
+  for (const TRunHit* e : r.runLog())
+    out.entries.emplace_back(e->flags, e->lap, e->lapTime, e->sectorCount, e->competitorId);
+  for (const TRunCompetitor* c : r.competitors) {
+    out.competitors.emplace_back(c->getLaps(), c->getBestLapTime(), c->getBestLapNumber(), c->getTotalTime(),
+                                 c->getState(), c->states().size());
+  }
+  return out;
+}
+
+std::uint32_t rowOf(const TRun& r, const TRunHit* hit) {
+  const auto& rows = r.isLogFilterOn() ? r.filteredList() : r.displayList();
+  return static_cast<std::uint32_t>(std::find(rows.begin(), rows.end(), hit) - rows.begin());
+}
+
+class Editing : public RunTest {
+ protected:
+  void race() {
+    newRun();
+    flag(s(0), HIT_GREEN);
+    for (std::uint32_t car : {5u, 6u}) {
+      std::uint64_t t = s(5 * car);
+      for (int lap = 0; lap < 6; ++lap, t += 60000 + car * 1000) {
+        pass(t, car);
+        pass(t + 20000, car, 0x10);
+      }
+    }
+  }
+};
+
+TEST_F(Editing, DeleteAndUndeleteGiveTheSameResultsAsBefore) {
+  race();
+  const TSnapshot before = snapshot(*run);
+  for (std::size_t i = 1; i < run->runLog().size(); i += 3) {
+    TRunHit* hit = run->runLog()[i];
+    const std::uint32_t row = rowOf(*run, hit);
+    if (row >= run->displayList().size()) continue;
+    run->deleteHit(row);
+    EXPECT_TRUE(hit->flags & HIT_DELETED);
+    EXPECT_EQ(hit->lap, 0);
+    EXPECT_NE(snapshot(*run), before);
+    run->undeleteHit(rowOf(*run, hit));
+    EXPECT_EQ(snapshot(*run), before) << "entry " << i;
+  }
+}
+
+TEST_F(Editing, DeletingAHandEnteredPassingOrAFlagEntryRemovesItForGood) {
+  race();
+  TRunHit* hand = manual(s(100), 5);
+  ASSERT_NE(hand, nullptr);
+  TRunHit* yellow = flag(s(200), HIT_YELLOW);
+  const std::size_t size = run->runLog().size();
+  run->deleteHit(rowOf(*run, hand));
+  run->deleteHitAt(rowOf(*run, yellow));
+  ASSERT_EQ(run->runLog().size(), size - 2);
+  for (std::size_t i = 0; i < run->runLog().size(); ++i)
+    EXPECT_EQ(run->runLog()[i]->logIndex, static_cast<std::int32_t>(i));
+  for (const TRunCompetitor* c : run->competitors) {
+    for (const TRHC& st : c->states()) {
+      EXPECT_NE(st.entry, nullptr);
+      EXPECT_GE(st.entry->logIndex, 0);
+    }
+  }
+  // A controller passing deleted by display row stays in every list, marked.
+  TRunHit* kept = run->runLog()[1];
+  run->deleteHitAt(rowOf(*run, kept));
+  EXPECT_TRUE(kept->flags & HIT_DELETED);
+  EXPECT_EQ(run->runLog()[1], kept);
+}
+
+TEST_F(Editing, DeletingAFlagEntryKeepsTheLatestSectorMarksRight) {
+  newRun();
+  flag(s(0), HIT_GREEN);
+  pass(s(10), 5);
+  TRunHit* s1 = pass(s(30), 5, 0x10);
+  TRunHit* yellow = flag(s(40), HIT_YELLOW);
+  TRunHit* s2 = pass(s(50), 5, 0x20);
+  EXPECT_FALSE(s1->flags & HIT_LATEST_SECTOR);
+  EXPECT_TRUE(s2->flags & HIT_LATEST_SECTOR);
+  run->deleteHit(rowOf(*run, yellow));
+  TRunHit* line = pass(s(70), 5);
+  EXPECT_FALSE(s1->flags & HIT_LATEST_SECTOR);
+  EXPECT_FALSE(s2->flags & HIT_LATEST_SECTOR);
+  EXPECT_EQ(line->sectorCount, 3);
+  TRunHit* next = pass(s(90), 5, 0x10);
+  EXPECT_TRUE(next->flags & HIT_LATEST_SECTOR);
+  EXPECT_EQ(byTransponder(5)->lastState()->latestSectorHit, next);
+}
+
+TEST_F(Editing, AReplayDerivesEveryFieldAfresh) {
+  newRun();
+  flag(s(0), HIT_WARMUP);
+  pass(s(10), 5);
+  pass(s(30), 5, 0x10);
+  TRunHit* line = pass(s(70), 5);
+  ASSERT_EQ(line->sectorCount, 2);
+  ASSERT_EQ(line->lapTime, 60000u);
+  // A crossing entered by hand before it: its lap has no sector passing, so no sector columns.
+  manual(s(50), 5);
+  EXPECT_EQ(line->lapTime, 20000u);
+  EXPECT_EQ(line->sectorCount, 0);
+  EXPECT_EQ(line->sectorTimes[0], 0u);
+  EXPECT_EQ(line->sectorTimes[1], 0u);
+  // A start entered by hand just before the crossing makes it the first crossing of the race.
+  flag(s(65), HIT_GREEN);
+  EXPECT_EQ(line->lap, 0);
+  EXPECT_EQ(line->lapTime, 0u);
+  EXPECT_EQ(byTransponder(5)->getLaps(), 0);
+  EXPECT_TRUE(line->flags & HIT_STATE_GREEN);
+}
+
+TEST_F(Editing, AStoredSequencePitOutIsNotAlsoAPitIn) {
+  newRun();
+  const auto path = run->hitsFilePath();
+  run.reset();
+  // As written after a replay: the derived bits are in the file.
+  ASSERT_TRUE(platform::saveFileAtomically(
+      path,
+      z("HIT:4096,1709294400000,-1,0,-1,5,0,0") + z("") + ",0,0\r\n" +
+          z("HIT:" + std::to_string(HIT_PASSING | HIT_PIT_IN | HIT_SEQUENCE_LOOP) + ",1709294460000,-1,0,-1,5,0,0") +
+          z("") + ",0,192\r\n" +
+          z("HIT:" + std::to_string(HIT_PASSING | HIT_PIT_OUT | HIT_SEQUENCE_LOOP | HIT_AFTER_FINISH) +
+            ",1709294490000,-1,0,-1,5,0,0") +
+          z("") + ",0,192\r\n"));
+  run = readBack("RUNID:1\r\n", 1);
+  ASSERT_EQ(run->runLog().size(), 3u);
+  const TRunHit* out = run->runLog()[2];
+  EXPECT_EQ(out->flags & (HIT_PIT_IN | HIT_PIT_OUT | HIT_AFTER_FINISH), HIT_PIT_OUT);
+  EXPECT_EQ(out->lapTime, 30000u);
+}
+
+TEST_F(Editing, DisplayAndFilteredLists) {
+  newRun();
+  flag(s(0), HIT_GREEN);
+  TRunHit* a = pass(s(10), 5);
+  TRunHit* s1 = pass(s(30), 5, 0x10);
+  TRunHit* other = pass(s(35), 6);
+  EXPECT_EQ(run->displayList().size(), 4u);
+  TRunHit* s2 = pass(s(50), 5, 0x20);
+  // The earlier sector row of the lap gives way to the later one.
+  EXPECT_EQ(run->displayList(), (std::vector<TRunHit*>{run->runLog()[0], a, other, s2}));
+  pass(s(60), 5, 0x40);  // a pit passing keeps the latest sector row
+  EXPECT_EQ(std::count(run->displayList().begin(), run->displayList().end(), s2), 1);
+  TRunHit* line = pass(s(70), 5);
+  EXPECT_EQ(std::count(run->displayList().begin(), run->displayList().end(), s2), 0);
+  const std::vector<TRunHit*> incremental = run->displayList();
+  run->updateDisplayList(nullptr);
+  EXPECT_EQ(run->displayList(), incremental);
+  EXPECT_EQ(std::count(run->displayList().begin(), run->displayList().end(), s1), 0);
+
+  run->filterHits(6);
+  EXPECT_TRUE(run->isLogFilterOn());
+  EXPECT_EQ(run->hitCount(), 2) << "the start and transponder 6";
+  EXPECT_EQ(run->getHit(0), run->runLog()[0]);
+  EXPECT_EQ(run->getHit(1), other);
+  EXPECT_EQ(run->getHit(2), nullptr);
+  run->filterHits(-1);
+  EXPECT_FALSE(run->isLogFilterOn());
+  EXPECT_EQ(run->getHit(static_cast<std::uint32_t>(run->hitCount() - 1)), line);
+  EXPECT_EQ(run->hasNoHits(), 0);
+  // Rows outside the list do nothing.
+  run->deleteHit(1000);
+  run->undeleteHit(1000);
+  run->setHitExcluded(1000, 1);
+  run->deleteHitAt(1000);
+  EXPECT_EQ(run->displayList(), incremental);
+}
+
+TEST_F(Editing, DraggingAHandEnteredPassingRetimesItsLap) {
+  newRun();
+  flag(s(0), HIT_GREEN);
+  pass(s(10), 5);
+  TRunHit* hand = manual(s(40), 5);
+  pass(s(70), 5);
+  pass(s(80), 6);
+  ASSERT_EQ(hand->lapTime, 30000u);
+  // Drag the passing below the crossing at 70 s, as the run window does.
+  const std::uint32_t from = rowOf(*run, hand);
+  const std::uint32_t to = from + 1;
+  const std::uint64_t startTime = hand->time;
+  hand->time = run->displayList()[to]->time + 1;
+  run->resortHits(static_cast<std::int32_t>(from), static_cast<std::int32_t>(to));
+  run->replayHit(hand);
+  run->replayHitsFrom(static_cast<std::int32_t>(from), startTime);
+  EXPECT_EQ(run->runLog()[3], hand);
+  EXPECT_EQ(run->runLog()[2]->lapTime, 60000u);
+  EXPECT_EQ(hand->lap, 2);
+  EXPECT_EQ(hand->lapTime, 1u);
+  const TRunCompetitor* c = byTransponder(5);
+  ASSERT_EQ(c->states().size(), 4u);
+  EXPECT_EQ(c->states()[3].entry, hand);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// The hits file: byte-exact lines, both line versions, durability of every accepted entry,
+// and the full rewrites.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/FileSystem.h"
+#include "tests/core/RunFixture.h"
+
+namespace {
+
+using platform::ansi;
+
+constexpr std::uint64_t s(std::uint64_t seconds) { return kT0 + seconds * 1000; }
+
+std::string z(std::string_view text) { return std::string(text) + std::string(1, '\0'); }
+
+class HitsFile : public RunTest {
+ protected:
+  std::string fileBytes() {
+    std::string bytes;
+    platform::readFile(run->hitsFilePath(), bytes);
+    return bytes;
+  }
+  void writeFile(const std::string& bytes) { ASSERT_TRUE(platform::saveFileAtomically(run->hitsFilePath(), bytes)); }
+};
+
+TEST_F(HitsFile, GoldenLinesAppendedAndRewritten) {
+  newRun();
+  const std::string unknown = ansi("Неизвестен (TR# 4711)");
+  const std::string start = z("HIT:48,1709294400000,-1,0,-1,0,0,0") + z(ansi("Старт")) + ",0,0\r\n";
+  flag(s(0), HIT_GREEN, ansi("Старт"));
+  EXPECT_EQ(fileBytes(), start) << "a start entry rewrites the file";
+
+  pass(s(10), 4711, 0, 1234);
+  pass(s(40), 4711, 0x10);
+  pass(s(70), 4711);
+  // Each line is appended as it was when its entry was accepted: the sector passing still
+  // carries its latest-sector mark (0x2000000) here.
+  const std::string first = z("HIT:4112,1709294410000,-1,0,-1,4711,0,0") + z(unknown) + ",1234,0\r\n";
+  const std::string line = z("HIT:4112,1709294470000,-1,0,-1,4711,60000,1") + z(unknown) + ",0,0\r\n";
+  EXPECT_EQ(fileBytes(),
+            start + first + z("HIT:37752848,1709294440000,-1,0,-1,4711,30000,0") + z(unknown) + ",0,16\r\n" + line);
+
+  flag(s(100), HIT_FINISH, ansi("Финиш"));
+  EXPECT_EQ(fileBytes(), start + first + z("HIT:4198416,1709294440000,-1,0,-1,4711,30000,0") + z(unknown) +
+                             ",0,16\r\n" + line + z("HIT:3088,1709294500000,-1,0,-1,0,0,0") + z(ansi("Финиш")) +
+                             ",0,0\r\n");
+
+  auto copy = reload();
+  ASSERT_EQ(copy->runLog().size(), 5u);
+  const TRunHit* sector = copy->runLog()[2];
+  EXPECT_EQ(sector->flags, 0x401010u);
+  EXPECT_EQ(sector->kind, 16u);
+  EXPECT_EQ(sector->lapTime, 30000u);
+  EXPECT_EQ(copy->runLog()[1]->value, 1234);
+  EXPECT_EQ(copy->runLog()[3]->lap, 1);
+}
+
+TEST_F(HitsFile, OlderLineVersionTakesItsKindFromTheNinthNumber) {
+  newRun();
+  writeFile(z("HIT:4096,1709294410000,-1,0,-1,4711,0,0,16") + z("Name") + ",77\r\n" +
+            z("HIT:4096,1709294420000,-1,0,-1,4711,0,0,32") + "Torn text, no zero\r\n" +
+            z("HIT:4096,1709294430000,5,5,5,4711,999,9") + z("Cur") + ",1\r\n" + "HIT:nonsense\r\n" + "JUNK\r\n");
+  auto copy = readBack("RUNID:1\r\n", 1);
+  ASSERT_EQ(copy->runLog().size(), 3u);
+  const TRunHit* old = copy->runLog()[0];
+  EXPECT_EQ(old->kind, 16u);
+  EXPECT_EQ(old->value, 77);
+  EXPECT_EQ(old->text, "Name");
+  EXPECT_TRUE(old->flags & HIT_SECTOR);
+  EXPECT_EQ(copy->runLog()[1]->kind, 32u);
+  EXPECT_EQ(copy->runLog()[1]->value, 0);
+  const TRunHit* current = copy->runLog()[2];
+  EXPECT_EQ(current->value, 1);
+  EXPECT_EQ(current->kind, 0u) << "a kind that does not parse is 0";
+  // Lap, lap time and competitor values of the file are recomputed, not read: this crossing
+  // only opens the first lap.
+  EXPECT_EQ(current->lapTime, 0u);
+  EXPECT_EQ(current->lap, 0);
+  EXPECT_NE(current->competitorId, 5);
+}
+
+TEST_F(HitsFile, ReadingRestoresEntriesCloserThanTheRepeatWindow) {
+  newRun();
+  // Two yellow entries 2 s apart (re-timed by hand) and a passing repeated after 1 s.
+  writeFile(z("HIT:192,1709294400000,-1,0,-1,0,0,0") + z("Y") + ",0,0\r\n" + z("HIT:192,1709294402000,-1,0,-1,0,0,0") +
+            z("Y") + ",0,0\r\n" + z("HIT:4096,1709294410000,-1,0,-1,9,0,0") + z("") + ",0,0\r\n" +
+            z("HIT:4096,1709294411000,-1,0,-1,9,0,0") + z("") + ",0,0\r\n");
+  auto copy = readBack("RUNID:1\r\n", 1);
+  EXPECT_EQ(copy->runLog().size(), 4u);
+}
+
+TEST_F(HitsFile, ATornLastLineIsIgnoredAndNotContinued) {
+  newRun();
+  const auto path = run->hitsFilePath();
+  run.reset();
+  const std::string whole = z("HIT:4096,1709294410000,-1,0,-1,9,0,0") + z("") + ",0,0\r\n";
+  ASSERT_TRUE(platform::saveFileAtomically(path, whole + z("HIT:4096,1709294470000,-1,0,-1,9,0,0") + z("") + ",0"));
+  run = readBack("RUNID:1\r\n", 1);
+  ASSERT_EQ(run->runLog().size(), 1u);
+  pass(s(75), 9);
+  // The next entry rewrites the file instead of gluing its line to the torn one.
+  auto copy = reload();
+  ASSERT_EQ(copy->runLog().size(), 2u);
+  EXPECT_EQ(copy->runLog()[1]->time, s(75));
+}
+
+TEST_F(HitsFile, SaveTriggers) {
+  newRun();
+  const auto hasLatestMark = [&] { return fileBytes().find("HIT:37752848,") != std::string::npos; };
+  flag(s(0), HIT_GREEN);
+  pass(s(10), 5);
+  pass(s(30), 5, 0x10);
+  pass(s(60), 5);
+  ASSERT_TRUE(hasLatestMark()) << "appended as accepted";
+  std::uint64_t t = 200;
+  for (std::uint32_t trigger : {HIT_FINISH, HIT_CLOSED, HIT_GREEN}) {
+    pass(s(t), 5, 0x10);
+    pass(s(t + 30), 5);
+    ASSERT_TRUE(hasLatestMark());
+    flag(s(t + 100), trigger);
+    t += 200;
+    EXPECT_FALSE(hasLatestMark()) << "flags " << trigger << " rewrite the file";
+    run->deleteHit(static_cast<std::uint32_t>(run->displayList().size() - 1));  // flag entry gone again
+  }
+  // An exclusion rewrites; deleting a passing does not.
+  const std::string before = fileBytes();
+  run->deleteHit(1);
+  EXPECT_EQ(fileBytes(), before);
+  run->setHitExcluded(2, 1);
+  EXPECT_NE(fileBytes(), before);
+  // Clearing the run leaves an empty file and the roster.
+  run->clearRun();
+  EXPECT_EQ(fileBytes(), "");
+  EXPECT_EQ(run->competitorCount(), 1);
+  EXPECT_EQ(run->getRunState(), 0);
+}
+
+TEST_F(HitsFile, TheSaveCounterCountsOrdinaryEntriesOfAllRuns) {
+  newRun();
+  TRun other(77, "o", dir.path().string(), &event, nullptr);
+  other.hitCount();
+  for (int i = 0; i < 600; ++i) pass(s(10 + 6 * static_cast<std::uint64_t>(i)), 5);
+  for (int i = 0; i < 399; ++i)
+    other.addHit(static_cast<std::int64_t>(s(10 + 6 * static_cast<std::uint64_t>(i))), 6, HIT_PASSING, "", 1, 0, 0, 0);
+  EXPECT_EQ(TRun::saveCounter(), 999);
+  other.addHit(static_cast<std::int64_t>(s(5000)), 6, HIT_PASSING, "", 1, 0, 0, 0);
+  EXPECT_EQ(TRun::saveCounter(), 0);
+  flag(s(9000), HIT_FINISH);
+  EXPECT_EQ(TRun::saveCounter(), 0);
+  pass(s(9100), 5);
+  run->addHit(static_cast<std::int64_t>(s(9200)), 5, HIT_PASSING, "", 0, 0, 0, 0);  // saving off
+  EXPECT_EQ(TRun::saveCounter(), 1);
+  // Every entry is in the files, with no periodic rewrite needed.
+  auto copy = reload();
+  EXPECT_EQ(copy->runLog().size(), 603u) << "the entry added with saving off waited for the rewrite at the end";
+  TRun otherCopy(77, "o", dir.path().string(), &event, nullptr);
+  EXPECT_EQ(otherCopy.hitCount(), 400);
+}
+
+TEST_F(HitsFile, AKilledProcessLosesNoAcceptedEntry) {
+  newRun();
+  int acks[2];
+  ASSERT_EQ(pipe(acks), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(acks[0]);
+    flag(s(0), HIT_GREEN);
+    for (std::uint64_t i = 0; i < 1000000; ++i) {
+      if (pass(s(10) + i * 700, static_cast<std::uint32_t>(1 + i % 40)) == nullptr) _exit(3);
+      const char one = 1;
+      if (write(acks[1], &one, 1) != 1) _exit(4);
+    }
+    pause();
+    _exit(0);
+  }
+  close(acks[1]);
+  std::size_t acknowledged = 0;
+  char buffer[64];
+  while (acknowledged < 300) {
+    const ssize_t n = read(acks[0], buffer, sizeof buffer);
+    ASSERT_GT(n, 0);
+    acknowledged += static_cast<std::size_t>(n);
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(acks[0]);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  auto copy = readBack("RUNID:1\r\n", run->getRunId());
+  const auto& log = copy->runLog();
+  ASSERT_GE(log.size(), acknowledged + 1);
+  EXPECT_TRUE(log[0]->flags & HIT_EVENT_START);
+  for (std::size_t i = 1; i < log.size(); ++i) EXPECT_EQ(log[i]->time, s(10) + (i - 1) * 700) << i;
+}
+
+TEST_F(HitsFile, ALiveEntryIsAddedToTheStoredLogNotToAnEmptyOne) {
+  newRun();
+  flag(s(0), HIT_GREEN);
+  pass(s(10), 5);
+  run.reset();
+  // A stored run whose hits were never read.
+  auto stored = readBack("RUNID:1\r\n", 1);
+  stored.reset();
+  run = std::make_unique<TRun>(1, "run", dir.path().string(), &event, nullptr);
+  EXPECT_EQ(run->hitsLoaded(), 0);
+  flag(s(100), HIT_FINISH);
+  EXPECT_EQ(run->runLog().size(), 3u);
+  auto copy = reload();
+  EXPECT_EQ(copy->runLog().size(), 3u);
+}
+
+TEST_F(HitsFile, AStoredLogThatWasNeverReadIsNotOverwritten) {
+  newRun();
+  flag(s(0), HIT_GREEN);
+  run.reset();
+  {
+    TRun untouched(1, "run", dir.path().string(), &event, nullptr);
+    untouched.saveHits();
+  }
+  auto copy = readBack("RUNID:1\r\n", 1);
+  EXPECT_EQ(copy->runLog().size(), 1u);
+}
+
+}  // namespace
