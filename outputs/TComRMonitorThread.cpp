@@ -66,6 +66,9 @@ void TComRMonitorThread::runLoop() {
         baudRate = platform::utf16ToCp1251(pendingBaudRate_);
         pendingPortName_.clear();
         reopen = true;
+        // What was held for the old (perhaps stalled) port is stale: the new port starts with
+        // the records that come after it opened.
+        outbox.clear();
       }
       abandonWrites_.store(terminated_.load());
     }
