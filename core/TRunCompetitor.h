@@ -106,6 +106,16 @@ class TRunCompetitor {
   const std::vector<TRunHit*>& lapsByTime() const { return lapsByTime_; }
   const std::vector<TRunHit*>& qualifyingLaps() const { return qualifyingLaps_; }
 
+  // Gaps, one signed value: above 0 ms behind, -1 to -99999 laps behind, -100000 and below
+  // sectors behind (-G / 100000), 0 none. A set class gap replaces every gap.
+  // The gap to the reference (null gives 0) as the results feed and the results server show it.
+  std::int32_t competitorGap(std::int32_t sortMode, const TRunCompetitor* reference) const;
+  // The gap to the gap leader as the scoreboard shows it.
+  std::int32_t gapToAhead(std::int32_t sortMode) const;
+  // The text of competitorGap(sortMode, gap leader), or of the class gap when asked.
+  std::string formatGap(std::int32_t sortMode, std::int32_t useClassGap) const;
+  static std::string gapText(std::int32_t gap);
+
   // Texts (Windows-1251).
   std::string numberText() const;
   std::string lapsText() const;

@@ -1,8 +1,10 @@
 #include "event/TSportEvent.h"
 
+#include "event/TPointsSchemas.h"
 #include "platform/Cp1251.h"
 
 TSportEvent::~TSportEvent() {
+  delete pointsSchemas;
   for (TCompetitorInfo* c : competitors_) delete c;
   for (TClassInfo* c : classes_) delete c;
 }

@@ -9,6 +9,8 @@
 #include "event/TClassInfo.h"
 #include "event/TCompetitorInfo.h"
 
+class TPointsSchemas;
+
 class TSportEvent {
  public:
   TSportEvent() = default;
@@ -41,6 +43,9 @@ class TSportEvent {
   // Takes ownership. Used by loading and by the registry editing.
   void appendClass(TClassInfo* info) { classes_.push_back(info); }
   void appendCompetitor(TCompetitorInfo* info) { competitors_.push_back(info); }
+
+  // The store of named points schemas (points.sc of the Data folder); owned, may be null.
+  TPointsSchemas* pointsSchemas = nullptr;
 
  private:
   std::vector<TClassInfo*> classes_;
