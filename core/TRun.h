@@ -209,6 +209,18 @@ class TRun {
   TRunCompetitor* getCompetitor(std::uint32_t index) const;
   TRunCompetitor* findCompetitor(std::int32_t competitorId) const;
   std::int32_t maxSectorCount() const;
+  // The first of the classification (null when empty) and its crossings (-1 without one).
+  TRunCompetitor* leader() const { return classification.empty() ? nullptr : classification.front(); }
+  std::int32_t leaderLaps() const;
+  // Laps still to drive, the lap being driven included; 0 once finished.
+  std::int32_t lapsToGo() const;
+  // Run time since the start entry by the clock's whole second, ms; 0 before the start and
+  // while the run waits for its first competitor.
+  std::int32_t elapsedTime() const;
+  // TOTALTIME less the elapsed time, ms; 0 once reached or finished.
+  std::int32_t timeToGo() const;
+  // 1 when any competitor has points other than 0.
+  std::int32_t hasPoints() const;
 
   // ---- Fields read and written directly by the event model, run window and reports ----
   std::int32_t closeImmediately = 0;

@@ -42,7 +42,13 @@ class TSportEvent {
 
   // Takes ownership. Used by loading and by the registry editing.
   void appendClass(TClassInfo* info) { classes_.push_back(info); }
-  void appendCompetitor(TCompetitorInfo* info) { competitors_.push_back(info); }
+  void appendCompetitor(TCompetitorInfo* info) {
+    competitors_.push_back(info);
+    registryChanged();
+  }
+  // Every change to the list of registered competitors (or to a competitor's id or
+  // transponder) calls this, so that the lookups rebuild whatever they keep.
+  void registryChanged() { ++registryVersion_; }
 
   // The store of named points schemas (points.sc of the Data folder); owned, may be null.
   TPointsSchemas* pointsSchemas = nullptr;
@@ -50,4 +56,5 @@ class TSportEvent {
  private:
   std::vector<TClassInfo*> classes_;
   std::vector<TCompetitorInfo*> competitors_;
+  std::uint64_t registryVersion_ = 0;
 };
