@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "outputs/ResultsJson.h"
+#include "outputs/TRunFeedSource.h"
 #include "platform/Cp1251.h"
 #include "platform/TcpSocket.h"
 #include "platform/TextFormat.h"
@@ -22,7 +23,6 @@ constexpr int kListenBacklog = 64;
 constexpr std::size_t kDatagramSize = 16384;
 constexpr std::size_t kReceiveSize = 65535;
 constexpr std::string_view kProbe = "RESULTSPICKER";
-
 
 }  // namespace
 
@@ -52,6 +52,15 @@ void ResultsSender::terminate() { terminated_ = true; }
 
 void ResultsSender::waitFor() {
   if (thread_.joinable()) thread_.join();
+}
+
+void ResultsSender::setRunInfo(const TRun& run) {
+  setRunSummary(TRunFeedSource::runInfo(run), TRunFeedSource::bestLapOf(run));
+}
+
+void ResultsSender::setResults(TRun& run) {
+  TRunFeedSource source(run);
+  setRows(source);
 }
 
 void ResultsSender::setRunSummary(const TRunInfo& info, const TBestLap& bestLap) {
