@@ -163,16 +163,13 @@ bool ResultsSender::bindSockets() {
 
 void ResultsSender::answerProbe() {
   sockaddr_storage from{};
-  socklen_t fromLength = sizeof from;
-  // MSG_TRUNC makes the result the datagram's real length, so an oversized one is seen.
-  const ssize_t n = ::recvfrom(udpSocket_, datagram_.data(), datagram_.size(), MSG_TRUNC,
-                               reinterpret_cast<sockaddr*>(&from), &fromLength);
+  socklen_t fromLength = 0;
+  const ssize_t n = platform::receiveDatagram(udpSocket_, datagram_.data(), datagram_.size(), from, fromLength);
   if (n < static_cast<ssize_t>(kProbe.size()) || n > static_cast<ssize_t>(datagram_.size())) return;
   if (std::memcmp(datagram_.data(), kProbe.data(), kProbe.size()) != 0) return;
   std::string answer = platform::formatText("RESULTSPORT:%d", static_cast<int>(port_.load()));
   answer.push_back('\0');
-  ::sendto(udpSocket_, answer.data(), answer.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&from),
-           fromLength);
+  platform::sendDatagram(udpSocket_, answer.data(), answer.size(), from, fromLength);
 }
 
 void ResultsSender::acceptClient() {
