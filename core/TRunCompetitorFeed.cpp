@@ -66,8 +66,8 @@ Tresults TRunCompetitor::resultsFeedValues(const std::string& key, std::int32_t 
   if (key == "name") return {name_};
   if (key == "pos_change") return {positionChange};
   if (key == "best_lap_time") {
-    // Sent unsigned, as the best lap with its penalty always is; the holder's marker even
-    // without a best lap of its own is "personalBest".
+    // The best lap with its penalty, unsigned. Everyone but the run's best-lap holder is
+    // marked "personalBest", even without a best lap of its own.
     const std::uint32_t withPenalty =
         static_cast<std::uint32_t>(bestLap_) + static_cast<std::uint32_t>(bestLapPenalty_);
     return {withPenalty, this == bestLapHolder ? totalBest() : personalBest()};
