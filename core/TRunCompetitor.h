@@ -8,12 +8,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/TRHC.h"
+#include "core/Tresults.h"
 
+class TClassInfo;
 class TRun;
 class TRunHit;
 
@@ -115,6 +118,16 @@ class TRunCompetitor {
   // The text of competitorGap(sortMode, gap leader), or of the class gap when asked.
   std::string formatGap(std::int32_t sortMode, std::int32_t useClassGap) const;
   static std::string gapText(std::int32_t gap);
+
+  // Results feed. The values of one key (Windows-1251, matched byte for byte) for this
+  // competitor; an unknown key gives an empty list. sortMode is the run's, passed on to
+  // competitorGap; runBestSectors are the run's best sector times (ms, index = sector slot);
+  // bestLapHolder is the first of the run's best-lap list, classInfo the class of the
+  // competitor's registration (either may be null). Reads only; the key "gap" gives what
+  // setFeedGap stored.
+  Tresults resultsFeedValues(const std::string& key, std::int32_t sortMode,
+                             std::span<const std::int32_t, 16> runBestSectors, const TRunCompetitor* bestLapHolder,
+                             const TClassInfo* classInfo) const;
 
   // Texts (Windows-1251).
   std::string numberText() const;

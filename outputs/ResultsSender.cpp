@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "outputs/ResultsJson.h"
+#include "outputs/TRunFeedSource.h"
 #include "platform/Cp1251.h"
 #include "platform/TcpSocket.h"
 #include "platform/TextFormat.h"
@@ -22,7 +23,6 @@ constexpr int kListenBacklog = 64;
 constexpr std::size_t kDatagramSize = 16384;
 constexpr std::size_t kReceiveSize = 65535;
 constexpr std::string_view kProbe = "RESULTSPICKER";
-
 
 }  // namespace
 
@@ -52,6 +52,15 @@ void ResultsSender::terminate() { terminated_ = true; }
 
 void ResultsSender::waitFor() {
   if (thread_.joinable()) thread_.join();
+}
+
+void ResultsSender::setRunInfo(const TRun& run) {
+  setRunSummary(TRunFeedSource::runInfo(run), TRunFeedSource::bestLapOf(run));
+}
+
+void ResultsSender::setResults(TRun& run) {
+  TRunFeedSource source(run);
+  setRows(source);
 }
 
 void ResultsSender::setRunSummary(const TRunInfo& info, const TBestLap& bestLap) {
@@ -154,16 +163,13 @@ bool ResultsSender::bindSockets() {
 
 void ResultsSender::answerProbe() {
   sockaddr_storage from{};
-  socklen_t fromLength = sizeof from;
-  // MSG_TRUNC makes the result the datagram's real length, so an oversized one is seen.
-  const ssize_t n = ::recvfrom(udpSocket_, datagram_.data(), datagram_.size(), MSG_TRUNC,
-                               reinterpret_cast<sockaddr*>(&from), &fromLength);
+  socklen_t fromLength = 0;
+  const ssize_t n = platform::receiveDatagram(udpSocket_, datagram_.data(), datagram_.size(), from, fromLength);
   if (n < static_cast<ssize_t>(kProbe.size()) || n > static_cast<ssize_t>(datagram_.size())) return;
   if (std::memcmp(datagram_.data(), kProbe.data(), kProbe.size()) != 0) return;
   std::string answer = platform::formatText("RESULTSPORT:%d", static_cast<int>(port_.load()));
   answer.push_back('\0');
-  ::sendto(udpSocket_, answer.data(), answer.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&from),
-           fromLength);
+  platform::sendDatagram(udpSocket_, answer.data(), answer.size(), from, fromLength);
 }
 
 void ResultsSender::acceptClient() {

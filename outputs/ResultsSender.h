@@ -5,9 +5,10 @@
 // registered competitor with the values of its keys).
 //
 // One worker thread owns the sockets and runs from construction until terminate(); the
-// user-interface thread feeds it with setRunSummary and setRows, which only hand data over
-// under the server's mutex. Client connects and new key lists are announced by posting
-// WM_RESULTS_CLIENTS_CHANGED (wParam 0, lParam 1), to which the owner answers with setRows.
+// user-interface thread feeds it from the run being timed with setRunInfo and setResults
+// (or with setRunSummary and setRows from any other source), which only hand data over under
+// the server's mutex. Client connects and new key lists are announced by posting
+// WM_RESULTS_CLIENTS_CHANGED (wParam 0, lParam 1), to which the owner answers with setResults.
 //
 // Every frame a client is due is kept until the socket has taken all of it; a client whose
 // unsent backlog passes the limit, or whose connection fails, loses its slot.
@@ -28,6 +29,8 @@
 #include "outputs/TRunInfo.h"
 #include "platform/PostMessage.h"
 
+class TRun;
+
 class ResultsSender {
  public:
   static constexpr std::uint16_t kDefaultPort = 10309;
@@ -47,6 +50,13 @@ class ResultsSender {
   void terminate();
   // Waits for the worker to end. Call after terminate().
   void waitFor();
+
+  // The run window's calls: the run's summary and best lap for the next REFRESH (once a
+  // second while the run is active, and after each batch of passings), and the rows of
+  // every connected client rebuilt from the run's result list (after each batch, and in
+  // answer to WM_RESULTS_CLIENTS_CHANGED). setResults stores each competitor's feed gap.
+  void setRunInfo(const TRun& run);
+  void setResults(TRun& run);
 
   // The run summary and best lap for the next REFRESH, which every client gets.
   void setRunSummary(const TRunInfo& info, const TBestLap& bestLap);

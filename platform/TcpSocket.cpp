@@ -10,7 +10,17 @@ namespace platform {
 namespace {
 
 TNetOps defaultOps() {
-  return TNetOps{::socket, ::setsockopt, ::bind, ::listen, ::accept4, ::send, ::recv, ::shutdown, ::close};
+  return TNetOps{.socket = ::socket,
+                 .setsockopt = ::setsockopt,
+                 .bind = ::bind,
+                 .listen = ::listen,
+                 .accept4 = ::accept4,
+                 .send = ::send,
+                 .recv = ::recv,
+                 .shutdown = ::shutdown,
+                 .close = ::close,
+                 .recvfrom = ::recvfrom,
+                 .sendto = ::sendto};
 }
 
 }  // namespace
@@ -55,6 +65,24 @@ int openUdpSocket(std::uint16_t port) {
     return -1;
   }
   return fd;
+}
+
+ssize_t receiveDatagram(int fd, char* data, std::size_t size, sockaddr_storage& from, socklen_t& fromLength) {
+  for (;;) {
+    fromLength = sizeof from;
+    // MSG_TRUNC makes the result the datagram's real length, so an oversized one is seen.
+    const ssize_t n =
+        netOps().recvfrom(fd, data, size, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (n >= 0 || errno != EINTR) return n < 0 ? -1 : n;
+  }
+}
+
+bool sendDatagram(int fd, const char* data, std::size_t size, const sockaddr_storage& to, socklen_t toLength) {
+  for (;;) {
+    const ssize_t n =
+        netOps().sendto(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), toLength);
+    if (n >= 0 || errno != EINTR) return n == static_cast<ssize_t>(size);
+  }
 }
 
 std::uint16_t localPort(int fd) {

@@ -21,6 +21,8 @@ struct TNetOps {
   ssize_t (*recv)(int fd, void* data, size_t size, int flags);
   int (*shutdown)(int fd, int how);
   int (*close)(int fd);
+  ssize_t (*recvfrom)(int fd, void* data, size_t size, int flags, sockaddr* from, socklen_t* fromLength);
+  ssize_t (*sendto)(int fd, const void* data, size_t size, int flags, const sockaddr* to, socklen_t toLength);
 };
 
 // Replace entries only while no thread uses sockets (before a server starts, after it
@@ -35,6 +37,14 @@ int openTcpListener(std::uint16_t port, int backlog);
 // A non-blocking IPv4 datagram socket bound to every local address (port 0: any free
 // port); -1 when it cannot be had.
 int openUdpSocket(std::uint16_t port);
+
+// One waiting datagram, taken without blocking into data (at most size bytes), with its
+// sender's address. Returns the datagram's whole length, which is above size when it did not
+// fit (the rest is lost), or -1 when none waits or the receive failed.
+ssize_t receiveDatagram(int fd, char* data, std::size_t size, sockaddr_storage& from, socklen_t& fromLength);
+
+// Sends one datagram without blocking; false when it did not go.
+bool sendDatagram(int fd, const char* data, std::size_t size, const sockaddr_storage& to, socklen_t toLength);
 
 // The port a socket is bound to; 0 when unknown.
 std::uint16_t localPort(int fd);
