@@ -1,9 +1,13 @@
 #include "event/TSportEvent.h"
 
+#include "core/TRun.h"
 #include "event/TPointsSchemas.h"
 #include "platform/Cp1251.h"
 
 TSportEvent::~TSportEvent() {
+  // The schedule points at runs and the runs may still look at the registry while they go.
+  schedule_.clear();
+  groups_.clear();
   delete pointsSchemas;
   for (TCompetitorInfo* c : competitors_) delete c;
   for (TClassInfo* c : classes_) delete c;
