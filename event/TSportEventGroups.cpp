@@ -75,6 +75,7 @@ void TSportEvent::forgetRuns(const std::vector<TRun*>& runs) {
   const auto doomed = [&](const TRun* run) { return std::find(runs.begin(), runs.end(), run) != runs.end(); };
   if (doomed(activeRun_)) activeRun_ = nullptr;
   std::erase_if(schedule_, [&](const auto& item) { return doomed(item->getRun()); });
+  forgetFreeCompetitorRuns(runs);
   if (runsDestroyedListener_) runsDestroyedListener_(runs);
 }
 
