@@ -37,6 +37,36 @@ std::optional<platform::TDateTime> dateRecord(std::string_view line, const char*
   return platform::encodeDate(year, month, day);
 }
 
+// The id after the largest group id in the bytes of an event file (0 without groups).
+std::int32_t idAboveGroupIds(const std::string& bytes) {
+  std::int32_t above = 0;
+  platform::TRecordReader scan(bytes);
+  std::string_view line;
+  while (scan.next(line)) {
+    int id = 0;
+    if (platform::hasKey(line, "GROUPI") && platform::scanText(line, "GROUPID:%d", &id) == 1) {
+      above = recordtext::above(above, id);
+    }
+  }
+  return above;
+}
+
+// The lines of a protocol block after its PROTOCOL line, kept as stored until the protocol
+// objects read their own blocks. The block ends at ENDPROTOCOL or the end of the data; a line
+// of the event's own level ends it as well and is handed back in stoppedAt (returns true).
+bool readProtocolLines(platform::TRecordReader& reader, std::vector<std::string>& lines, std::string_view& stoppedAt) {
+  std::string_view line;
+  while (reader.next(line)) {
+    if (platform::hasKey(line, "ENDPROTOCOL")) return false;
+    if (Vantor::TGroup::isEventLevelLine(line)) {
+      stoppedAt = line;
+      return true;
+    }
+    lines.emplace_back(line);
+  }
+  return false;
+}
+
 }  // namespace
 
 TSportEvent::TSportEvent(const std::string& eventName, const fs::path& dataFolder, platform::TWindowHandle ownerWindow,
@@ -155,15 +185,7 @@ void TSportEvent::readEventFile(const fs::path& file) {
 
   // A group whose id line is damaged still holds runs: it is read like any other and gets
   // an id above every id in the file.
-  std::int32_t freshGroupId = 0;
-  for (platform::TRecordReader scan(reader.bytes());;) {
-    std::string_view line;
-    if (!scan.next(line)) break;
-    int id = 0;
-    if (platform::hasKey(line, "GROUPI") && platform::scanText(line, "GROUPID:%d", &id) == 1) {
-      freshGroupId = recordtext::above(freshGroupId, id);
-    }
-  }
+  std::int32_t freshGroupId = idAboveGroupIds(reader.bytes());
 
   std::string_view line;
   bool pending = false;  // a line that a damaged block handed back is read next
@@ -207,19 +229,9 @@ void TSportEvent::readEventFile(const fs::path& file) {
         pending = true;
       }
     } else if (platform::hasKey(line, "PROTOCOL:")) {
-      // Kept as stored until the protocol objects read their own blocks.
       TStoredProtocol protocol;
       protocol.name = std::string(platform::textValue(line, "PROTOCOL:"));
-      std::string_view inner;
-      while (reader.next(inner)) {
-        if (platform::hasKey(inner, "ENDPROTOCOL")) break;
-        if (Vantor::TGroup::isEventLevelLine(inner)) {
-          line = inner;
-          pending = true;
-          break;
-        }
-        protocol.lines.emplace_back(inner);
-      }
+      pending = readProtocolLines(reader, protocol.lines, line);
       protocols_.push_back(std::move(protocol));
     } else if (platform::hasKey(line, "ENDEVENT")) {
       break;

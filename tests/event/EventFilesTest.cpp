@@ -324,6 +324,15 @@ TEST_F(EventFiles, DamagedInput) {
          EXPECT_EQ(e.freeCompetitor(0).name, "");
          EXPECT_NE(e.findClassById(2), nullptr);
        }},
+      {"a protocol without its end record before the next one",
+       "PROTOCOL:" + z("P") + "\nPROTSORTMODE:" + z("1") + "\nPROTOCOL:" + z("Q") + "\nENDPROTOCOL" + z("") +
+           "\nENDEVENT" + z("") + "\n",
+       std::nullopt,
+       [](TSportEvent& e) {
+         ASSERT_EQ(e.protocolCount(), 2);
+         EXPECT_EQ(e.getProtocolName(0), "P");
+         EXPECT_EQ(e.getProtocolName(1), "Q");
+       }},
       {"a group without its end record before the next group",
        "GROUPID:1\nGROUPNAME:" + z("one") + "\n" + runBlock + group4 + "ENDEVENT" + z("") + "\n", std::nullopt,
        [](TSportEvent& e) {
