@@ -1,18 +1,21 @@
 #include "event/TSportEvent.h"
 
+#include "core/TRun.h"
 #include "event/TPointsSchemas.h"
 #include "platform/Cp1251.h"
 
 TSportEvent::~TSportEvent() {
+  // Deleting an event saves it; nothing may leave a destructor.
+  try {
+    save(std::string(), 0);
+  } catch (...) {
+  }
+  // The schedule points at runs and the runs may still look at the registry while they go.
+  schedule_.clear();
+  groups_.clear();
   delete pointsSchemas;
   for (TCompetitorInfo* c : competitors_) delete c;
   for (TClassInfo* c : classes_) delete c;
-}
-
-void TSportEvent::save(const std::string& path, std::int32_t headerOnly) {
-  // The event files are written by the event-files work; nothing to write yet.
-  (void)path;
-  (void)headerOnly;
 }
 
 TCompetitorInfo* TSportEvent::getCompetitor(std::int32_t index) const {
