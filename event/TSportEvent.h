@@ -37,7 +37,8 @@ class TPointsSchemas;
 class TRun;
 namespace platform {
 class TPrintDocument;
-}
+class TRecordReader;
+}  // namespace platform
 
 class TSportEvent {
  public:
@@ -268,6 +269,9 @@ class TSportEvent {
   void deleteAllGroups();
   void forgetFreeCompetitorRuns(const std::vector<TRun*>& runs);
   void clearRegistry();
+  // Reads the whole file; remembers a file that exists but cannot be read.
+  bool openForLoad(platform::TRecordReader& reader, const std::filesystem::path& file);
+  bool mayOverwrite(const std::filesystem::path& file) const;
   void readRegistry(const std::filesystem::path& file);
   void readEventFile(const std::filesystem::path& file);
   void raiseCountersAboveReferences();
@@ -307,4 +311,7 @@ class TSportEvent {
   // Held by load and save from start to end: one event's files are never read and written
   // at the same time.
   std::mutex fileLock_;
+  // Files that exist but could not be read at the last load. Saving leaves them alone: an
+  // event that opened empty because of a read error must not overwrite what is stored.
+  std::vector<std::filesystem::path> unreadableFiles_;
 };

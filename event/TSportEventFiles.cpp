@@ -99,6 +99,7 @@ void TSportEvent::load(const std::string& path) {
     if (eventFilePath_.empty()) return;  // an event in memory only has nothing to read
     clearRegistry();
     protocols_.clear();
+    unreadableFiles_.clear();
     nextGroupId_ = 0;
     lastRunId_ = 0;
     nextClassId_ = 0;
@@ -135,9 +136,20 @@ void TSportEvent::load(const std::string& path) {
   if (findClassById(-1) == nullptr) classes_.push_back(new TClassInfo(u"Без класса", -1));
 }
 
+bool TSportEvent::openForLoad(platform::TRecordReader& reader, const fs::path& file) {
+  if (reader.open(file)) return true;
+  std::error_code ec;
+  if (fs::exists(file, ec)) unreadableFiles_.push_back(file);
+  return false;
+}
+
+bool TSportEvent::mayOverwrite(const fs::path& file) const {
+  return std::find(unreadableFiles_.begin(), unreadableFiles_.end(), file) == unreadableFiles_.end();
+}
+
 void TSportEvent::readRegistry(const fs::path& file) {
   platform::TRecordReader reader;
-  if (!reader.open(file)) return;
+  if (!openForLoad(reader, file)) return;
   freeCompetitors_.clear();
   std::string_view line;
   while (reader.next(line)) {
@@ -181,7 +193,7 @@ void TSportEvent::readRegistry(const fs::path& file) {
 
 void TSportEvent::readEventFile(const fs::path& file) {
   platform::TRecordReader reader;
-  if (!reader.open(file)) return;
+  if (!openForLoad(reader, file)) return;
 
   // A group whose id line is damaged still holds runs: it is read like any other and gets
   // an id above every id in the file.
@@ -316,11 +328,13 @@ void TSportEvent::save(const std::string& path, std::int32_t headerOnly) {
   // Both files are made in memory before either is written, so an error on the way leaves
   // the stored event as it was.
   const std::string eventBytes = eventFileBytes(headerOnly != 0);
+  const fs::path eventFile = eventFilePath_;
   if (headerOnly != 0) {
-    platform::saveFileAtomically(eventFilePath_, eventBytes);
+    if (mayOverwrite(eventFile)) platform::saveFileAtomically(eventFile, eventBytes);
     return;
   }
   const std::string registryBytes = registryFileBytes();
-  platform::saveFileAtomically(eventFilePath_, eventBytes);
-  platform::saveFileAtomically(eventDirectory() / kRegistryFile, registryBytes);
+  const fs::path registryFile = eventDirectory() / kRegistryFile;
+  if (mayOverwrite(eventFile)) platform::saveFileAtomically(eventFile, eventBytes);
+  if (mayOverwrite(registryFile)) platform::saveFileAtomically(registryFile, registryBytes);
 }

@@ -412,6 +412,35 @@ TEST_F(EventFiles, AFailedSaveLeavesThePreviousFiles) {
   EXPECT_NE(reg(), oldReg);
 }
 
+TEST_F(EventFiles, StoredFilesThatCannotBeReadAreNotOverwritten) {
+  {
+    auto event = open();
+    fill(*event);
+  }
+  const std::string oldEvt = evt();
+  const std::string oldReg = reg();
+  // Every read fails (a bad sector, a file locked by another program): the event opens
+  // empty, and saving it must not replace what is stored with that empty event.
+  platform::sysOps().read = [](int, void*, size_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  };
+  auto event = open();
+  platform::resetSysOps();
+  EXPECT_EQ(event->groupCount(), 0);
+  event->save(std::string(), 0);
+  event->save(std::string(), 1);
+  EXPECT_EQ(evt(), oldEvt);
+  EXPECT_EQ(reg(), oldReg);
+
+  // Once the files read again, saving works as before.
+  event->load(std::string());
+  event->setEventPlace("again");
+  event->save(std::string(), 0);
+  EXPECT_NE(evt(), oldEvt);
+  EXPECT_EQ(open()->getEventPlace(), "again");
+}
+
 TEST_F(EventFiles, PointsSchemasLiveInTheDataFolderWhateverTheLayout) {
   const fs::path elsewhere = dir.path() / "somewhere" / "else";
   fs::create_directories(elsewhere);
