@@ -57,3 +57,31 @@ void BM_RMonitorRefillPositions(benchmark::State& state) {
 BENCHMARK(BM_RMonitorRefillPositions)->Arg(10)->Arg(50)->Arg(200)->Arg(1000);
 
 }  // namespace
+
+namespace {
+
+// What the run window hands over after one batch of passings: every competitor announced,
+// both position tables refilled, then the commit.
+void BM_RMonitorBatch(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TRMonitorThread server(0);
+  announce(server, n);
+  std::mt19937 random(7);
+  std::vector<int> order(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = 1000 + i;
+  int batch = 0;
+  for (auto _ : state) {
+    std::shuffle(order.begin(), order.end(), random);
+    ++batch;
+    for (int i = 0; i < n; ++i) server.announceCompetitor(i + 1, "Last First", 1000 + i, 60000 + i, 60000 * batch);
+    for (int i = 0; i < n; ++i) {
+      server.setRacePosition(i, order[static_cast<std::size_t>(i)], batch, 60000 * batch + i);
+      server.setPracticePosition(i, order[static_cast<std::size_t>(i)], 1, 60000 + i);
+    }
+    server.commitRecords();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RMonitorBatch)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
