@@ -76,7 +76,9 @@ std::optional<TDateTime> encodeDateTime(const TDateParts& p) {
 }
 
 std::optional<TDateParts> decodeDateTime(TDateTime value) {
-  if (!std::isfinite(value)) return std::nullopt;
+  // Far outside years 1..9999 (a damaged file can hold any number): converting such a value
+  // to a day count would not be defined.
+  if (!std::isfinite(value) || std::fabs(value) > 4.0e6) return std::nullopt;
   double whole = std::trunc(value);
   std::int64_t ms = std::llround(std::fabs(value - whole) * kMsPerDay);
   std::int64_t days = static_cast<std::int64_t>(whole);

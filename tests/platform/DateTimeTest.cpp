@@ -28,6 +28,9 @@ TEST(DateTime, ImpossibleDatesAreErrorValues) {
   EXPECT_FALSE(encodeTime(10, 60, 0, 0).has_value());
   EXPECT_FALSE(decodeDateTime(NAN).has_value());
   EXPECT_FALSE(decodeDateTime(1e12).has_value());
+  for (double huge : {1e300, -1e300, 1e19, -1e19, static_cast<double>(INFINITY)})
+    EXPECT_FALSE(decodeDateTime(huge).has_value()) << huge;
+  EXPECT_EQ(formatTimeHN(-1e300), "");
   EXPECT_EQ(formatDate(1e12), "");
 }
 
