@@ -7,10 +7,11 @@
 
 namespace platform {
 
-bool TRecordReader::open(const std::filesystem::path& path) {
+bool TRecordReader::open(const std::filesystem::path& path, TReadResult* result) {
   pos_ = 0;
-  data_.clear();
-  if (!readWholeFile(path, data_)) {
+  const TReadResult read = readFileResult(path, data_);
+  if (result != nullptr) *result = read;
+  if (read != TReadResult::Read) {
     data_.clear();
     return false;
   }

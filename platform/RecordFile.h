@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
+
 namespace platform {
 
 enum class TLineEnd { CrLf, Lf };
@@ -21,7 +23,8 @@ class TRecordReader {
   explicit TRecordReader(std::string bytes) : data_(std::move(bytes)) {}
 
   // Reads the whole file; false when it cannot be opened or read (the reader is empty).
-  bool open(const std::filesystem::path& path);
+  // result (when given) tells a missing file from one that could not be read.
+  bool open(const std::filesystem::path& path, TReadResult* result = nullptr);
 
   // The next line; false at the end. terminated (when given) tells whether the line
   // ended with a line feed: only the last line of a file can end without one.
