@@ -328,4 +328,10 @@ class TRun {
   bool hitsEverSynced_ = false;
   std::uint64_t lastHitsSyncMs_ = 0;
   std::uint64_t nextRewriteAttemptMs_ = 0;
+
+  // The hits file exists but could not be read when the log was loaded (an I/O error, no
+  // permission): the log in memory lacks what the file holds, so nothing is written over the
+  // file or appended to it until a later read succeeds; entries added meanwhile stay in
+  // memory only.
+  bool hitsFileUnreadable_ = false;
 };
