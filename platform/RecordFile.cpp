@@ -9,6 +9,7 @@ namespace platform {
 
 bool TRecordReader::open(const std::filesystem::path& path, TReadResult* result) {
   pos_ = 0;
+  lineStart_ = 0;
   const TReadResult read = readFileResult(path, data_);
   if (result != nullptr) *result = read;
   if (read != TReadResult::Read) {
@@ -20,6 +21,7 @@ bool TRecordReader::open(const std::filesystem::path& path, TReadResult* result)
 
 bool TRecordReader::next(std::string_view& line, bool* terminated) {
   if (pos_ >= data_.size()) return false;
+  lineStart_ = pos_;
   std::string_view rest(data_.data() + pos_, data_.size() - pos_);
   std::size_t lf = rest.find('\n');
   bool ended = lf != std::string_view::npos;

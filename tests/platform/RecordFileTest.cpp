@@ -113,6 +113,27 @@ TEST(RecordReader, TellsAMissingFileFromOneThatCannotBeRead) {
   }
 }
 
+TEST(RecordReader, UnreadGivesTheSameLineAgain) {
+  TRecordReader reader("A:1\r\nB:2\r\nC:3");
+  std::string_view line;
+  reader.unread();  // before the first line: nothing to step back over
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line, "A:1");
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line, "B:2");
+  reader.unread();
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line, "B:2");
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line, "C:3");
+  reader.unread();
+  bool terminated = true;
+  ASSERT_TRUE(reader.next(line, &terminated));
+  EXPECT_EQ(line, "C:3");
+  EXPECT_FALSE(terminated);
+  EXPECT_FALSE(reader.next(line));
+}
+
 TEST(RecordWriter, LineEnds) {
   TRecordWriter crlf(TLineEnd::CrLf);
   crlf.print("RUNNAME:%s%c\n", "A", 0);
