@@ -17,7 +17,7 @@ void TSportEvent::save(const std::string& path, std::int32_t headerOnly) {
 
 TCompetitorInfo* TSportEvent::getCompetitor(std::int32_t index) const {
   return static_cast<std::uint32_t>(index) < competitors_.size() ? competitors_[static_cast<std::size_t>(index)]
-                                                                  : nullptr;
+                                                                 : nullptr;
 }
 
 TClassInfo* TSportEvent::getClass(std::int32_t index) const {
@@ -49,7 +49,7 @@ TCompetitorInfo* uniqueMatch(const std::vector<TCompetitorInfo*>& list, Key key)
 }  // namespace
 
 TCompetitorInfo* TSportEvent::findCompetitorById(std::int32_t competitorId) const {
-  return uniqueMatch(competitors_, [&](const TCompetitorInfo* c) { return c->getId() == competitorId; });
+  return competitorsById_.find(competitors_, registryVersion_, competitorId);
 }
 
 TCompetitorInfo* TSportEvent::findCompetitorByTransponder(std::int32_t transponder) const {

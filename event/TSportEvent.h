@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "event/TClassInfo.h"
+#include "event/TCompetitorIndex.h"
 #include "event/TCompetitorInfo.h"
 
 class TPointsSchemas;
@@ -57,4 +58,5 @@ class TSportEvent {
   std::vector<TClassInfo*> classes_;
   std::vector<TCompetitorInfo*> competitors_;
   std::uint64_t registryVersion_ = 0;
+  mutable TCompetitorIndex competitorsById_;  // follows registryVersion_
 };
