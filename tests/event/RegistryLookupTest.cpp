@@ -20,8 +20,14 @@ TEST(ClassInfo, ShortNames) {
     std::u16string shortName;
   };
   const Case cases[] = {
-      {u"Супер Кубок России", u"СКР"}, {u"Junior  Max", u"JM"}, {u" Rotax Max", u" M"}, {u"Rotax ", u"R"},
-      {u"X", u"X"},                     {u"", u""},              {u"  a", u" a"},        {u"a b c d", u"abcd"},
+      {u"Супер Кубок России", u"СКР"},
+      {u"Junior  Max", u"JM"},
+      {u" Rotax Max", u" M"},
+      {u"Rotax ", u"R"},
+      {u"X", u"X"},
+      {u"", u""},
+      {u"  a", u" a"},
+      {u"a b c d", u"abcd"},
   };
   for (const Case& c : cases) {
     TClassInfo info(c.name, 1);
@@ -119,4 +125,19 @@ TEST(RegistryLookup, IndexesAndClasses) {
   event.getClass(0)->setName(u"Ротакс Макс");
   EXPECT_EQ(event.getClassName(0), platform::ansi("Ротакс Макс"));
   EXPECT_EQ(event.getClassShortName(0), platform::ansi("РМ"));
+}
+
+TEST(RegistryLookup, TheIdIndexFollowsTheRegistry) {
+  TSportEvent event;
+  TCompetitorInfo* a = competitor(event, 1, 5);
+  EXPECT_EQ(event.findCompetitorById(1), a);
+  EXPECT_EQ(event.findCompetitorById(2), nullptr);
+  TCompetitorInfo* b = competitor(event, 2, 6);
+  EXPECT_EQ(event.findCompetitorById(2), b) << "found after it was added";
+  competitor(event, 1, 7);
+  EXPECT_EQ(event.findCompetitorById(1), nullptr) << "two competitors share the id now";
+  EXPECT_EQ(event.findCompetitorById(2), b);
+  event.registryChanged();
+  EXPECT_EQ(event.findCompetitorById(2), b);
+  EXPECT_EQ(event.findCompetitorById(-1), nullptr);
 }
