@@ -1,6 +1,7 @@
 // Costs of the timing core on a long generated race: one passing through the intake and the
 // replay (TRun::addHit, appending to the hits file as the run window does) over the first and
-// the last tenth of the run, and the hits file written and read whole.
+// the last tenth of the run, the same passing followed by the classification the run window
+// asks for after it, the run recalculated from its log, and the hits file written and read whole.
 //
 //   ./scripts/bench.sh --benchmark_filter=Core
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/TRun.h"
+#include "event/TSportEvent.h"
 
 namespace {
 
@@ -131,6 +133,67 @@ BENCHMARK(BM_CoreAddHit)
     ->Args({190000, 9})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// Per passing over the last tenth of a run of range(0) entries, each followed by the
+// classification of the run (TRun::sortCompetitors) as the run window does after a batch; the 40
+// karts are registered with the event, so the class results look each one up. The cost must not
+// grow with the length of the run.
+void BM_CorePassingClassified(benchmark::State& state) {
+  const auto feed = karting(static_cast<std::size_t>(state.range(0)));
+  const std::size_t tenth = feed.size() / 10;
+  const std::size_t from = tenth * 9;
+  TSportEvent event;
+  for (std::int32_t k = 0; k < 40; ++k) {
+    auto* info = new TCompetitorInfo(k + 1);
+    info->setNumber(k + 1);
+    info->setTransponder(1000 + k);
+    info->setClassId(k % 3);
+    event.appendCompetitor(info);
+  }
+  std::vector<double> passingUs;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TBenchFolder folder;
+    auto run = std::make_unique<TRun>(1, "run", folder.str(), &event, nullptr);
+    run->setSortMode(SORT_LAPS_TIME);
+    run->hitCount();
+    feedRange(*run, feed, 0, from);
+    run->sortCompetitors();
+    state.ResumeTiming();
+    for (std::size_t i = from; i < from + tenth; ++i) {
+      const auto begin = std::chrono::steady_clock::now();
+      feedRange(*run, feed, i, i + 1);
+      run->sortCompetitors();
+      const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
+      if (feed[i].flags == HIT_PASSING) passingUs.push_back(us);
+    }
+    state.PauseTiming();
+    run.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(tenth));
+  std::sort(passingUs.begin(), passingUs.end());
+  double sum = 0;
+  for (double us : passingUs) sum += us;
+  state.counters["passing_median_us"] = passingUs[passingUs.size() / 2];
+  state.counters["passing_mean_us"] = sum / static_cast<double>(passingUs.size());
+  state.counters["passing_max_us"] = passingUs.back();
+}
+BENCHMARK(BM_CorePassingClassified)->Arg(19000)->Arg(190000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A whole run recalculated from its log (one pass in log order): per entry, at two lengths.
+void BM_CoreRecalculate(benchmark::State& state) {
+  const auto feed = karting(static_cast<std::size_t>(state.range(0)));
+  TBenchFolder folder;
+  TRun run(1, "run", folder.str(), nullptr, nullptr);
+  run.hitCount();
+  for (const TFeedItem& f : feed)
+    run.addHit(static_cast<std::int64_t>(f.time), f.transponder, f.flags, "", 0, 0, f.kind, 0);
+  for (auto _ : state) run.recalculate(0);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(run.runLog().size()));
+}
+BENCHMARK(BM_CoreRecalculate)->Arg(19000)->Arg(190000)->Unit(benchmark::kMillisecond);
 
 // The hits file of a whole run: rewritten, and read back (parsing and replay).
 void BM_CoreHitsFile(benchmark::State& state) {
