@@ -406,14 +406,14 @@ class LiveVsReload : public RunTest {
   std::int32_t sidePick(std::int32_t lo, std::int32_t hi) {
     return std::uniform_int_distribution<std::int32_t>(lo, hi)(side);
   }
-  void judge(bool penalties) {
+  void judge(bool penalties, bool edits) {
     if (run->competitors.empty()) return;
     TRunCompetitor* c =
         run->competitors[static_cast<std::size_t>(sidePick(0, static_cast<std::int32_t>(run->competitors.size()) - 1))];
     c->setPoints(static_cast<float>(sidePick(0, 2)) * 2.5f);
-    if (sidePick(0, 5) == 0) {
+    if (edits && sidePick(0, 5) == 0) {
       // A new start number or name reaches the passings through a replay, as re-adding the
-      // competitor from the registry does.
+      // competitor from the registry does (a replay of old history: edited runs only, see race()).
       c->setNumber(sidePick(-1, 2));
       if (sidePick(0, 1) == 0) c->setName(sidePick(0, 1) == 0 ? std::string() : ansi("Б"));
       run->replayCompetitor(c);
@@ -506,7 +506,7 @@ class LiveVsReload : public RunTest {
       if (edits && chance(0.02)) run->addCompetitor(pick(1, 5), ansi("Пилот"));
       // The run window classifies after each batch of passings; the operator judges now and then.
       if (sidePick(0, 3) == 0) run->sortCompetitors();
-      if (sidePick(0, 40) == 0) judge(penalties);
+      if (sidePick(0, 40) == 0) judge(penalties, edits);
     }
     if (edits) run->saveHits();  // as destroying the run does; edits do not rewrite the file
     run->sortCompetitors();
@@ -559,7 +559,7 @@ class LiveVsReload : public RunTest {
 };
 
 TEST_F(LiveVsReload, DecoderOnlyRunsReadBackFromTheAppendedFile) {
-  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 80; ++seed) {
     const std::string difference = playAndCompare(seed, false);
     ASSERT_EQ(difference, "") << "seed " << seed;
   }
