@@ -20,14 +20,8 @@ TEST(ClassInfo, ShortNames) {
     std::u16string shortName;
   };
   const Case cases[] = {
-      {u"Супер Кубок России", u"СКР"},
-      {u"Junior  Max", u"JM"},
-      {u" Rotax Max", u" M"},
-      {u"Rotax ", u"R"},
-      {u"X", u"X"},
-      {u"", u""},
-      {u"  a", u" a"},
-      {u"a b c d", u"abcd"},
+      {u"Супер Кубок России", u"СКР"}, {u"Junior  Max", u"JM"}, {u" Rotax Max", u" M"}, {u"Rotax ", u"R"},
+      {u"X", u"X"},                     {u"", u""},              {u"  a", u" a"},        {u"a b c d", u"abcd"},
   };
   for (const Case& c : cases) {
     TClassInfo info(c.name, 1);
