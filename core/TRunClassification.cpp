@@ -10,6 +10,7 @@
 #include "event/TClassInfo.h"
 #include "event/TPointsSchemas.h"
 #include "event/TSportEvent.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -72,6 +73,31 @@ std::int32_t timeBehind(std::int64_t difference) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(difference, std::numeric_limits<std::int32_t>::max()));
 }
 
+// Sorts a list that is usually in order already or nearly so: between two classifications
+// one passing moves one competitor a few places. Insertion sort does that in about one
+// comparison per competitor; when the list turns out to be far from its order (a new sort
+// mode or column), the full sort takes over. The orders used here are total, so the result
+// is the one any sort gives.
+template <typename Less>
+void sortNearlySorted(std::vector<TRunCompetitor*>& list, Less less) {
+  const std::size_t n = list.size();
+  std::size_t movesLeft = 4 * n + 64;
+  for (std::size_t i = 1; i < n; ++i) {
+    TRunCompetitor* moving = list[i];
+    std::size_t j = i;
+    while (j > 0 && less(moving, list[j - 1])) {
+      list[j] = list[j - 1];
+      --j;
+      if (--movesLeft == 0) {
+        list[j] = moving;
+        std::sort(list.begin(), list.end(), less);
+        return;
+      }
+    }
+    list[j] = moving;
+  }
+}
+
 }  // namespace
 
 void TRun::sortResultList() {
@@ -79,7 +105,7 @@ void TRun::sortResultList() {
   if (order.plain == nullptr) return;
   // One sort: by the mode with penalties, competitors it holds equal in the order the mode
   // without penalties gives them, then the roster order.
-  std::sort(competitors.begin(), competitors.end(), [&order](const TRunCompetitor* a, const TRunCompetitor* b) {
+  sortNearlySorted(competitors, [&order](const TRunCompetitor* a, const TRunCompetitor* b) {
     bool aFirst = false;
     if (firstDecides(order.penalized, a, b, aFirst)) return aFirst;
     if (order.plain != order.penalized && firstDecides(order.plain, a, b, aFirst)) return aFirst;
@@ -145,10 +171,25 @@ void TRun::sortCompetitors() {
       return a->resultIndex_ < b->resultIndex_;
     };
   };
-  classification.assign(competitors.begin(), competitors.end());
-  std::sort(classification.begin(), classification.end(), inResultOrder(compareLapsTimePenalized));
-  bestLapList.assign(competitors.begin(), competitors.end());
-  std::sort(bestLapList.begin(), bestLapList.end(), inResultOrder(compareBestLapPenalized));
+  // Each view starts from its own previous order when it holds the same competitors, which
+  // it nearly always does, so sorting it again costs little.
+  std::vector<char> seen;
+  const auto sameCompetitors = [this, &seen](const std::vector<TRunCompetitor*>& view) {
+    if (view.size() != competitors.size()) return false;
+    seen.assign(view.size(), 0);
+    for (const TRunCompetitor* c : view) {
+      const auto at = static_cast<std::size_t>(c->resultIndex_);
+      if (at >= competitors.size() || competitors[at] != c || seen[at] != 0) return false;
+      seen[at] = 1;
+    }
+    return true;
+  };
+  const auto refresh = [&](std::vector<TRunCompetitor*>& view, const auto& less) {
+    if (!sameCompetitors(view)) view.assign(competitors.begin(), competitors.end());
+    sortNearlySorted(view, less);
+  };
+  refresh(classification, inResultOrder(compareLapsTimePenalized));
+  refresh(bestLapList, inResultOrder(compareBestLapPenalized));
 
   std::fill(std::begin(bestSectorTimes), std::end(bestSectorTimes), 0);
   for (const TRunCompetitor* c : competitors) {
@@ -167,7 +208,8 @@ void TRun::sortCompetitors() {
     for (TClassResults& results : classResults) placeWithPenalties(results.competitors);
   }
   for (std::size_t i = 0; i < competitors.size(); ++i) competitors[i]->listPlace = static_cast<std::int32_t>(i) + 1;
-  for (TRunCompetitor* c : competitors) c->updatePositionChange();
+  const std::uint64_t now = platform::currentClock().monotonicMs();
+  for (TRunCompetitor* c : competitors) c->updatePositionChange(now);
 }
 
 std::int32_t TRun::recalculate(std::int32_t save) {

@@ -85,7 +85,10 @@ bool TRunCompetitor::admitsLap(std::int32_t lap) const {
 
 void TRunCompetitor::updatePositionChange() {
   // The monotonic clock: a change must stay visible 2500 ms even across a clock change.
-  const std::uint64_t now = platform::currentClock().monotonicMs();
+  updatePositionChange(platform::currentClock().monotonicMs());
+}
+
+void TRunCompetitor::updatePositionChange(std::uint64_t now) {
   const std::int32_t p = position_;
   const std::int32_t q = previousPosition;
   if (p != q || now - positionChangeTime > 2500) {

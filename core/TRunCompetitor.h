@@ -46,6 +46,8 @@ class TRunCompetitor {
   void sortLapsByTime();
   // Position-change bookkeeping after a classification (a change stays visible 2500 ms).
   void updatePositionChange();
+  // The same with the monotonic clock already read (a classification reads it once for all).
+  void updatePositionChange(std::uint64_t monotonicNowMs);
 
   // Lap queries (read only; null, 0 when there is no such lap).
   std::uint64_t lapCrossingTime(std::int32_t lap) const;
