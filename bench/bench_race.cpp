@@ -51,6 +51,7 @@ void reportSpread(benchmark::State& state, std::vector<double> us, const std::st
 struct TRace {
   explicit TRace(const TRaceShape& shape) : feed(makeFeed(shape)) {
     run = std::make_unique<TRun>(1, shape.name, folder.str(), &event, nullptr);
+    run->setSortMode(SORT_LAPS_TIME);
     run->hitCount();
     seatCompetitors(shape, event, *run);
   }
@@ -142,6 +143,7 @@ void BM_CoreHitsFileLoad(benchmark::State& state) {
     const double before = residentMb();
     TSportEvent event;
     auto run = std::make_unique<TRun>(1, shape.name, race.folder.str(), &event, nullptr);
+    run->setSortMode(SORT_LAPS_TIME);
     seatCompetitors(shape, event, *run);
     run->hitCount();
     if (loadedMb < 0) loadedMb = residentMb() - before;

@@ -202,9 +202,40 @@ class TRun {
   void replayCompetitor(TRunCompetitor* competitor);
 
   // ---- Classification ----
+  // Orders the result list by SORTMODE with penalties (competitors that the sort mode holds
+  // equal by registration id, unknown transponders last in the order they appeared, so a live,
+  // a reloaded and a recalculated run agree), refills the classification, the best-lap list and
+  // the class results, the run's best sector times, positions, places, gap leaders, position
+  // penalties and position changes. About one sort of the competitors; reads the lap lists as
+  // the replay keeps them. Another SORTMODE than 0 to 4 leaves the order as it is.
   void sortCompetitors();
+  // Log indexes, leading-lap marks, leader laps and the standings snapshots (and positions) of
+  // the log entries from fromIndex on; an index outside the log means the whole log. The entry
+  // before fromIndex carries the running leader lap, so the lap of the changed entry is not
+  // needed to find where to restart; it is kept for the callers.
   void updateStandings(std::int32_t fromIndex, std::int32_t lap);
+  // Recomputes the whole run from its log in one pass (timing only: points and penalties stay),
+  // sets RUN_FINISHED as the log says, TOTALLAPS of a timed run with extra laps, the standings
+  // and the classification; with save not 0 rewrites the hits file. Returns 0.
   std::int32_t recalculate(std::int32_t save);
+  // Sets the program-wide sort column (the tie-break of every run) and this run's results sort
+  // column, then classifies.
+  void setSortColumn(std::int32_t column);
+  // Class results: count, class id at an index (-1 outside), points.
+  std::int32_t classCount() const { return static_cast<std::int32_t>(classResults.size()); }
+  std::int32_t getClassId(std::int32_t index) const;
+  // Points 0 for every competitor of the first class result with the id; nothing without one.
+  void clearClassPoints(std::int32_t classId);
+  // Points by the class's points schema (event's store) and the place in the class result;
+  // a class, schema or place that does not exist gives 0.
+  void assignClassPoints(std::int32_t classId);
+  // Each competitor's gap to the first of its class result by SORTMODE; until cleared or set
+  // again it replaces every gap of the competitor.
+  void classGaps();
+  void classGapsForList(std::vector<TRunCompetitor*> list);
+  void clearClassGaps();
+  // Hands QUALLAPSMODE, QUALLAPSCOUNT and the lap list to every competitor; no replay.
+  void applyQualificationLaps();
   std::int32_t competitorCount() const { return static_cast<std::int32_t>(competitors.size()); }
   TRunCompetitor* getCompetitor(std::uint32_t index) const;
   TRunCompetitor* findCompetitor(std::int32_t competitorId) const;
@@ -264,10 +295,16 @@ class TRun {
   std::vector<TRunHit*>& rowList() { return logFilterOn_ ? filteredList_ : displayList_; }
   const std::vector<TRunHit*>& rowList() const { return logFilterOn_ ? filteredList_ : displayList_; }
   std::size_t firstOlderIndex(std::uint64_t time) const;
-  // Returns whether the display list needs a rebuild (a warm-up changed earlier entries).
-  bool applyFlagEntry(TRunHit* hit, std::size_t firstOlder, bool haveOlder, std::int32_t import);
+  // Returns the index of the earliest entry that a warm-up turned into a warm-up entry, or
+  // npos; from there the display list and the standings need a rebuild.
+  std::size_t applyFlagEntry(TRunHit* hit, std::size_t firstOlder, bool haveOlder, std::int32_t import);
   void finishEditing();
   void updateFinishedState();
+
+  // Classification steps.
+  void sortResultList();
+  void fillClassResults();
+  void placeWithPenalties(std::vector<TRunCompetitor*>& list);
 
   // Replay helpers.
   TRunCompetitor* firstWithTransponder(std::uint32_t transponder) const;

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <utility>
 
 #include "core/LapTimeText.h"
-#include "event/TPointsSchemas.h"
 #include "core/TRunHit.h"
+#include "event/TPointsSchemas.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
 #include "platform/TextFormat.h"
@@ -64,18 +63,10 @@ void TRunCompetitor::clearHits() { resetResults(false); }
 void TRunCompetitor::dropStates() {
   states_.clear();
   lastResetState_ = -1;
-  lapsByNumber_.clear();
-  lapsByTime_.clear();
-  qualifyingLaps_.clear();
+  clearLaps();
 }
 
 void TRunCompetitor::clearTimingState() { resetResults(true); }
-
-void TRunCompetitor::setQualificationLaps(std::int32_t mode, std::int32_t count, std::vector<std::int32_t> laps) {
-  qualLapsMode_ = mode;
-  qualLapsCount_ = count;
-  qualLapsList_ = std::move(laps);
-}
 
 bool TRunCompetitor::admitsLap(std::int32_t lap) const {
   switch (qualLapsMode_) {
@@ -92,29 +83,12 @@ bool TRunCompetitor::admitsLap(std::int32_t lap) const {
   }
 }
 
-void TRunCompetitor::sortLapsByTime() {
-  lapsByTime_ = lapsByNumber_;
-  if (lapsByTime_.size() > 1) {
-    // An empty lap after any other, a lap time of 0 after every other time, then the faster.
-    std::stable_sort(lapsByTime_.begin(), lapsByTime_.end(), [](const TRunHit* a, const TRunHit* b) {
-      if (a == nullptr || b == nullptr) return a != nullptr;
-      if (a->lapTime == 0 || b->lapTime == 0) return a->lapTime != 0 && b->lapTime == 0;
-      return static_cast<std::int32_t>(a->lapTime) < static_cast<std::int32_t>(b->lapTime);
-    });
-  }
-  qualifyingLaps_.clear();
-  for (TRunHit* hit : lapsByTime_) {
-    if (hit == nullptr) {
-      if (qualLapsMode_ < 1 || qualLapsMode_ > 3) qualifyingLaps_.push_back(hit);
-      continue;
-    }
-    if (admitsLap(hit->lap)) qualifyingLaps_.push_back(hit);
-  }
-}
-
 void TRunCompetitor::updatePositionChange() {
   // The monotonic clock: a change must stay visible 2500 ms even across a clock change.
-  const std::uint64_t now = platform::currentClock().monotonicMs();
+  updatePositionChange(platform::currentClock().monotonicMs());
+}
+
+void TRunCompetitor::updatePositionChange(std::uint64_t now) {
   const std::int32_t p = position_;
   const std::int32_t q = previousPosition;
   if (p != q || now - positionChangeTime > 2500) {
@@ -198,14 +172,6 @@ TRunHit* TRunCompetitor::latestPassingUpTo(std::int32_t lap) const {
 std::uint32_t TRunCompetitor::getLastLapTime() const {
   const TRunHit* hit = findLapHit(laps_);
   return hit != nullptr ? hit->lapTime : 0;
-}
-
-std::int64_t TRunCompetitor::sumLapTimes() const {
-  std::int64_t sum = 0;
-  for (const TRunHit* hit : lapsByTime_) {
-    if (hit != nullptr) sum += hit->lapTime;
-  }
-  return sum;
 }
 
 // ---- Texts ----

@@ -37,13 +37,17 @@ class TRunCompetitor {
   void clearTimingState();
   // Erases the state of the entry without replaying, and every reference to the entry.
   void dropHitState(TRunHit* hit);
+  // Stores the qualification-lap settings and refilters the qualifying laps; replays nothing.
   void setQualificationLaps(std::int32_t mode, std::int32_t count, std::vector<std::int32_t> laps);
   // Whether the qualification-lap mode lets lap number `lap` be a best or qualifying lap.
   bool admitsLap(std::int32_t lap) const;
-  // Rebuilds the laps-by-time and qualifying-lap lists from the laps by number.
+  // Rebuilds the laps-by-time and qualifying-lap lists (and the sum of lap times) from the laps
+  // by number. The replay keeps them up to date as it goes, so this only restates them.
   void sortLapsByTime();
   // Position-change bookkeeping after a classification (a change stays visible 2500 ms).
   void updatePositionChange();
+  // The same with the monotonic clock already read (a classification reads it once for all).
+  void updatePositionChange(std::uint64_t monotonicNowMs);
 
   // Lap queries (read only; null, 0 when there is no such lap).
   std::uint64_t lapCrossingTime(std::int32_t lap) const;
@@ -53,7 +57,8 @@ class TRunCompetitor {
   TRunHit* qualifyingLap(std::int32_t index) const;
   TRunHit* latestPassingUpTo(std::int32_t lap) const;
   std::uint32_t getLastLapTime() const;
-  std::int64_t sumLapTimes() const;
+  // The sum of the lap times of the laps by time, ms (kept as laps come and go).
+  std::int64_t sumLapTimes() const { return lapTimeSum_; }
 
   // Accessors: each stores or returns its field and does nothing else.
   std::int32_t getState() const { return state_; }
@@ -103,8 +108,10 @@ class TRunCompetitor {
   const std::vector<TRHC>& states() const { return states_; }
   const TRHC* lastState() const { return states_.empty() ? nullptr : &states_.back(); }
   // Lap lists (views of run-log entries): entry n - 1 of laps by number completed lap n
-  // (null for a lap that was not counted); laps by time and qualifying laps are rebuilt by
-  // sortLapsByTime.
+  // (null for a lap that was not counted); laps by time holds the same entries from the fastest
+  // lap (a lap time of 0 after the others, equal times in lap order), the empty ones last; the
+  // qualifying laps are the laps by time that the qualification-lap mode admits (empty entries
+  // only in the modes that admit every lap or none). All three are always current.
   const std::vector<TRunHit*>& lapsByNumber() const { return lapsByNumber_; }
   const std::vector<TRunHit*>& lapsByTime() const { return lapsByTime_; }
   const std::vector<TRunHit*>& qualifyingLaps() const { return qualifyingLaps_; }
@@ -184,6 +191,17 @@ class TRunCompetitor {
   void copyResults();
   // Forgets the states and lap lists (they point into a log that is replaced or replayed anew).
   void dropStates();
+  // Changes to the laps by number; laps by time, the qualifying laps and the sum follow at once.
+  void clearLaps();
+  void truncateLaps(std::size_t keep);
+  void storeLap(std::size_t index, TRunHit* hit);
+  void forgetLap(const TRunHit* hit);
+  void insertTimedLap(TRunHit* hit);
+  void eraseTimedLap(TRunHit* hit);
+  void addEmptyLap();
+  void removeEmptyLap();
+  bool keepsEmptyQualifyingLaps() const { return qualLapsMode_ < 1 || qualLapsMode_ > 3; }
+  void refilterQualifyingLaps();
   void resetResults(bool keepPointsAndPenalties);
 
   TRun* run_ = nullptr;  // the owning run (for the registry); null for a detached competitor
@@ -200,6 +218,9 @@ class TRunCompetitor {
   std::vector<TRunHit*> lapsByTime_;
   std::vector<TRunHit*> lapsByNumber_;
   std::vector<TRunHit*> qualifyingLaps_;
+  std::size_t emptyLaps_ = 0;     // empty entries of laps by number (they end laps by time)
+  std::int64_t lapTimeSum_ = 0;   // sum of the lap times of laps by time, ms
+  std::int32_t resultIndex_ = 0;  // index in the result list before position penalties (classification)
   std::int32_t reservedValue_ = 0;
   std::int32_t position_ = 0;
   std::int32_t feedGap_ = 0;

@@ -1,7 +1,9 @@
 // Gaps between competitors in the one signed encoding the lists, the scoreboard, the reports
 // and the feeds share.
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "core/TRunCompetitor.h"
 #include "platform/Cp1251.h"
@@ -22,6 +24,12 @@ std::uint64_t penalizedTime(const TRunCompetitor& c, const TRHC& last) {
 // value that would read as milliseconds.
 std::int32_t behindOnly(std::int64_t difference) { return difference < 0 ? static_cast<std::int32_t>(difference) : 0; }
 
+// Likewise a time gap is ms behind only: a negative one would read as laps.
+std::int32_t timeBehind(std::int64_t difference) {
+  if (difference <= 0) return 0;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(difference, std::numeric_limits<std::int32_t>::max()));
+}
+
 }  // namespace
 
 std::int32_t TRunCompetitor::competitorGap(std::int32_t sortMode, const TRunCompetitor* reference) const {
@@ -29,7 +37,8 @@ std::int32_t TRunCompetitor::competitorGap(std::int32_t sortMode, const TRunComp
   if (reference == nullptr) return 0;
   if (sortMode == 0) {
     if (bestLap_ == 0) return 0;
-    return (bestLap_ + bestLapPenalty_) - (reference->bestLap_ + reference->bestLapPenalty_);
+    return timeBehind((std::int64_t{bestLap_} + bestLapPenalty_) -
+                      (std::int64_t{reference->bestLap_} + reference->bestLapPenalty_));
   }
   if (sortMode == 2) {
     const std::int64_t sum = sumLapTimes();
@@ -37,7 +46,7 @@ std::int32_t TRunCompetitor::competitorGap(std::int32_t sortMode, const TRunComp
     const std::int32_t laps = laps_ + lapsPenalty_;
     const std::int32_t referenceLaps = reference->laps_ + reference->lapsPenalty_;
     if (laps == referenceLaps) {
-      return static_cast<std::int32_t>((sum + timePenalty_) - (reference->sumLapTimes() + reference->timePenalty_));
+      return timeBehind((sum + timePenalty_) - (reference->sumLapTimes() + reference->timePenalty_));
     }
     return behindOnly(static_cast<std::int64_t>(laps) - referenceLaps);
   }
@@ -55,14 +64,14 @@ std::int32_t TRunCompetitor::competitorGap(std::int32_t sortMode, const TRunComp
   }
   const std::uint64_t t = penalizedTime(*this, *a);
   if (t == 0) return 0;
-  return static_cast<std::int32_t>(t - penalizedTime(*reference, *b));
+  return timeBehind(static_cast<std::int64_t>(t - penalizedTime(*reference, *b)));
 }
 
 std::int32_t TRunCompetitor::gapToAhead(std::int32_t sortMode) const {
   if (classGap != 0) return classGap;
   const TRunCompetitor* leader = gapLeader_;
   if (leader == nullptr) return 0;
-  if (sortMode == 0) return bestLap_ == 0 ? 0 : bestLap_ - leader->bestLap_;
+  if (sortMode == 0) return bestLap_ == 0 ? 0 : timeBehind(std::int64_t{bestLap_} - leader->bestLap_);
   const TRHC* a = lastState();
   const TRHC* b = leader->lastState();
   if (a == nullptr || b == nullptr) return 0;

@@ -117,8 +117,7 @@ void TRunCompetitor::replayFrom(std::size_t from, std::int32_t zeroLap) {
   } else {
     // Otherwise every later lap has a higher number than the laps before `from`.
     const std::int32_t crossingsBefore = from > 0 && from <= states_.size() ? states_[from - 1].crossings : 0;
-    const std::size_t keep = static_cast<std::size_t>(std::max(crossingsBefore - 1, 0));
-    if (lapsByNumber_.size() > keep) lapsByNumber_.resize(keep);
+    truncateLaps(static_cast<std::size_t>(std::max(crossingsBefore - 1, 0)));
   }
   for (std::size_t i = from; i < states_.size(); ++i) replayState(i, zeroLap);
   copyResults();
@@ -140,7 +139,7 @@ void TRunCompetitor::restoreLapsBefore(std::size_t index) {
   std::size_t first = index;
   while (first > 0 && !startsAfresh(states_[first - 1].entry)) --first;
   lastResetState_ = first > 0 ? static_cast<std::ptrdiff_t>(first - 1) : -1;
-  lapsByNumber_.clear();
+  clearLaps();
   // The laps that the crossings after that fresh start stored, as the replay stores them.
   for (std::size_t i = first; i < index; ++i) {
     TRunHit* e = states_[i].entry;
@@ -148,12 +147,10 @@ void TRunCompetitor::restoreLapsBefore(std::size_t index) {
         HIT_PASSING) {
       continue;
     }
-    const std::size_t below = static_cast<std::size_t>(std::max(e->lap - 1, 0));
-    if (lapsByNumber_.size() > below) lapsByNumber_.resize(below);
+    truncateLaps(static_cast<std::size_t>(std::max(e->lap - 1, 0)));
     const bool opened = i > 0 && states_[i - 1].lapStart != 0;
     if (opened && e->lap != 0 && !(e->flags & (HIT_STATE_WARMUP | HIT_AFTER_FINISH))) {
-      lapsByNumber_.resize(static_cast<std::size_t>(e->lap), nullptr);
-      lapsByNumber_[static_cast<std::size_t>(e->lap - 1)] = e;
+      storeLap(static_cast<std::size_t>(e->lap - 1), e);
     }
   }
 }
@@ -188,7 +185,7 @@ void TRunCompetitor::replayFlagEntry(TRHC& s, TRunHit* e, std::int32_t zeroLap) 
     lastResetState_ = &s - states_.data();
     s = initialState(e, s.filedTime);
     setFlagState(e, HIT_STATE_WARMUP);
-    if (!lapsByNumber_.empty()) lapsByNumber_.clear();
+    clearLaps();
   } else if (e->flags & HIT_EVENT_START) {
     setFlagState(e, HIT_STATE_GREEN);
     if (s.startTime == 0) {
@@ -199,7 +196,7 @@ void TRunCompetitor::replayFlagEntry(TRHC& s, TRunHit* e, std::int32_t zeroLap) 
       s = initialState(e, s.filedTime);
       s.mostSectorsInUse = mostSectors;
       s.lastPit = lastPit;
-      if (!lapsByNumber_.empty()) lapsByNumber_.clear();
+      clearLaps();
       e->leaderLap = 0;
       s.startTime = e->time;
       if (zeroLap != 0) {
@@ -366,19 +363,16 @@ void TRunCompetitor::replayLapLine(TRHC& s, TRunHit* e) {
   e->lap = s.crossings;
   ++s.crossings;
   // Laps stored by an earlier replay beyond this one no longer exist.
-  const std::size_t below = static_cast<std::size_t>(std::max(e->lap - 1, 0));
-  if (lapsByNumber_.size() > below) lapsByNumber_.resize(below);
+  truncateLaps(static_cast<std::size_t>(std::max(e->lap - 1, 0)));
   if (s.lapStart == 0) {
     e->lapTime = 0;  // this crossing only opens the first lap
   } else {
+    // The lap time first: the lap lists order a stored lap by it.
+    e->lapTime = static_cast<std::uint32_t>(e->time - s.lapStart);
     if (!(e->flags & (HIT_STATE_WARMUP | HIT_AFTER_FINISH))) {
       ++s.countedLaps;
-      if (e->lap != 0) {
-        lapsByNumber_.resize(static_cast<std::size_t>(e->lap), nullptr);
-        lapsByNumber_[static_cast<std::size_t>(e->lap - 1)] = e;
-      }
+      if (e->lap != 0) storeLap(static_cast<std::size_t>(e->lap - 1), e);
     }
-    e->lapTime = static_cast<std::uint32_t>(e->time - s.lapStart);
     const std::int32_t lapTime = static_cast<std::int32_t>(e->lapTime);
     if (!(e->flags & (HIT_EXCLUDED | HIT_AFTER_FINISH | HIT_STATE_WARMUP)) && (s.bestLap == 0 || lapTime < s.bestLap) &&
         admitsLap(e->lap)) {
@@ -413,8 +407,7 @@ void TRunCompetitor::copyResults() {
   }
   sectorCount = std::max(sectorCount, bestSectorCount);
   // Laps that no longer exist after the replay.
-  const std::size_t keep = static_cast<std::size_t>(std::max(crossings_ - 1, 0));
-  if (lapsByNumber_.size() > keep) lapsByNumber_.resize(keep);
+  truncateLaps(static_cast<std::size_t>(std::max(crossings_ - 1, 0)));
 }
 
 void TRunCompetitor::dropHitState(TRunHit* hit) {
@@ -431,7 +424,5 @@ void TRunCompetitor::dropHitState(TRunHit* hit) {
       if (states_[j].latestSectorHit == hit) states_[j].latestSectorHit = nullptr;
     }
   }
-  std::replace(lapsByNumber_.begin(), lapsByNumber_.end(), hit, static_cast<TRunHit*>(nullptr));
-  std::erase(lapsByTime_, hit);
-  std::erase(qualifyingLaps_, hit);
+  forgetLap(hit);
 }

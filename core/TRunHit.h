@@ -35,6 +35,10 @@ class TRunHit {
   // competitor's sector count for another counted passing, empty otherwise.
   std::string sectorText() const;
 
+  // Puts this passing into its standings snapshot (in place of its transponder's entry there)
+  // and sets its position to its rank from 1. The snapshot must be in compareStandings order.
+  void rankStandings();
+
   bool isPassing() const { return (flags & HIT_PASSING) != 0; }
   bool isSector() const { return (flags & HIT_SECTOR) != 0; }
   // The sector number of a sector passing as the lists show it (inverted direction counts back).
@@ -47,7 +51,8 @@ class TRunHit {
   std::int32_t leaderLap = 0;
   std::int32_t position = 0;
   std::uint32_t lapTime = 0;  // ms
-  // Standings snapshot at this passing (kept by the classification).
+  // Standings snapshot at this entry: the newest ranked passing of each transponder, best first
+  // (compareStandings), kept by TRun::updateStandings at exactly its size.
   std::vector<TRunHit*> standings;
   std::int32_t logIndex = -1;
   std::uint32_t transponder = 0;

@@ -207,16 +207,19 @@ TRunHit* TRun::addHit(std::int64_t time, std::uint32_t transponder, std::uint32_
   hit->kind = kind;
   insertIntoLog(hit);
 
-  bool rebuildRows = false;
+  std::size_t converted = npos;
   if (flags & HIT_PASSING) {
     applyHit(hit, zeroLap_);
   } else {
-    rebuildRows = applyFlagEntry(hit, firstOlder, firstOlder != npos, import);
+    converted = applyFlagEntry(hit, firstOlder, firstOlder != npos, import);
   }
 
   if (import == 0) {
-    updateStandings(firstOlder != npos ? static_cast<std::int32_t>(firstOlder) : 0, hit->lap);
-    updateDisplayList(rebuildRows ? nullptr : hit);
+    // Nothing before the first older entry changed, except the entries a warm-up converted.
+    std::size_t standFrom = firstOlder != npos ? firstOlder : 0;
+    if (converted != npos) standFrom = std::min(standFrom, converted);
+    updateStandings(static_cast<std::int32_t>(standFrom), hit->lap);
+    updateDisplayList(converted != npos ? nullptr : hit);
     if (flags & HIT_TIME_EXPIRED) {
       runState_ |= RUN_TIME_EXPIRED;
       if (finishMode_ == 2 && extraLaps_ > 0) totalLaps_ = hit->leaderLap + extraLaps_ + 1;
@@ -237,7 +240,7 @@ TRunHit* TRun::addHit(std::int64_t time, std::uint32_t transponder, std::uint32_
   return hit;
 }
 
-bool TRun::applyFlagEntry(TRunHit* hit, std::size_t firstOlder, bool haveOlder, std::int32_t import) {
+std::size_t TRun::applyFlagEntry(TRunHit* hit, std::size_t firstOlder, bool haveOlder, std::int32_t import) {
   if ((hit->flags & HIT_EVENT_START) && startMode_ == 1) waitingForFirstCompetitor_ = 1;
   std::size_t earliestConverted = npos;
   // The warm-up entry itself (its entry bit): flag-state bits read from a file are derived and
@@ -290,7 +293,7 @@ bool TRun::applyFlagEntry(TRunHit* hit, std::size_t firstOlder, bool haveOlder, 
   }
   hit->filedTime = hit->time;
   // The entries the warm-up turned into warm-up entries may show other sector rows now.
-  return earliestConverted != npos;
+  return earliestConverted;
 }
 
 // ---- Lists ----
@@ -539,6 +542,8 @@ void TRun::setStartHitTime(std::uint64_t time) {
   // Re-placed by its new time, so the log stays in time order.
   retimeEntry(start, time);
   replayEveryCompetitor(start);
+  // Passings that the start moved past are in the race now: their leader laps start afresh.
+  updateStandings(start->logIndex, 0);
   updateDisplayList(nullptr);
   // The moved start cannot be appended; the stored log gets it at its new time.
   saveHits();

@@ -20,7 +20,7 @@ TSportEvent::~TSportEvent() {
 
 TCompetitorInfo* TSportEvent::getCompetitor(std::int32_t index) const {
   return static_cast<std::uint32_t>(index) < competitors_.size() ? competitors_[static_cast<std::size_t>(index)]
-                                                                  : nullptr;
+                                                                 : nullptr;
 }
 
 TClassInfo* TSportEvent::getClass(std::int32_t index) const {
@@ -52,7 +52,7 @@ TCompetitorInfo* uniqueMatch(const std::vector<TCompetitorInfo*>& list, Key key)
 }  // namespace
 
 TCompetitorInfo* TSportEvent::findCompetitorById(std::int32_t competitorId) const {
-  return uniqueMatch(competitors_, [&](const TCompetitorInfo* c) { return c->getId() == competitorId; });
+  return competitorsById_.find(competitors_, registryVersion_, competitorId);
 }
 
 TCompetitorInfo* TSportEvent::findCompetitorByTransponder(std::int32_t transponder) const {

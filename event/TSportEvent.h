@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "event/TClassInfo.h"
+#include "event/TCompetitorIndex.h"
 #include "event/TCompetitorInfo.h"
 #include "event/TFreeCompetitor.h"
 #include "event/TGroup.h"
@@ -314,4 +315,5 @@ class TSportEvent {
   // Files that exist but could not be read at the last load. Saving leaves them alone: an
   // event that opened empty because of a read error must not overwrite what is stored.
   std::vector<std::filesystem::path> unreadableFiles_;
+  mutable TCompetitorIndex competitorsById_;  // follows registryVersion_
 };

@@ -81,3 +81,28 @@ TEST_F(Gaps, GapToAheadIsNeverNegativeTime) {
   b->setGapLeader(nullptr);
   EXPECT_EQ(b->gapToAhead(1), 0);
 }
+
+TEST_F(Gaps, AheadInTimeIsNoGapEither) {
+  // A negative time would read as laps ("+1500 кр."): ahead of its reference, a competitor has
+  // no gap in any sort mode.
+  flag(kT0, HIT_GREEN);
+  pass(kT0 + 10000, 101);
+  pass(kT0 + 11000, 102);
+  pass(kT0 + 70000, 101);  // a: 60.000
+  pass(kT0 + 72500, 102);  // b: 61.500
+  const struct {
+    std::int32_t mode;
+    std::int32_t behind;
+  } cases[] = {{0, 1500}, {1, 2500}, {2, 1500}, {3, 2500}};
+  for (const auto& k : cases) {
+    EXPECT_EQ(b->competitorGap(k.mode, a), k.behind) << "mode " << k.mode;
+    EXPECT_EQ(a->competitorGap(k.mode, b), 0) << "mode " << k.mode;
+    EXPECT_EQ(platform::cp1251ToUtf8(a->formatGap(k.mode, 0)), "") << "mode " << k.mode;
+  }
+  // The scoreboard's gap to the leader compares bare best laps: a leader by penalized best lap
+  // may be slower.
+  b->setGapLeader(a);
+  a->setGapLeader(b);
+  EXPECT_EQ(b->gapToAhead(0), 1500);
+  EXPECT_EQ(a->gapToAhead(0), 0);
+}

@@ -38,9 +38,9 @@ TEST_F(HitsFile, GoldenLinesAppendedAndRewritten) {
   pass(s(40), 4711, 0x10);
   pass(s(70), 4711);
   // Each line is appended as it was when its entry was accepted: the sector passing still
-  // carries its latest-sector mark (0x2000000) here.
+  // carries its latest-sector mark (0x2000000) here. Lap 1 opens a new leading lap (0x80000).
   const std::string first = z("HIT:4112,1709294410000,-1,0,-1,4711,0,0") + z(unknown) + ",1234,0\r\n";
-  const std::string line = z("HIT:4112,1709294470000,-1,0,-1,4711,60000,1") + z(unknown) + ",0,0\r\n";
+  const std::string line = z("HIT:528400,1709294470000,-1,0,-1,4711,60000,1") + z(unknown) + ",0,0\r\n";
   EXPECT_EQ(fileBytes(),
             start + first + z("HIT:37752848,1709294440000,-1,0,-1,4711,30000,0") + z(unknown) + ",0,16\r\n" + line);
 

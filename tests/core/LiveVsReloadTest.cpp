@@ -1,15 +1,21 @@
-// The property that proves the replay: a run fed live (passings out of order, flag entries,
-// deletes, undeletes, exclusions, hand-entered passings, a moved start, drags, competitors added
-// on the way) and the same run written and read back from its run block and hits file agree on
-// every competitor field and every entry's derived fields. Only what depends on the history of
-// classifications or on the clock is left out (positions, position changes, standings).
+// The property that proves the replay and the classification: a run fed live (passings out of
+// order, flag entries, deletes, undeletes, exclusions, hand-entered passings, a moved start,
+// drags, competitors added on the way, penalties and points given while it runs, classified
+// after random batches), the same run written and read back from its run block and hits file,
+// and the live run recalculated from its log agree on every competitor's results and lap lists,
+// every entry's derived fields and standings, the result list, classification, best-lap list,
+// class results, positions, places, gaps and class gaps. Every sort mode is played with and
+// without penalties and split by classes or not. Only position changes are left out: they
+// depend on the history of classifications and on the clock.
 //
 // Seeded: a failure names its seed, and the same seed replays the same run.
 
+#include <array>
 #include <filesystem>
 #include <random>
 #include <sstream>
 
+#include "core/TRunComparators.h"
 #include "tests/core/RunFixture.h"
 
 namespace {
@@ -21,6 +27,20 @@ std::string z(std::string_view text) { return std::string(text) + std::string(1,
 // ---- Comparison ----
 
 std::int32_t indexOf(const TRunHit* hit) { return hit != nullptr ? hit->logIndex : -2; }
+
+std::string indexes(const std::vector<TRunHit*>& list) {
+  std::string out;
+  for (const TRunHit* hit : list) out += std::to_string(indexOf(hit)) + ",";
+  return out;
+}
+
+std::string ids(const std::vector<TRunCompetitor*>& list) {
+  std::string out;
+  for (const TRunCompetitor* c : list) out += (c != nullptr ? std::to_string(c->getId()) : "null") + ",";
+  return out;
+}
+
+std::int32_t idOf(const TRunCompetitor* c) { return c != nullptr ? c->getId() : -1000000; }
 
 #define DIFF(what, a, b)                                                       \
   do {                                                                         \
@@ -35,7 +55,7 @@ std::string compareEntries(const TRunHit& a, const TRunHit& b, std::size_t i) {
   const std::string where = "entry " + std::to_string(i);
   DIFF("time", a.time, b.time);
   DIFF("transponder", a.transponder, b.transponder);
-  DIFF("flags", a.flags & ~HIT_LEAD_LAP, b.flags & ~HIT_LEAD_LAP);
+  DIFF("flags", a.flags, b.flags);
   DIFF("kind", a.kind, b.kind);
   DIFF("value", a.value, b.value);
   DIFF("text", a.text, b.text);
@@ -50,6 +70,10 @@ std::string compareEntries(const TRunHit& a, const TRunHit& b, std::size_t i) {
   DIFF("competitor", a.competitor != nullptr ? a.competitor->getId() : 0,
        b.competitor != nullptr ? b.competitor->getId() : 0);
   DIFF("log index", a.logIndex, b.logIndex);
+  DIFF("leader lap", a.leaderLap, b.leaderLap);
+  DIFF("position", a.position, b.position);
+  DIFF("standings", indexes(a.standings), indexes(b.standings));
+  DIFF("standings kept at size", a.standings.capacity(), a.standings.size());
   return {};
 }
 
@@ -104,7 +128,23 @@ std::string compareCompetitors(const TRunCompetitor& a, const TRunCompetitor& b,
   DIFF("points", a.getPoints(), b.getPoints());
   DIFF("laps penalty", a.getLapsPenalty(), b.getLapsPenalty());
   DIFF("time penalty", a.getTimePenalty(), b.getTimePenalty());
+  DIFF("position penalty", a.getPositionPenalty(), b.getPositionPenalty());
+  DIFF("best-lap penalty", a.getBestLapPenalty(), b.getBestLapPenalty());
+  DIFF("penalty order", a.getPenaltyOrder(), b.getPenaltyOrder());
   DIFF("grid", a.getGridPosition(), b.getGridPosition());
+  DIFF("position", a.getPosition(), b.getPosition());
+  DIFF("place", a.listPlace, b.listPlace);
+  DIFF("gap leader", idOf(a.getGapLeader()), idOf(b.getGapLeader()));
+  DIFF("class gap", a.classGap, b.classGap);
+  DIFF("laps by time", indexes(a.lapsByTime()), indexes(b.lapsByTime()));
+  DIFF("qualifying laps", indexes(a.qualifyingLaps()), indexes(b.qualifyingLaps()));
+  DIFF("sum of laps", a.sumLapTimes(), b.sumLapTimes());
+  for (std::int32_t mode = 0; mode <= 4; ++mode) {
+    DIFF("gap " + std::to_string(mode), a.competitorGap(mode, a.getGapLeader()),
+         b.competitorGap(mode, b.getGapLeader()));
+    DIFF("gap to ahead " + std::to_string(mode), a.gapToAhead(mode), b.gapToAhead(mode));
+    DIFF("gap text " + std::to_string(mode), a.formatGap(mode, 0), b.formatGap(mode, 0));
+  }
   DIFF("laps by number", a.lapsByNumber().size(), b.lapsByNumber().size());
   for (std::size_t k = 0; k < a.lapsByNumber().size(); ++k) {
     DIFF("lap " + std::to_string(k + 1), indexOf(a.lapHit(static_cast<int>(k))),
@@ -128,11 +168,33 @@ std::string compareRuns(TRun& live, TRun& reloaded, bool displayRows) {
     if (!d.empty()) return d;
   }
   DIFF("competitors", live.competitorCount(), reloaded.competitorCount());
+  DIFF("result list", ids(live.competitors), ids(reloaded.competitors));
+  DIFF("classification", ids(live.classification), ids(reloaded.classification));
+  DIFF("best-lap list", ids(live.bestLapList), ids(reloaded.bestLapList));
+  DIFF("class results", live.classCount(), reloaded.classCount());
+  for (std::size_t k = 0; k < live.classResults.size(); ++k) {
+    DIFF("class id " + std::to_string(k), live.classResults[k].classId, reloaded.classResults[k].classId);
+    DIFF("class " + std::to_string(k), ids(live.classResults[k].competitors),
+         ids(reloaded.classResults[k].competitors));
+  }
+  for (int k = 0; k < 16; ++k)
+    DIFF("run best sector " + std::to_string(k), live.bestSectorTimes[k], reloaded.bestSectorTimes[k]);
+  // Class gaps as the print command computes them, then gone again.
+  live.classGaps();
+  reloaded.classGaps();
+  for (std::size_t i = 0; i < live.competitors.size(); ++i) {
+    std::string d = compareCompetitors(*live.competitors[i], *reloaded.competitors[i], i);
+    if (!d.empty()) return d;
+  }
+  live.clearClassGaps();
+  reloaded.clearClassGaps();
   for (std::size_t i = 0; i < live.competitors.size(); ++i) {
     std::string d = compareCompetitors(*live.competitors[i], *reloaded.competitors[i], i);
     if (!d.empty()) return d;
   }
   DIFF("run state", live.getRunState(), reloaded.getRunState());
+  DIFF("total laps", live.getTotalLaps(), reloaded.getTotalLaps());
+  DIFF("laps to go", live.lapsToGo(), reloaded.lapsToGo());
   DIFF("sector count", live.sectorCount, reloaded.sectorCount);
   DIFF("direction", live.invertDirection, reloaded.invertDirection);
   if (!displayRows) return {};
@@ -301,7 +363,8 @@ class LiveVsReload : public RunTest {
               event.findCompetitorByTransponder(static_cast<std::int32_t>(c->getTransponder())) == nullptr) {
             const std::int32_t id = 50 + static_cast<std::int32_t>(c->getTransponder());
             registerCompetitor(event, id, id, "Новый " + std::to_string(id),
-                               static_cast<std::int32_t>(c->getTransponder()));
+                               static_cast<std::int32_t>(c->getTransponder()))
+                ->setClassId(11);
             run->addCompetitor(id, ansi("Новый"));
             break;
           }
@@ -336,14 +399,76 @@ class LiveVsReload : public RunTest {
     run->replayHitsFrom(row, time);
   }
 
+  // What the operator changes while the run goes on: penalties, points, start numbers and names,
+  // drawn from small sets so that equal values (and numbers below 1, empty names) are common.
+  // A separate generator, so the races stay those of the replay property.
+  std::mt19937 side;
+  std::int32_t sidePick(std::int32_t lo, std::int32_t hi) {
+    return std::uniform_int_distribution<std::int32_t>(lo, hi)(side);
+  }
+  void judge(bool penalties, bool edits) {
+    if (run->competitors.empty()) return;
+    TRunCompetitor* c =
+        run->competitors[static_cast<std::size_t>(sidePick(0, static_cast<std::int32_t>(run->competitors.size()) - 1))];
+    c->setPoints(static_cast<float>(sidePick(0, 2)) * 2.5f);
+    if (edits && sidePick(0, 5) == 0) {
+      // A new start number or name reaches the passings through a replay, as re-adding the
+      // competitor from the registry does (a replay of old history: edited runs only, see race()).
+      c->setNumber(sidePick(-1, 2));
+      if (sidePick(0, 1) == 0) c->setName(sidePick(0, 1) == 0 ? std::string() : ansi("Б"));
+      run->replayCompetitor(c);
+    }
+    if (!penalties) return;
+    switch (sidePick(0, 3)) {
+      case 0:
+        c->setLapsPenalty(sidePick(-1, 2));
+        break;
+      case 1:
+        c->setTimePenalty(sidePick(-2, 6) * 1000);
+        break;
+      case 2:
+        c->setPositionPenalty(sidePick(-3, 9));
+        c->setPenaltyOrder(sidePick(0, 3));
+        break;
+      default:
+        c->setBestLapPenalty(sidePick(0, 3) * 700);
+        break;
+    }
+  }
+
+  // After every operation the lap lists kept by the replay are those a rebuild gives.
+  static std::string checkLapLists(TRun& r) {
+    for (TRunCompetitor* c : r.competitors) {
+      const std::string byTime = indexes(c->lapsByTime());
+      const std::string qualifying = indexes(c->qualifyingLaps());
+      const std::int64_t sum = c->sumLapTimes();
+      c->sortLapsByTime();
+      std::string where = "competitor " + std::to_string(c->getId()) + " kept";
+      DIFF("laps by time", byTime, indexes(c->lapsByTime()));
+      DIFF("qualifying laps", qualifying, indexes(c->qualifyingLaps()));
+      DIFF("sum of laps", sum, c->sumLapTimes());
+    }
+    return {};
+  }
+
+  // Sort mode, penalties, class split and sort column come from the seed: 80 seeds in a row play
+  // every combination.
   std::string playAndCompare(std::uint32_t seed, bool edits) {
     rng.seed(seed);
+    side.seed(seed * 7919u + 17u);
     ClockGuard clock;
     for (std::int32_t i = 1; i <= 5; ++i) {
       if (event.findCompetitorById(i) == nullptr) {
-        registerCompetitor(event, i, 10 + i, "Пилот " + std::to_string(i), 100 + i);
+        registerCompetitor(event, i, 10 + i, "Пилот " + std::to_string(i), 100 + i)
+            ->setClassId(i % 3 == 0 ? -1 : 10 + i % 2);
       }
     }
+    const std::int32_t sortMode = static_cast<std::int32_t>(seed % 5);
+    const bool penalties = (seed / 5) % 2 != 0;
+    const std::int32_t split = static_cast<std::int32_t>((seed / 10) % 2);
+    const std::int32_t sortColumn = std::array<std::int32_t, 4>{0, 1, 3, 2}[(seed / 20) % 4];
+    const bool timed = seed % 3 == 0;
+
     const bool backward = !edits && chance(0.4);
     std::string block = "RUNID:" + std::to_string(++lastRunId) + "\r\n";
     block += "RUNZEROLAP:" + std::to_string(pick(0, 1)) + "\r\n";
@@ -352,6 +477,8 @@ class LiveVsReload : public RunTest {
     block += "QUALLAPSMODE:" + std::to_string(pick(0, 3)) +
              "\r\nQUALLAPSCOUNT:2\r\nQUALLAPSLISTITEM:2\r\nQUALLAPSLISTITEM:4\r\n";
     block += "INVERTDIRECTION:" + std::to_string(backward ? 1 : 0) + (edits ? ",2\r\n" : ",3\r\n");
+    block += "SORTMODE:" + std::to_string(sortMode) + "\r\n";
+    if (timed) block += "RUNFINISHMODE:2\r\nEXTRALAPS:1\r\nTOTALLAPS:30\r\n";
     for (std::int32_t i = 1; i <= 3; ++i) {
       block += z("COMPETITOR:0," + std::to_string(i) + "," + std::to_string(10 + i) + "," + std::to_string(100 + i) +
                  ",0.00,") +
@@ -359,6 +486,8 @@ class LiveVsReload : public RunTest {
     }
     block += z("ENDRUN") + "\r\n";
     run = readBack(block, lastRunId);
+    run->setSplitClasses(split);
+    run->setSortColumn(sortColumn);
 
     std::uint32_t lastTransponder = 0;
     const std::vector<TPassing> feed = race(backward, edits, lastTransponder);
@@ -375,8 +504,14 @@ class LiveVsReload : public RunTest {
       }
       if (edits && ++fed % 20 == 0 && chance(0.6)) edit(lastTransponder, p.arrival);
       if (edits && chance(0.02)) run->addCompetitor(pick(1, 5), ansi("Пилот"));
+      // The run window classifies after each batch of passings; the operator judges now and then.
+      if (sidePick(0, 3) == 0) run->sortCompetitors();
+      if (sidePick(0, 40) == 0) judge(penalties, edits);
     }
     if (edits) run->saveHits();  // as destroying the run does; edits do not rewrite the file
+    run->sortCompetitors();
+    std::string d = checkLapLists(*run);
+    if (!d.empty()) return d;
 
     platform::TRecordWriter writer;
     run->saveRun(&writer);
@@ -388,13 +523,43 @@ class LiveVsReload : public RunTest {
     reader.next(first);
     reloaded.loadRun(reader);
     reloaded.hitCount();
+    reloaded.setSplitClasses(split);  // a setting of the print and result views, not stored
+    reloaded.sortCompetitors();
     // The display list follows the intake; edits leave their rows until the list is rebuilt.
-    return compareRuns(*run, reloaded, !edits);
+    d = compareRuns(*run, reloaded, !edits);
+    if (!d.empty()) return "reloaded: " + d;
+
+    // Recalculated from its log, the live run keeps every result it had.
+    const std::int32_t totalLaps = run->getTotalLaps();
+    run->recalculate(0);
+    d = checkLapLists(*run);
+    if (!d.empty()) return "recalculated: " + d;
+    if (run->getTotalLaps() != totalLaps) {
+      // Only a passing that arrived after the time-expired entry but happened before it can
+      // change the leader lap the total was taken from; the rule itself must hold.
+      const auto& log = run->runLog();
+      const auto expired =
+          std::find_if(log.begin(), log.end(), [](const TRunHit* e) { return (e->flags & HIT_TIME_EXPIRED) != 0; });
+      if (expired == log.end() || run->getTotalLaps() != (*expired)->leaderLap + 2) {
+        return "recalculated: total laps " + std::to_string(run->getTotalLaps()) + ", live " +
+               std::to_string(totalLaps);
+      }
+      run->setTotalLaps(totalLaps);
+    }
+    d = compareRuns(*run, reloaded, true);
+    if (!d.empty()) return "recalculated: " + d;
+    return {};
+  }
+
+  void TearDown() override {
+    // The sort column is program-wide: leave it as the next test expects it.
+    if (run != nullptr) run->setSortColumn(0);
+    RunTest::TearDown();
   }
 };
 
 TEST_F(LiveVsReload, DecoderOnlyRunsReadBackFromTheAppendedFile) {
-  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 80; ++seed) {
     const std::string difference = playAndCompare(seed, false);
     ASSERT_EQ(difference, "") << "seed " << seed;
   }

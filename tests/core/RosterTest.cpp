@@ -1,6 +1,8 @@
 // The roster: adding registered competitors, replacing and deleting them without leaving a
 // view or a log entry pointing at a destroyed competitor; unknown transponders.
 
+#include <algorithm>
+
 #include "tests/core/RunFixture.h"
 
 namespace {
@@ -103,8 +105,10 @@ TEST_F(Roster, AnotherTransponderReplacesTheCompetitorEverywhere) {
   EXPECT_EQ(run->runLog()[1]->competitor, nullptr);
   run->recalculate(0);
   ASSERT_EQ(run->competitorCount(), 3);
-  EXPECT_EQ(run->runLog()[1]->competitor, run->competitors.back());
-  EXPECT_EQ(run->competitors.back()->getId(), -3);
+  TRunCompetitor* old = byTransponder(101);
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(run->runLog()[1]->competitor, old);
+  EXPECT_EQ(old->getId(), -3);
 }
 
 TEST_F(Roster, ARegisteredTransponderTakesOverItsUnknownCompetitor) {
@@ -118,7 +122,10 @@ TEST_F(Roster, ARegisteredTransponderTakesOverItsUnknownCompetitor) {
   registerCompetitor(event, 9, 99, "Сидоров", 4711);
   TRunCompetitor* known = run->addCompetitor(9, ansi("Сидоров"));
   ASSERT_NE(known, nullptr);
-  EXPECT_EQ(run->competitors[1], known) << "in the unknown competitor's place";
+  // It takes the unknown competitor's place in the list (which the classification then orders).
+  EXPECT_EQ(std::count(run->competitors.begin(), run->competitors.end(), known), 1);
+  EXPECT_EQ(byTransponder(4711), known);
+  EXPECT_EQ(run->competitorCount(), 2);
   EXPECT_EQ(known->getGridPosition(), 0);
   EXPECT_EQ(known->getLaps(), 1) << "replayed at once";
   EXPECT_EQ(run->runLog()[2]->competitor, known);

@@ -95,9 +95,17 @@ TEST_F(RunBlock, GoldenBlock) {
       z("COMMENT:01709294400," + ansi("Жёлтый флаг, 3 круг")) + "\r\n" + z("ENDRUN") + "\r\n";
   EXPECT_EQ(blockOf(r), expected);
 
-  // Read back, it writes the same bytes again (the header loses only its trailing break).
+  // Read back and classified, it writes the same bytes again (the header loses only its
+  // trailing break), except that the roster is in result-list order: a's position penalty of 3
+  // reaches past the end of the two, so a is last.
+  const std::string aLines =
+      z("COMPETITOR:0,7,77,4711,12.50,") + z(ansi("Иванов")) + ",1,0,-1\r\n" + "COMPETITORPENALTY:1,2000,3,4,500\r\n";
+  const std::string bLines =
+      z("COMPETITOR:2,-3,0,4294967295,0.00,") + z("") + ",2,9,12\r\n" + "COMPETITORPENALTY:0,0,0,0,0\r\n";
+  std::string classified = expected;
+  classified.replace(classified.find(aLines), aLines.size() + bLines.size(), bLines + aLines);
   auto copy = readBack(expected, 5);
-  EXPECT_EQ(blockOf(*copy), expected);
+  EXPECT_EQ(blockOf(*copy), classified);
   EXPECT_EQ(copy->getPrintHeader(), ansi("Строка 1") + "\r\n\r\nLine, 3");
   ASSERT_EQ(copy->comments.size(), 1u);
   EXPECT_EQ(copy->comments[0].text, ansi("Жёлтый флаг, 3 круг"));
@@ -184,7 +192,8 @@ TEST_F(RunBlock, ReaderCopesWithDamagedAndOddLines) {
   EXPECT_EQ(r->invertDirection, 0);
   EXPECT_EQ(r->getRunState(), 2);
   ASSERT_EQ(r->competitorCount(), 2);
-  const TRunCompetitor* first = r->getCompetitor(0);
+  const TRunCompetitor* first = r->findCompetitor(7);
+  ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->getName(), "First");
   EXPECT_EQ(first->getNumber(), 1);
   EXPECT_EQ(first->getGridPosition(), 4);
@@ -193,7 +202,8 @@ TEST_F(RunBlock, ReaderCopesWithDamagedAndOddLines) {
   // The second line with the same id is ignored, but its penalties land on the first.
   EXPECT_EQ(first->getLapsPenalty(), 6);
   EXPECT_EQ(first->getBestLapPenalty(), 10);
-  const TRunCompetitor* third = r->getCompetitor(1);
+  const TRunCompetitor* third = r->findCompetitor(8);
+  ASSERT_NE(third, nullptr);
   EXPECT_EQ(third->getName(), "Name ends here");
   EXPECT_EQ(third->getGridPosition(), 0);
   EXPECT_EQ(third->getReservedValue(), 0);

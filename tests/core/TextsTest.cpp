@@ -100,6 +100,8 @@ TEST_F(HitTexts, RunLogCells) {
   EXPECT_EQ(first->hitCellText(COL_HIT_VALUE), "12.35V");
   EXPECT_EQ(first->hitCellText(COL_HIT_TRANSPONDER), "4711");
   EXPECT_EQ(first->hitCellText(COL_HIT_LAP), "") << "lap 0";
+  EXPECT_EQ(first->hitCellText(COL_HIT_POSITION), "1") << "ranked alone at its passing";
+  first->position = 0;
   EXPECT_EQ(first->hitCellText(COL_HIT_POSITION), "");
   EXPECT_EQ(sector->hitCellText(COL_HIT_LAP), "S1/1");
   EXPECT_EQ(sector->hitCellText(COL_HIT_LAP_TIME), "");

@@ -120,3 +120,18 @@ TEST(RegistryLookup, IndexesAndClasses) {
   EXPECT_EQ(event.getClassName(0), platform::ansi("Ротакс Макс"));
   EXPECT_EQ(event.getClassShortName(0), platform::ansi("РМ"));
 }
+
+TEST(RegistryLookup, TheIdIndexFollowsTheRegistry) {
+  TSportEvent event;
+  TCompetitorInfo* a = competitor(event, 1, 5);
+  EXPECT_EQ(event.findCompetitorById(1), a);
+  EXPECT_EQ(event.findCompetitorById(2), nullptr);
+  TCompetitorInfo* b = competitor(event, 2, 6);
+  EXPECT_EQ(event.findCompetitorById(2), b) << "found after it was added";
+  competitor(event, 1, 7);
+  EXPECT_EQ(event.findCompetitorById(1), nullptr) << "two competitors share the id now";
+  EXPECT_EQ(event.findCompetitorById(2), b);
+  event.registryChanged();
+  EXPECT_EQ(event.findCompetitorById(2), b);
+  EXPECT_EQ(event.findCompetitorById(-1), nullptr);
+}

@@ -407,18 +407,33 @@ TEST(ResultsSender, TerminateClosesEveryConnection) {
 }
 
 TEST(ResultsSender, KeepsTryingWhileThePortIsTaken) {
-  // Hold a UDP port so the server cannot bind it yet.
-  const int blocker = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  ASSERT_EQ(::bind(blocker, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  const std::uint16_t port = platform::localPort(blocker);
+  // Hold the port for UDP and for TCP, so the server cannot bind it yet and nothing else
+  // (another test's connection) takes the TCP side while the test waits.
+  int blocker = -1;
+  int tcpBlocker = -1;
+  std::uint16_t port = 0;
+  for (int attempt = 0; attempt < 100 && tcpBlocker < 0; ++attempt) {
+    if (blocker >= 0) ::close(blocker);
+    blocker = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(blocker, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    port = platform::localPort(blocker);
+    tcpBlocker = ::socket(AF_INET, SOCK_STREAM, 0);
+    address.sin_port = htons(port);
+    if (::bind(tcpBlocker, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ::close(tcpBlocker);
+      tcpBlocker = -1;
+    }
+  }
+  ASSERT_GE(tcpBlocker, 0);
 
   TPostRecorder posts;
   ResultsSender server(posts.callback(), port);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_EQ(server.port(), 0);
+  ::close(tcpBlocker);
   ::close(blocker);
   ASSERT_TRUE(waitUntil([&] { return server.port() == port; }));
   TFeedTestClient client(port);
