@@ -52,8 +52,10 @@ class RecalculationKeepsPoints : public RunTest {
     EXPECT_EQ(awardedTo(r.findCompetitor(2)), second);
   }
 
+  // Both with a position penalty: a competitor without one has penalty order stamp 0 after
+  // every classification.
   const TAwarded first{12.5f, -1, 5000, 2, 1, 300};
-  const TAwarded second{7.0f, 1, 0, 0, 2, 0};
+  const TAwarded second{7.0f, 1, 0, -1, 2, 0};
   ClockGuard clock;
 };
 
