@@ -107,8 +107,10 @@ TRunCompetitor* TRun::addCompetitor(std::int32_t competitorId, const std::string
   competitors.push_back(fresh);
   if (gridPosition == 0) gridPosition = static_cast<std::int32_t>(competitors.size());
   fresh->setGridPosition(gridPosition);
-  // It has no passings yet, but it lives through the run's flag entries like everybody else.
+  // It lives through the run's flag entries like everybody else, and takes the passings of
+  // its transponder that the log holds already (left by a competitor that was replaced).
   replayFlagEntriesInto(fresh, zeroLap_);
+  replayOwnPassingsInto(fresh, zeroLap_, nullptr);
   return fresh;
 }
 

@@ -365,4 +365,16 @@ class TRun {
   bool hitsEverSynced_ = false;
   std::uint64_t lastHitsSyncMs_ = 0;
   std::uint64_t nextRewriteAttemptMs_ = 0;
+
+  // The hits file exists but could not be read when the log was loaded (an I/O error, no
+  // permission): the log in memory lacks what the file holds, so nothing is written over the
+  // file or appended to it until a later read succeeds; entries added meanwhile stay in
+  // memory only.
+  bool hitsFileUnreadable_ = false;
+
+  // Files and replays into a competitor made for a transponder the passings of that
+  // transponder that the log holds before `before` (every one for null), when they are the
+  // competitor's (it is the first with the transponder), as a reload of the files gives them
+  // to it. Called after replayFlagEntriesInto.
+  void replayOwnPassingsInto(TRunCompetitor* competitor, std::int32_t zeroLap, const TRunHit* before);
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/TRun.h"
+#include "event/TGroup.h"
 #include "event/TSportEvent.h"
 #include "platform/Cp1251.h"
 #include "platform/RecordFile.h"
@@ -95,6 +96,13 @@ void TRun::loadRun(platform::TRecordReader& in) {
   TRunCompetitor* current = nullptr;
   std::string_view line;
   while (in.next(line)) {
+    // A block that lost its "ENDRUN" ends where the next run, the group's end or a record of
+    // the event begins. That line is left unread for the group reader, so the records after
+    // a damaged block are not swallowed by it.
+    if (hasKey(line, "RUNID:") || hasKey(line, "ENDGROUP") || Vantor::TGroup::isEventLevelLine(line)) {
+      in.unread();
+      break;
+    }
     int a = 0, b = 0, c = 0, d = 0, e = 0;
     unsigned transponder = 0;
     float points = 0;

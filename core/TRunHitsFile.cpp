@@ -136,8 +136,9 @@ std::filesystem::path TRun::hitsFilePath() const {
 }
 
 void TRun::writeHitsFile() {
-  // A run without an event folder has no hits file.
-  if (eventFolder_.empty()) return;
+  // A run without an event folder has no hits file; a stored file that could not be read
+  // holds entries that the log lacks, and a rewrite would destroy them.
+  if (eventFolder_.empty() || hitsFileUnreadable_) return;
   std::string bytes;
   bytes.reserve(runLog_.size() * 64);
   for (const TRunHit* hit : runLog_) appendHitRecord(bytes, *hit);
@@ -159,7 +160,9 @@ void TRun::saveHits() {
 }
 
 void TRun::appendHitLine(const TRunHit* hit) {
-  if (eventFolder_.empty()) return;
+  // Nothing goes onto a file that could not be read: its last line may be torn, and the
+  // next line would continue it.
+  if (eventFolder_.empty() || hitsFileUnreadable_) return;
   const std::uint64_t now = platform::currentClock().monotonicMs();
   if (hitsNeedRewrite_) {
     // The file is behind (a torn last line, a failed write): the whole log goes in at once.
@@ -214,8 +217,13 @@ void TRun::loadHits() {
   for (TRunHit* hit : runLog_) delete hit;
   runLog_.clear();
 
+  // Only a missing file is an empty log. One that exists but cannot be read keeps the run
+  // from writing until a later read succeeds, so the stored entries survive.
   platform::TRecordReader reader;
-  if (!eventFolder_.empty() && reader.open(hitsFilePath())) {
+  platform::TReadResult result = platform::TReadResult::Missing;
+  const bool opened = !eventFolder_.empty() && reader.open(hitsFilePath(), &result);
+  hitsFileUnreadable_ = result == platform::TReadResult::Failed;
+  if (opened) {
     std::string_view line;
     bool terminated = false;
     THitLine parsed;

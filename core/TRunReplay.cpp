@@ -31,6 +31,25 @@ void TRun::replayFlagEntriesInto(TRunCompetitor* competitor, std::int32_t zeroLa
   competitor->replayFrom(from, zeroLap);
 }
 
+void TRun::replayOwnPassingsInto(TRunCompetitor* competitor, std::int32_t zeroLap, const TRunHit* before) {
+  // A transponder's passings may be in the log before its competitor exists: its registration
+  // moved to another transponder and the competitor was replaced, leaving them to nobody. A
+  // reload gives them to the competitor made for the transponder, so the live run does too.
+  const std::uint32_t transponder = competitor->getTransponder();
+  if (firstWithTransponder(transponder) != competitor) return;
+  std::size_t from = competitor->states_.size();
+  bool any = false;
+  for (TRunHit* hit : runLog_) {
+    if (hit == before) break;
+    if ((hit->flags & HIT_PASSING) && hit->transponder == transponder) {
+      // In log order, so a later placement never moves an earlier one.
+      from = std::min(from, competitor->placeState(hit));
+      any = true;
+    }
+  }
+  if (any) competitor->replayFrom(from, zeroLap);
+}
+
 TRunCompetitor* TRun::makeUnknownCompetitor(std::uint32_t transponder, std::int32_t zeroLap) {
   auto* c = new TRunCompetitor(-1);
   adopt(c);
@@ -81,6 +100,10 @@ void TRun::applyHit(TRunHit* hit, std::int32_t zeroLap) {
   if (c == nullptr) {
     if (static_cast<std::int32_t>(hit->transponder) < 1) return;
     c = makeUnknownCompetitor(hit->transponder, zeroLap);
+    // Only the passings before this one: a recalculation applies the later ones in turn (each
+    // placed now would be replayed again at its turn), and live they are rare (an older
+    // passing entered by hand for a transponder whose competitor was replaced).
+    replayOwnPassingsInto(c, zeroLap, hit);
   }
   c->newPassing = 1;
   c->processHit(hit, minLapTime_, zeroLap);

@@ -75,6 +75,8 @@ void TGroup::loadGroup(platform::TRecordReader& in, std::string_view* stoppedAt)
       if (platform::scanText(line, "RUNID:%d", &runId) != 1) continue;
       auto* run = new TRun(runId, "run", eventFolder_, event_, this);
       runs_.push_back(run);
+      // A run block without its end leaves the line that ended it (another run, ENDGROUP or
+      // an event record) unread: the next turn of this loop takes it.
       run->loadRun(in);
       if ((run->getRunState() & RUN_ACTIVE) != 0) currentRun_ = run;
     } else if (platform::hasKey(line, "ENDGROUP")) {

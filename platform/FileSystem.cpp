@@ -55,9 +55,13 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 bool readFile(const std::filesystem::path& path, std::string& bytes) {
+  return readFileResult(path, bytes) == TReadResult::Read;
+}
+
+TReadResult readFileResult(const std::filesystem::path& path, std::string& bytes) {
   bytes.clear();
   int fd = sysOps().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ENOENT ? TReadResult::Missing : TReadResult::Failed;
   char buffer[65536];
   for (;;) {
     ssize_t n = sysOps().read(fd, buffer, sizeof buffer);
@@ -65,13 +69,13 @@ bool readFile(const std::filesystem::path& path, std::string& bytes) {
       if (errno == EINTR) continue;
       sysOps().close(fd);
       bytes.clear();
-      return false;
+      return TReadResult::Failed;
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   sysOps().close(fd);
-  return true;
+  return TReadResult::Read;
 }
 
 bool saveFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string* error) {

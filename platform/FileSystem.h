@@ -11,6 +11,15 @@ namespace platform {
 // Reads the whole file; false (bytes empty) when it cannot be opened or read.
 bool readFile(const std::filesystem::path& path, std::string& bytes);
 
+// What reading a whole file found. Missing: there is no such file, so whoever writes it
+// loses nothing. Failed: the file may well exist but could not be opened or read (EIO,
+// EACCES...), so writing over it could destroy what it holds.
+enum class TReadResult { Read, Missing, Failed };
+
+// Like readFile, and tells a missing file from one that could not be read (bytes empty for
+// both).
+TReadResult readFileResult(const std::filesystem::path& path, std::string& bytes);
+
 // Writes bytes to a temporary file beside target, fsyncs it, renames it over target and
 // syncs the folder. On any failure the old target is untouched, the temporary file is
 // removed and false is returned with errno-style text in error (when given).

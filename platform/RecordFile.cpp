@@ -7,10 +7,12 @@
 
 namespace platform {
 
-bool TRecordReader::open(const std::filesystem::path& path) {
+bool TRecordReader::open(const std::filesystem::path& path, TReadResult* result) {
   pos_ = 0;
-  data_.clear();
-  if (!readWholeFile(path, data_)) {
+  lineStart_ = 0;
+  const TReadResult read = readFileResult(path, data_);
+  if (result != nullptr) *result = read;
+  if (read != TReadResult::Read) {
     data_.clear();
     return false;
   }
@@ -19,6 +21,7 @@ bool TRecordReader::open(const std::filesystem::path& path) {
 
 bool TRecordReader::next(std::string_view& line, bool* terminated) {
   if (pos_ >= data_.size()) return false;
+  lineStart_ = pos_;
   std::string_view rest(data_.data() + pos_, data_.size() - pos_);
   std::size_t lf = rest.find('\n');
   bool ended = lf != std::string_view::npos;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
+
 namespace platform {
 
 enum class TLineEnd { CrLf, Lf };
@@ -21,17 +23,23 @@ class TRecordReader {
   explicit TRecordReader(std::string bytes) : data_(std::move(bytes)) {}
 
   // Reads the whole file; false when it cannot be opened or read (the reader is empty).
-  bool open(const std::filesystem::path& path);
+  // result (when given) tells a missing file from one that could not be read.
+  bool open(const std::filesystem::path& path, TReadResult* result = nullptr);
 
   // The next line; false at the end. terminated (when given) tells whether the line
   // ended with a line feed: only the last line of a file can end without one.
   bool next(std::string_view& line, bool* terminated = nullptr);
+  // Steps back over the line that next() returned last, so that the next call returns it
+  // again: a reader of one block leaves the line that begins another to its caller. Only
+  // one line back; does nothing before the first line.
+  void unread() { pos_ = lineStart_; }
 
   const std::string& bytes() const { return data_; }
 
  private:
   std::string data_;
   std::size_t pos_ = 0;
+  std::size_t lineStart_ = 0;  // where the line that next() returned last begins
 };
 
 // Collects the lines of a file in memory; save() writes them atomically.

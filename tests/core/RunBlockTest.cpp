@@ -183,9 +183,8 @@ TEST_F(RunBlock, ReaderCopesWithDamagedAndOddLines) {
                             z("COMPETITOR:2,7,1,100,3.00,") + z("First") + ",4,5,6\r\n" +
                             "COMPETITORPENALTY:1,2,3,4,5\r\n" + z("COMPETITOR:0,7,2,200,1.00,") + z("Second") +
                             ",0,0,0\r\n" + "COMPETITORPENALTY:6,7,8,9,10\r\n" + z("COMPETITOR:1,8,3,300,0.00,") +
-                            "Name ends here\r\n" + "RUNID:99\r\n" + z("ENDGROUP") + "\r\n" +
-                            "COMMENT:00000000012,\r\n" + z("COMMENT:00000000013,a,b,c") + "\r\n" +
-                            "RUNSTATE:2\r\n";  // no ENDRUN: read to the end
+                            "Name ends here\r\n" + "COMMENT:00000000012,\r\n" + z("COMMENT:00000000013,a,b,c") +
+                            "\r\n" + "RUNSTATE:2\r\n";  // no ENDRUN: read to the end
   auto r = readBack(block, 4);
   EXPECT_EQ(r->getRunName(), "ok");
   EXPECT_EQ(r->getStartDate(), 0.0);
