@@ -132,8 +132,9 @@ class TRun {
   // ---- Run block of the event file ----
   // Writes the block from "RUNID:" to "ENDRUN" (CR LF lines); null writes nothing.
   void saveRun(platform::TRecordWriter* out) const;
-  // Reads the block after its "RUNID:" line up to and including "ENDRUN" (or the end), then
-  // classifies.
+  // Reads the block after its "RUNID:" line up to and including "ENDRUN", then classifies. A
+  // block without its end stops at the end of the data or before the next "RUNID:", "ENDGROUP"
+  // or event record, which is left unread for the group reader.
   void loadRun(platform::TRecordReader& in);
 
   // ---- Run log and intake ----
