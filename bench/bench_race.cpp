@@ -4,18 +4,17 @@
 //    standings, the line appended to the hits file), then the classification of the batch;
 //    over the first and over the last tenth of the run, with median, mean and worst passing;
 //  - TRun::recalculate of the whole run;
-//  - the hits file written whole, and the whole load of a stored run (parse, replay,
+//  - the hits file written whole, parsed alone, and the whole load of a stored run (parse, replay,
 //    classification, standings) with the memory the loaded run takes;
 //  - saving and loading an event of 200 registered competitors and 10 groups of 8 runs.
 //
 //   ./scripts/bench.sh --benchmark_filter=Core
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -23,20 +22,21 @@
 #include <vector>
 
 #include "bench/RaceScenario.h"
+#include "core/THitLine.h"
 #include "core/TRun.h"
 #include "event/TGroup.h"
 #include "event/TSportEvent.h"
+#include "platform/RecordFile.h"
 
 namespace {
 
 using namespace bench;
 
-double residentMb() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0;
-  long resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+// Heap in use, MB: what the allocator has handed out and not had back (the resident set would
+// hide a run that fits into memory freed before it).
+double heapInUseMb() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 void reportSpread(benchmark::State& state, std::vector<double> us, const std::string& prefix) {
@@ -132,21 +132,38 @@ void BM_CoreHitsFileWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_CoreHitsFileWrite)->ArgName("race")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The hits file read and parsed alone: the bytes read whole, every line split and parsed.
+void BM_CoreHitsFileParse(benchmark::State& state) {
+  TRace& race = finishedRace(state.range(0));
+  std::size_t parsed = 0;
+  for (auto _ : state) {
+    platform::TRecordReader reader;
+    reader.open(race.run->hitsFilePath());
+    std::string_view line;
+    THitLine hit;
+    parsed = 0;
+    while (reader.next(line)) parsed += parseHitLine(line, hit) ? 1 : 0;
+    benchmark::DoNotOptimize(hit);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(parsed));
+}
+BENCHMARK(BM_CoreHitsFileParse)->ArgName("race")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The whole load of a stored run, as opening its list does: the roster from the run block
 // (here: seated again), then the hits file parsed, replayed, classified and ranked. Also the
-// memory the loaded run holds (resident set before and after, first load).
+// memory the loaded run holds (heap in use before and after, first load).
 void BM_CoreHitsFileLoad(benchmark::State& state) {
   const TRaceShape& shape = shapeAt(state.range(0));
   TRace& race = finishedRace(state.range(0));
   double loadedMb = -1;
   for (auto _ : state) {
-    const double before = residentMb();
+    const double before = heapInUseMb();
     TSportEvent event;
     auto run = std::make_unique<TRun>(1, shape.name, race.folder.str(), &event, nullptr);
     run->setSortMode(SORT_LAPS_TIME);
     seatCompetitors(shape, event, *run);
     run->hitCount();
-    if (loadedMb < 0) loadedMb = residentMb() - before;
+    if (loadedMb < 0) loadedMb = heapInUseMb() - before;
     state.PauseTiming();
     run.reset();  // rewrites the same file
     state.ResumeTiming();
