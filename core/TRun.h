@@ -148,8 +148,9 @@ class TRun {
   void saveHits();
   // Replaces the run log by the hits file.
   void loadHits();
-  // Makes entries appended since the last sync durable; the run window's once-a-second timer
-  // calls it (an append syncs by itself when the last sync is a second old).
+  // Starts making entries appended since the last sync durable; the run window's
+  // once-a-second timer calls it (an append does so by itself when the last sync is a second
+  // old). The disk is waited for on a thread of its own, never here.
   void flushHits();
   std::filesystem::path hitsFilePath() const;
   std::int32_t hitsLoaded() const { return hitsLoaded_; }

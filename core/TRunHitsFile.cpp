@@ -101,7 +101,7 @@ void TRun::appendHitLine(const TRunHit* hit) {
     return;
   }
   if (!hitsEverSynced_ || now - lastHitsSyncMs_ >= 1000) {
-    hitsAppend_.sync();
+    hitsAppend_.syncSoon();
     hitsEverSynced_ = true;
     lastHitsSyncMs_ = now;
     hitsUnsynced_ = false;
@@ -117,7 +117,7 @@ void TRun::flushHits() {
     return;
   }
   if (hitsUnsynced_ && hitsAppend_.isOpen()) {
-    hitsAppend_.sync();
+    hitsAppend_.syncSoon();
     lastHitsSyncMs_ = now;
     hitsUnsynced_ = false;
   }

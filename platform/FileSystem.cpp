@@ -1,11 +1,13 @@
 #include "platform/FileSystem.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "platform/BackgroundSync.h"
 #include "platform/Sys.h"
 
 namespace platform {
@@ -124,6 +126,11 @@ bool TAppendFile::open(const std::filesystem::path& path) {
 bool TAppendFile::append(std::string_view bytes) { return fd_ >= 0 && writeAll(fd_, bytes); }
 
 bool TAppendFile::sync() { return fd_ >= 0 && sysOps().fsync(fd_) == 0; }
+
+bool TAppendFile::syncSoon() {
+  if (fd_ < 0) return false;
+  return syncInBackground(fd_, syncPending_) || sync();
+}
 
 void TAppendFile::close() {
   if (fd_ >= 0) {

@@ -1,8 +1,10 @@
 #pragma once
 // Whole-file reading, atomic saving and append-only logs, all through the TSysOps seam.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,8 +27,7 @@ TReadResult readFileResult(const std::filesystem::path& path, std::string& bytes
 // removed and false is returned with errno-style text in error (when given).
 // Temporary names begin with "." and end in ".part", so they never look like one of the
 // program's own files (no "*.run", no "default.tmp").
-bool saveFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                        std::string* error = nullptr);
+bool saveFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string* error = nullptr);
 
 // True for a name that saveFileAtomically uses for its temporary files.
 bool isAtomicSaveTemporary(const std::filesystem::path& path);
@@ -45,10 +46,15 @@ class TAppendFile {
   bool isOpen() const { return fd_ >= 0; }
   bool append(std::string_view bytes);
   bool sync();
+  // Makes what was appended so far durable soon, without waiting for the disk (see
+  // BackgroundSync.h); syncs at once when that cannot be arranged. False only when that sync
+  // failed.
+  bool syncSoon();
   void close();
 
  private:
   int fd_ = -1;
+  std::shared_ptr<std::atomic<bool>> syncPending_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Writes all bytes to fd, retrying short writes and EINTR; false on a real error.

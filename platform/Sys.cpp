@@ -1,17 +1,16 @@
 #include "platform/Sys.h"
 
 #include <fcntl.h>
-#include <cstdio>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace platform {
 namespace {
 
 int sysOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
-TSysOps defaultOps() {
-  return TSysOps{sysOpen, ::read, ::write, ::fsync, ::close, ::rename, ::unlink};
-}
+TSysOps defaultOps() { return TSysOps{sysOpen, ::read, ::write, ::fsync, ::close, ::rename, ::unlink, ::dup}; }
 
 }  // namespace
 

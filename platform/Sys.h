@@ -15,6 +15,7 @@ struct TSysOps {
   int (*close)(int fd);
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* path);
+  int (*dup)(int fd);
 };
 
 TSysOps& sysOps();

@@ -1,13 +1,16 @@
-// Entries appended to the hits file reach the disk at least once a second: an append syncs by
-// itself when the last sync is a second old, and flushHits (the run window's once-a-second
-// timer) syncs what is still pending. Syncs are counted at the system-call seam under a
-// manual clock.
+// Entries appended to the hits file reach the disk at least once a second: an append asks for
+// a sync by itself when the last one is a second old, and flushHits (the run window's
+// once-a-second timer) asks for one when something is still pending. The background worker
+// carries each out; syncs are counted at the system-call seam under a manual clock.
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <random>
+#include <set>
 
+#include "platform/BackgroundSync.h"
 #include "platform/Sys.h"
 #include "tests/core/RunFixture.h"
 
@@ -15,25 +18,56 @@ namespace {
 
 constexpr std::uint64_t s(std::uint64_t seconds) { return kT0 + seconds * 1000; }
 
-// The append handle of a hits file and the monotonic times of its syncs.
+// The append handle of a hits file, the monotonic times at which a sync of it was asked for
+// (handed to the background worker, or done at once), and the background syncs carried out.
+// The worker thread reaches these through the seam too, hence the lock.
+std::mutex seamLock;
 int appendFd = -1;
 std::vector<std::uint64_t> syncTimes;
+std::set<int> handedOver;
+std::size_t carriedOut = 0;
 
 int openNotingAppends(const char* path, int flags, mode_t mode) {
   const int fd = ::open(path, flags, mode);
   const std::string_view p(path);
+  std::lock_guard<std::mutex> hold(seamLock);
   if ((flags & O_APPEND) && p.size() > 4 && p.substr(p.size() - 4) == ".run") appendFd = fd;
   return fd;
 }
 
+int dupNotingAppends(int fd) {
+  const int copy = ::dup(fd);
+  std::lock_guard<std::mutex> hold(seamLock);
+  if (fd == appendFd && copy >= 0) {
+    syncTimes.push_back(platform::currentClock().monotonicMs());
+    handedOver.insert(copy);
+  }
+  return copy;
+}
+
 int fsyncNotingAppends(int fd) {
-  if (fd == appendFd) syncTimes.push_back(platform::currentClock().monotonicMs());
+  {
+    std::lock_guard<std::mutex> hold(seamLock);
+    if (fd == appendFd) syncTimes.push_back(platform::currentClock().monotonicMs());
+    if (handedOver.erase(fd) != 0) ++carriedOut;
+  }
   return ::fsync(fd);
 }
 
 int closeNotingAppends(int fd) {
-  if (fd == appendFd) appendFd = -1;
+  {
+    std::lock_guard<std::mutex> hold(seamLock);
+    if (fd == appendFd) appendFd = -1;
+  }
   return ::close(fd);
+}
+
+// The syncs asked for so far, once the background worker has carried out every one of them.
+std::size_t syncsAskedFor() {
+  platform::waitForBackgroundSyncs();
+  std::lock_guard<std::mutex> hold(seamLock);
+  EXPECT_TRUE(handedOver.empty()) << "a sync handed over was never carried out";
+  return syncTimes.size();
 }
 
 class HitsFileSync : public RunTest {
@@ -41,11 +75,17 @@ class HitsFileSync : public RunTest {
   HitsFileSync() {
     appendFd = -1;
     syncTimes.clear();
+    handedOver.clear();
+    carriedOut = 0;
     platform::sysOps().open = openNotingAppends;
+    platform::sysOps().dup = dupNotingAppends;
     platform::sysOps().fsync = fsyncNotingAppends;
     platform::sysOps().close = closeNotingAppends;
   }
-  ~HitsFileSync() override { platform::resetSysOps(); }
+  ~HitsFileSync() override {
+    platform::waitForBackgroundSyncs();
+    platform::resetSysOps();
+  }
 
   ClockGuard clock;
 };
@@ -76,7 +116,7 @@ TEST_F(HitsFileSync, AnAppendSyncsWhenTheLastSyncIsASecondOldAndFlushSyncsWhatIs
     } else {
       run->flushHits();
     }
-    EXPECT_EQ(syncTimes.size(), step.syncs);
+    EXPECT_EQ(syncsAskedFor(), step.syncs);
   }
 }
 
@@ -87,6 +127,7 @@ TEST_F(HitsFileSync, EveryAppendedEntryIsSyncedWithinASecond) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::bernoulli_distribution arrives(0.3);
+    syncsAskedFor();
     syncTimes.clear();
     newRun();
     std::vector<std::uint64_t> appendTimes;
@@ -100,8 +141,11 @@ TEST_F(HitsFileSync, EveryAppendedEntryIsSyncedWithinASecond) {
         appendTimes.push_back(clock.clock.monotonicMs());
       }
       if (tick % 20 == 0) run->flushHits();
+      // The worker has long finished by the next tick (a sync takes a few ms, a tick is 50).
+      platform::waitForBackgroundSyncs();
     }
     ASSERT_GT(appendTimes.size(), 50u);
+    syncsAskedFor();
     for (std::uint64_t appended : appendTimes) {
       const bool synced = std::any_of(syncTimes.begin(), syncTimes.end(),
                                       [&](std::uint64_t at) { return at >= appended && at - appended <= 1000; });
