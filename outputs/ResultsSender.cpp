@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -77,18 +78,22 @@ void ResultsSender::setRows(TResultsFeedSource& source) {
   for (TClientItem& client : clients_) {
     if (client.socket == -1) continue;
     client.rows.clear();
-    // The source reads keys as Windows-1251, the way the model's texts are.
+    // The source reads keys as Windows-1251, the way the model's texts are. Each distinct key
+    // once, and no more than a results table could use: a list of thousands of keys would
+    // otherwise make every rebuild hold the user-interface thread for seconds.
     std::vector<std::pair<const std::u16string*, std::string>> keys;
-    keys.reserve(client.keys.size());
-    for (const std::u16string& key : client.keys) keys.emplace_back(&key, platform::utf16ToCp1251(key));
+    for (const std::u16string& key : client.keys) {
+      if (keys.size() == kMaxKeysPerClient) break;
+      const bool repeated =
+          std::any_of(keys.begin(), keys.end(), [&key](const auto& taken) { return *taken.first == key; });
+      if (!repeated) keys.emplace_back(&key, platform::utf16ToCp1251(key));
+    }
     for (std::size_t i = 0; i < count; ++i) {
       if (!source.isRegistered(i)) continue;
       // Relative to the competitor one place earlier, registered or not.
       source.setFeedGap(i, i == 0 ? 0 : source.gapToPrevious(i));
       TResultsItem row;
-      for (const auto& [key, ansiKey] : keys) {
-        if (!row.values.contains(*key)) row.values.emplace(*key, source.values(i, ansiKey));
-      }
+      for (const auto& [key, ansiKey] : keys) row.values.emplace(*key, source.values(i, ansiKey));
       client.rows.push_back(std::move(row));
     }
   }

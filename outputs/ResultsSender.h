@@ -36,6 +36,8 @@ class ResultsSender {
   static constexpr std::uint16_t kDefaultPort = 10309;
   static constexpr std::size_t kClientSlots = 64;
   static constexpr std::size_t kDefaultBacklogLimit = 16 * 1024 * 1024;
+  // Distinct keys of one client that get values; the rest of a longer list is left out.
+  static constexpr std::size_t kMaxKeysPerClient = 256;
 
   // Starts the worker at once. The port serves both the UDP probe and TCP; 0 takes a port
   // the system picks (free for both). backlogLimit is in bytes of unsent frames per client.

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,8 +9,8 @@
 
 #include "outputs/ResultsJson.h"
 #include "outputs/ResultsSender.h"
-#include "platform/TcpSocket.h"
 #include "platform/Cp1251.h"
+#include "platform/TcpSocket.h"
 #include "tests/outputs/ResultsFeedTestClient.h"
 
 using platform::ansi;
@@ -168,6 +167,34 @@ TEST(ResultsSender, RowsForRegisteredCompetitorsWithGapToThePlaceBefore) {
             "{\"bestLapTime\":\"59876\",\"bestLapName\":\"12 - Ким\",\"results\":["
             "{\"gap\":{\"0\":\"0\"},\"num\":{\"0\":\"10\"}},{\"gap\":{\"0\":\"700\"},\"num\":{\"0\":\"12\"}},"
             "{\"gap\":{\"0\":\"-2\"},\"num\":{\"0\":\"13\"}}]}");
+}
+
+TEST(ResultsSender, RowsHoldEachKeyOnceAndNoMoreKeysThanTheLimit) {
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  TFeedTestClient client(server->port());
+  // "num" twice, then a thousand more keys than any table has columns.
+  std::string list = "[\"num\",\"num\"";
+  for (int k = 0; k < 1000; ++k) list += ",\"k" + std::to_string(1000 + k) + "\"";
+  list += "]";
+  ASSERT_TRUE(client.sendText(list));
+  ASSERT_TRUE(posts.waitForCount(2));
+
+  TFakeFeedSource source;
+  TFakeCompetitor c;
+  c.values["num"] = {std::int32_t{7}};
+  source.competitors.push_back(c);
+  server->setRows(source);
+  auto update = nextUpdate(client);
+  ASSERT_TRUE(update);
+  std::size_t members = 0;
+  for (std::size_t at = update->body.find(":{"); at != std::string::npos; at = update->body.find(":{", at + 1)) {
+    ++members;
+  }
+  EXPECT_EQ(members, ResultsSender::kMaxKeysPerClient);
+  EXPECT_NE(update->body.find("\"num\":{\"0\":\"7\"}"), std::string::npos);
+  EXPECT_NE(update->body.find("\"k1254\""), std::string::npos);
+  EXPECT_EQ(update->body.find("\"k1255\""), std::string::npos);
 }
 
 TEST(ResultsSender, AnswersDiscoveryProbes) {
