@@ -166,7 +166,11 @@ void TRunCompetitor::replayState(std::size_t index, std::int32_t zeroLap) {
     s.filedTime = filedTime;
     e->flags = (e->flags & ~HIT_STATE_BITS) | (previous.entry->flags & HIT_STATE_BITS);
   } else {
+    // Before the competitor's first entry no flag was shown (every flag entry of the run has a
+    // state, so none lies before it). Keeping the bits this entry happened to carry would make
+    // them depend on which competitor replayed it last.
     s = initialState(e, filedTime);
+    e->flags &= ~HIT_STATE_BITS;
   }
   e->flags &= ~(HIT_LATEST_SECTOR | HIT_RESERVED_2000);
   if (e->flags & HIT_PASSING) {
@@ -214,6 +218,10 @@ void TRunCompetitor::replayFlagEntry(TRHC& s, TRunHit* e, std::int32_t zeroLap) 
   } else if (e->flags & HIT_EVENT_FINISH) {
     e->flags |= HIT_STATE_FINISH;
     s.finishCountdown = 1;
+  } else if (!(e->flags & HIT_ENTRY_BITS)) {
+    // A start that a later warm-up demoted (it lost its start bit): the session it began is
+    // warm-up now. Derived from the entry itself, so it holds wherever the entry is replayed.
+    setFlagState(e, HIT_STATE_WARMUP);
   }
 }
 
