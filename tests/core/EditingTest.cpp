@@ -172,6 +172,26 @@ TEST_F(Editing, AStartDemotedByALaterWarmUpStaysAWarmUpEntryWhereverItIsReplayed
   EXPECT_EQ(snapshot(*run), live);
 }
 
+TEST_F(Editing, ADeletedHandEnteredCrossingIsAsIfItHadNeverBeenEntered) {
+  newRun();
+  flag(s(0), HIT_GREEN);
+  pass(s(10), 5);
+  pass(s(30), 5, 0x20);
+  TRunHit* hand = manual(s(35), 5);
+  pass(s(50), 5, 0x10);
+  const TRunCompetitor* c = byTransponder(5);
+  ASSERT_EQ(c->invertedDirection, 0) << "the loops lie in two laps";
+  run->deleteHit(rowOf(*run, hand));
+  // Without it the lap from 10 s met loop 2 before loop 1.
+  EXPECT_EQ(c->invertedDirection, 1);
+  EXPECT_EQ(c->lastState()->lapFromLine, 1);
+  EXPECT_EQ(c->lastState()->sectorPosition, 2);
+  const TSnapshot live = snapshot(*run);
+  run = reload();
+  EXPECT_EQ(snapshot(*run), live);
+  EXPECT_EQ(byTransponder(5)->invertedDirection, 1);
+}
+
 TEST_F(Editing, AStoredSequencePitOutIsNotAlsoAPitIn) {
   newRun();
   const auto path = run->hitsFilePath();
