@@ -558,14 +558,14 @@ class LiveVsReload : public RunTest {
 };
 
 TEST_F(LiveVsReload, DecoderOnlyRunsReadBackFromTheAppendedFile) {
-  for (std::uint32_t seed = 1; seed <= 80; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 100; ++seed) {
     const std::string difference = playAndCompare(seed, false);
     ASSERT_EQ(difference, "") << "seed " << seed;
   }
 }
 
 TEST_F(LiveVsReload, EditedRunsReadBackTheSame) {
-  for (std::uint32_t seed = 1000; seed < 1080; ++seed) {
+  for (std::uint32_t seed = 1000; seed < 1120; ++seed) {
     const std::string difference = playAndCompare(seed, true);
     ASSERT_EQ(difference, "") << "seed " << seed;
   }
