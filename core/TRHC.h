@@ -52,4 +52,9 @@ struct TRHC {
   std::int32_t totalTime = 0;         // start to the last counting passing, ms
   std::int32_t mostSectorsInUse = 0;  // largest sectorsInUse of any lap so far
   std::int8_t lastPit = kNoPit;
+  // 1 when the current lap began at a lap-line crossing that counted and no crossing since was
+  // deleted or too short: only then were its sector loops met in the order they lie on the track
+  // (a start or warm-up in mid-lap clears the records of a lap under way, a lost crossing lets
+  // two laps share them).
+  std::int8_t lapFromLine = 0;
 };

@@ -166,7 +166,11 @@ void TRunCompetitor::replayState(std::size_t index, std::int32_t zeroLap) {
     s.filedTime = filedTime;
     e->flags = (e->flags & ~HIT_STATE_BITS) | (previous.entry->flags & HIT_STATE_BITS);
   } else {
+    // Before the competitor's first entry no flag was shown (every flag entry of the run has a
+    // state, so none lies before it). Keeping the bits this entry happened to carry would make
+    // them depend on which competitor replayed it last.
     s = initialState(e, filedTime);
+    e->flags &= ~HIT_STATE_BITS;
   }
   e->flags &= ~(HIT_LATEST_SECTOR | HIT_RESERVED_2000);
   if (e->flags & HIT_PASSING) {
@@ -214,6 +218,10 @@ void TRunCompetitor::replayFlagEntry(TRHC& s, TRunHit* e, std::int32_t zeroLap) 
   } else if (e->flags & HIT_EVENT_FINISH) {
     e->flags |= HIT_STATE_FINISH;
     s.finishCountdown = 1;
+  } else if (!(e->flags & HIT_ENTRY_BITS)) {
+    // A start that a later warm-up demoted (it lost its start bit): the session it began is
+    // warm-up now. Derived from the entry itself, so it holds wherever the entry is replayed.
+    setFlagState(e, HIT_STATE_WARMUP);
   }
 }
 
@@ -256,7 +264,12 @@ void TRunCompetitor::replayPassing(TRHC& s, TRunHit* e) {
   } else if (k == 5) {
     e->flags |= HIT_PIT_OUT;
   }
-  if (e->flags & (HIT_TOO_SHORT | HIT_DELETED)) return;
+  if (e->flags & (HIT_TOO_SHORT | HIT_DELETED)) {
+    // A crossing that does not count (deleted, or too soon after another one, which may itself
+    // be misplaced): where the lap began is in doubt, and its sector records may mix two laps.
+    if (!(e->flags & (HIT_SECTOR | HIT_PIT_IN | HIT_PIT_OUT))) s.lapFromLine = 0;
+    return;
+  }
 
   // Differences of times are kept in 32 bits.
   if (s.lastPassingTime != 0) e->lapTime = static_cast<std::uint32_t>(e->time - s.lastPassingTime);
@@ -317,8 +330,10 @@ void TRunCompetitor::replaySector(TRHC& s, TRunHit* e) {
   copySectorTimes(s, e);
 
   // Direction: loops met in falling order within a lap mean the sectors are numbered backwards.
-  // Only two recorded passings are compared; an empty record (a missed loop) tells nothing.
-  for (std::int32_t j = 0; j + 1 < s.sectorsInUse && j + 1 < TRHC::kSectorRecords; ++j) {
+  // Only two recorded passings are compared; an empty record (a missed loop) tells nothing. The
+  // direction is shared by the whole run and read by every state replayed after it, so only a
+  // lap that began at the line may teach it: in any other the records can fill out of order.
+  for (std::int32_t j = 0; s.lapFromLine != 0 && j + 1 < s.sectorsInUse && j + 1 < TRHC::kSectorRecords; ++j) {
     const std::uint64_t a = s.sectors[j].passingTime;
     const std::uint64_t b = s.sectors[j + 1].passingTime;
     if (a == 0 || b == 0) continue;
@@ -382,6 +397,7 @@ void TRunCompetitor::replayLapLine(TRHC& s, TRunHit* e) {
     if (s.finishCountdown > 0) --s.finishCountdown;
   }
   s.lapStart = e->time;
+  s.lapFromLine = 1;
   s.sectorsPassed = 0;
   s.sectorPosition = 0;
   if (s.latestSectorHit != nullptr) s.latestSectorHit->flags &= ~HIT_LATEST_SECTOR;

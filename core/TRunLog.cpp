@@ -370,10 +370,14 @@ void TRun::finishEditing() {
 void TRun::withdrawHit(TRunHit* hit) {
   if (hit == nullptr) return;
   hit->flags |= HIT_DELETED;
+  // The entry leaves the log, so the states after it are replayed without it: replaying them
+  // with the entry marked deleted is not the same (a deleted crossing still tells that a lap
+  // began somewhere the log no longer shows).
   for (TRunCompetitor* c : competitors) {
-    if (c->locateState(hit) == TRunCompetitor::npos) continue;
-    c->processHit(hit, minLapTime_, zeroLap_);
+    const std::size_t index = c->locateState(hit);
+    if (index == TRunCompetitor::npos) continue;
     c->dropHitState(hit);
+    c->replayFrom(index, zeroLap_);
   }
 }
 

@@ -131,6 +131,67 @@ TEST_F(Editing, AReplayDerivesEveryFieldAfresh) {
   EXPECT_TRUE(line->flags & HIT_STATE_GREEN);
 }
 
+TEST_F(Editing, FlagStateBitsComeFromTheFlagEntriesLeftInTheLog) {
+  newRun();
+  TRunHit* warmUp = flag(s(0), HIT_WARMUP);
+  TRunHit* start = flag(s(10), HIT_GREEN);
+  const TRunHit* first = pass(s(20), 5);
+  pass(s(80), 5);
+  const TRunHit* finish = flag(s(100), HIT_FINISH);
+  ASSERT_TRUE(first->flags & HIT_STATE_GREEN);
+  run->deleteHit(rowOf(*run, warmUp));
+  run->deleteHit(rowOf(*run, start));
+  // A competitor whose first entry comes later: the finish is its second state, the other's
+  // third; both must give it the same bits.
+  manual(s(90), 6);
+  for (const TRunHit* e : run->runLog()) {
+    if (e->time < finish->time) {
+      EXPECT_EQ(e->flags & HIT_STATE_BITS, 0u) << "entry " << e->logIndex;
+    }
+  }
+  EXPECT_EQ(finish->flags & HIT_STATE_BITS, HIT_STATE_FINISH);
+  const TSnapshot live = snapshot(*run);
+  run = reload();
+  EXPECT_EQ(snapshot(*run), live);
+}
+
+TEST_F(Editing, AStartDemotedByALaterWarmUpStaysAWarmUpEntryWhereverItIsReplayed) {
+  newRun();
+  pass(s(5), 5);
+  const TRunHit* start = flag(s(10), HIT_GREEN);
+  const TRunHit* lap = pass(s(70), 5);
+  flag(s(100), HIT_WARMUP);
+  ASSERT_FALSE(start->flags & HIT_EVENT_START);
+  // Another competitor's first passing before the old start replays it again.
+  manual(s(8), 6);
+  EXPECT_EQ(start->flags & HIT_STATE_BITS, HIT_STATE_WARMUP);
+  EXPECT_EQ(lap->flags & HIT_STATE_BITS, HIT_STATE_WARMUP);
+  EXPECT_EQ(byTransponder(5)->getLaps(), 0);
+  const TSnapshot live = snapshot(*run);
+  run = reload();
+  EXPECT_EQ(snapshot(*run), live);
+}
+
+TEST_F(Editing, ADeletedHandEnteredCrossingIsAsIfItHadNeverBeenEntered) {
+  newRun();
+  flag(s(0), HIT_GREEN);
+  pass(s(10), 5);
+  pass(s(30), 5, 0x20);
+  TRunHit* hand = manual(s(35), 5);
+  pass(s(50), 5, 0x10);
+  const TRunCompetitor* c = byTransponder(5);
+  ASSERT_EQ(c->invertedDirection, 0) << "the loops lie in two laps";
+  run->deleteHit(rowOf(*run, hand));
+  // Without it the lap from 10 s met loop 2 before loop 1.
+  EXPECT_EQ(c->invertedDirection, 1);
+  EXPECT_EQ(c->lastState()->lapFromLine, 1);
+  EXPECT_EQ(c->lastState()->sectorPosition, 2);
+  const TSnapshot live = snapshot(*run);
+  run = reload();
+  EXPECT_EQ(snapshot(*run), live);
+  EXPECT_EQ(byTransponder(5)->invertedDirection, 1);
+}
+
 TEST_F(Editing, AStoredSequencePitOutIsNotAlsoAPitIn) {
   newRun();
   const auto path = run->hitsFilePath();

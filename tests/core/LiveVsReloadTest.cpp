@@ -105,6 +105,7 @@ std::string compareStates(const TRHC& a, const TRHC& b, const std::string& where
   DIFF("total time", a.totalTime, b.totalTime);
   DIFF("most sectors", a.mostSectorsInUse, b.mostSectorsInUse);
   DIFF("last pit", int(a.lastPit), int(b.lastPit));
+  DIFF("lap from line", int(a.lapFromLine), int(b.lapFromLine));
   return {};
 }
 
@@ -237,11 +238,13 @@ class LiveVsReload : public RunTest {
   bool chance(double p) { return std::bernoulli_distribution(p)(rng); }
 
   // The run learns its direction from the order of two sector loops within a lap, and every
-  // competitor replayed later uses what was learned so far. A lap that misses a sector loop and
-  // the line (missed reads, a deleted crossing, a start between them) can teach the wrong
-  // direction, and when passings arrive late or an edit replays old history that happens at
-  // another moment than in a fresh load. So runs with edits use one sector loop and have no
-  // missed reads; runs without edits have both loops and miss sector and pit reads only.
+  // competitor replayed later uses what was learned so far, so a wrong lesson shows as soon as
+  // passings arrive late or an edit replays old history. Only laps that began at a crossing
+  // that counts teach, which covers starts in mid-lap and deleted or too-short crossings. A
+  // crossing that never reached the log together with a missed loop read in the same lap still
+  // looks like a lap driven the other way; edits can lose a crossing (the decoder's read is
+  // refused as a repeat of a hand-entered passing that is deleted later), so runs with edits
+  // have no missed reads, and runs without edits miss sector and pit reads only.
   std::vector<TPassing> race(bool backward, bool edited, std::uint32_t& lastTransponder) {
     const bool missedReads = !edited;
     std::vector<TPassing> out;
@@ -287,12 +290,8 @@ class LiveVsReload : public RunTest {
         };
         add(t, 0);
         const std::uint64_t a = t + lap * 30 / 100, b = t + lap * 65 / 100;
-        if (edited) {
-          add(a, 0x10);
-        } else {
-          add(a, backward ? 0x20 : 0x10);
-          add(b, backward ? 0x10 : 0x20);
-        }
+        add(a, backward ? 0x20 : 0x10);
+        add(b, backward ? 0x10 : 0x20);
         if (chance(0.05)) add(t + lap * 80 / 100, 0x60);
         if (chance(0.12)) {
           add(t + lap * 90 / 100, sequencePit ? 0xC0 : 0x40);
@@ -469,14 +468,14 @@ class LiveVsReload : public RunTest {
     const std::int32_t sortColumn = std::array<std::int32_t, 4>{0, 1, 3, 2}[(seed / 20) % 4];
     const bool timed = seed % 3 == 0;
 
-    const bool backward = !edits && chance(0.4);
+    const bool backward = chance(0.4);
     std::string block = "RUNID:" + std::to_string(++lastRunId) + "\r\n";
     block += "RUNZEROLAP:" + std::to_string(pick(0, 1)) + "\r\n";
     block += "MINLAPTIME:" + std::to_string(chance(0.5) ? 25000 : 0) + "\r\n";
     block += "RUNSTARTMODE:" + std::to_string(pick(0, 1)) + "\r\n";
     block += "QUALLAPSMODE:" + std::to_string(pick(0, 3)) +
              "\r\nQUALLAPSCOUNT:2\r\nQUALLAPSLISTITEM:2\r\nQUALLAPSLISTITEM:4\r\n";
-    block += "INVERTDIRECTION:" + std::to_string(backward ? 1 : 0) + (edits ? ",2\r\n" : ",3\r\n");
+    block += "INVERTDIRECTION:" + std::to_string(backward ? 1 : 0) + ",3\r\n";
     block += "SORTMODE:" + std::to_string(sortMode) + "\r\n";
     if (timed) block += "RUNFINISHMODE:2\r\nEXTRALAPS:1\r\nTOTALLAPS:30\r\n";
     for (std::int32_t i = 1; i <= 3; ++i) {
@@ -559,14 +558,14 @@ class LiveVsReload : public RunTest {
 };
 
 TEST_F(LiveVsReload, DecoderOnlyRunsReadBackFromTheAppendedFile) {
-  for (std::uint32_t seed = 1; seed <= 80; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 100; ++seed) {
     const std::string difference = playAndCompare(seed, false);
     ASSERT_EQ(difference, "") << "seed " << seed;
   }
 }
 
 TEST_F(LiveVsReload, EditedRunsReadBackTheSame) {
-  for (std::uint32_t seed = 1000; seed < 1080; ++seed) {
+  for (std::uint32_t seed = 1000; seed < 1120; ++seed) {
     const std::string difference = playAndCompare(seed, true);
     ASSERT_EQ(difference, "") << "seed " << seed;
   }

@@ -1,6 +1,9 @@
 // Scenarios of the competitor replay: laps, lap times, sectors, pits, finish, qualification
 // laps, each checked on the log entries and on the competitor.
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/core/RunFixture.h"
 
 namespace {
@@ -192,6 +195,67 @@ TEST_F(ReplayScenario, AMissedSectorLoopDoesNotTurnTheDirection) {
   pass(s(30), 11, 0x10);
   pass(s(50), 11, 0x30);  // loop 2 missed
   EXPECT_EQ(byTransponder(11)->invertedDirection, 0);
+}
+
+// Sector loops met out of order in a lap that did not begin at a crossing that counts (a start
+// in mid-lap clears the lap's records, a deleted or too-short crossing lets two laps share them)
+// must not turn the run's direction: every competitor replayed after it would read the wrong
+// one, and a live run replays in another order than a reloaded one. The next clean lap teaches.
+TEST_F(ReplayScenario, OnlyALapBegunAtACountedCrossingTeachesTheDirection) {
+  struct TStep {
+    std::uint64_t at;  // seconds
+    char what;         // 'p' passing, 'x' crossing deleted at once, 'h' hand-entered crossing, 'g' start
+    std::uint16_t kind;
+  };
+  struct TCase {
+    const char* name;
+    std::vector<TStep> steps;
+  };
+  const std::vector<TCase> cases = {
+      {"a start between loops 1 and 2, the next crossing deleted",
+       {{10, 'p', 0}, {30, 'p', 0x10}, {40, 'g', 0}, {50, 'p', 0x20}, {70, 'x', 0}, {90, 'p', 0x10}}},
+      {"loop 1 missed, the crossing deleted",
+       {{5, 'g', 0}, {10, 'p', 0}, {50, 'p', 0x20}, {70, 'x', 0}, {90, 'p', 0x10}}},
+      {"a crossing too short after a misplaced hand-entered one",
+       {{5, 'g', 0},
+        {10, 'p', 0},
+        {30, 'p', 0x10},
+        {50, 'p', 0x20},
+        {52, 'h', 0},
+        {57, 'p', 0x20},
+        {70, 'p', 0},
+        {90, 'p', 0x10}}},
+      {"joined in mid-lap, the first crossing deleted", {{5, 'g', 0}, {50, 'p', 0x20}, {70, 'x', 0}, {90, 'p', 0x10}}},
+  };
+  for (const TCase& c : cases) {
+    newRun().setMinLapTime(25000);
+    run->sectorCount = 3;
+    flag(s(0), HIT_WARMUP);
+    for (const TStep& step : c.steps) {
+      if (step.what == 'g') {
+        flag(s(step.at), HIT_GREEN);
+      } else if (step.what == 'h') {
+        manual(s(step.at), 11);
+      } else {
+        TRunHit* hit = pass(s(step.at), 11, step.kind);
+        if (step.what == 'x') {
+          const auto& rows = run->displayList();
+          run->deleteHit(static_cast<std::uint32_t>(std::find(rows.begin(), rows.end(), hit) - rows.begin()));
+          ASSERT_TRUE(hit->flags & HIT_DELETED) << c.name;
+        }
+      }
+    }
+    const TRunCompetitor* k = byTransponder(11);
+    EXPECT_EQ(k->invertedDirection, 0) << c.name;
+    EXPECT_EQ(run->invertDirection, 0) << c.name;
+    EXPECT_EQ(k->lastState()->sectorPosition, 1) << c.name;
+    // A lap met backwards from a crossing that counts still turns it.
+    pass(s(200), 11);
+    pass(s(220), 11, 0x20);
+    pass(s(240), 11, 0x10);
+    EXPECT_EQ(run->invertDirection, 1) << c.name;
+    EXPECT_EQ(k->lastState()->sectorPosition, 2) << c.name;
+  }
 }
 
 TEST_F(ReplayScenario, AFourthSectorPassingRecordsNothing) {
