@@ -5,7 +5,6 @@
 // An older line version is still read: eight numbers, ",<kind>", then \0<text>\0,<value>.
 // Lines are formatted and parsed by hand: a 24-hour race holds some 200,000 of them.
 
-#include <charconv>
 #include <cstring>
 
 #include "core/THitLine.h"
@@ -16,37 +15,30 @@
 
 namespace {
 
-template <typename T>
-void appendNumber(std::string& out, T value) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
-}
-
 void appendHitRecord(std::string& out, const TRunHit& hit) {
   out += "HIT:";
-  appendNumber(out, static_cast<std::int32_t>(hit.flags));
+  platform::appendDecimal(out, static_cast<std::int32_t>(hit.flags));
   out += ',';
-  appendNumber(out, hit.time);
+  platform::appendDecimal(out, hit.time);
   out += ',';
-  appendNumber(out, hit.reservedValue);
+  platform::appendDecimal(out, hit.reservedValue);
   out += ',';
-  appendNumber(out, hit.competitorNumber);
+  platform::appendDecimal(out, hit.competitorNumber);
   out += ',';
-  appendNumber(out, hit.competitorId);
+  platform::appendDecimal(out, hit.competitorId);
   out += ',';
-  appendNumber(out, hit.transponder);
+  platform::appendDecimal(out, hit.transponder);
   out += ',';
-  appendNumber(out, hit.lapTime);
+  platform::appendDecimal(out, hit.lapTime);
   out += ',';
-  appendNumber(out, hit.lap);
+  platform::appendDecimal(out, hit.lap);
   out += '\0';
   out += hit.text;
   out += '\0';
   out += ',';
-  appendNumber(out, hit.value);
+  platform::appendDecimal(out, hit.value);
   out += ',';
-  appendNumber(out, static_cast<std::int32_t>(hit.kind));
+  platform::appendDecimal(out, static_cast<std::int32_t>(hit.kind));
   out += "\r\n";
 }
 

@@ -4,16 +4,10 @@
 #include <type_traits>
 
 #include "platform/Cp1251.h"
+#include "platform/TextFormat.h"
 
 namespace resultsfeed {
 namespace {
-
-template <typename Int>
-void appendNumber(std::string& out, Int value) {
-  char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
-}
 
 void appendMember(std::string& out, std::string_view asciiName) {
   out += '"';
@@ -25,7 +19,7 @@ template <typename Int>
 void appendNumberMember(std::string& out, std::string_view asciiName, Int value) {
   out += ',';
   appendMember(out, asciiName);
-  appendNumber(out, value);
+  platform::appendDecimal(out, value);
 }
 
 // Every value goes out as a JSON string: numbers as their decimal digits.
@@ -39,7 +33,7 @@ void appendValue(std::string& out, const TResultValue& value) {
           appendJsonString(out, v);
         } else {
           out += '"';
-          appendNumber(out, v);
+          platform::appendDecimal(out, v);
           out += '"';
         }
       },
@@ -57,7 +51,7 @@ void appendRow(std::string& out, const TResultsItem& row) {
     for (std::size_t i = 0; i < values.size(); ++i) {
       if (i > 0) out += ',';
       out += '"';
-      appendNumber(out, i);
+      platform::appendDecimal(out, i);
       out += "\":";
       appendValue(out, values[i]);
     }
@@ -94,14 +88,30 @@ void appendJsonString(std::string& out, std::u16string_view text) {
     flushPlain(i);
     plainFrom = i + 1;
     switch (c) {
-      case u'"': out += "\\\""; break;
-      case u'\\': out += "\\\\"; break;
-      case u'/': out += "\\/"; break;
-      case u'\b': out += "\\b"; break;
-      case u'\t': out += "\\t"; break;
-      case u'\n': out += "\\n"; break;
-      case u'\f': out += "\\f"; break;
-      case u'\r': out += "\\r"; break;
+      case u'"':
+        out += "\\\"";
+        break;
+      case u'\\':
+        out += "\\\\";
+        break;
+      case u'/':
+        out += "\\/";
+        break;
+      case u'\b':
+        out += "\\b";
+        break;
+      case u'\t':
+        out += "\\t";
+        break;
+      case u'\n':
+        out += "\\n";
+        break;
+      case u'\f':
+        out += "\\f";
+        break;
+      case u'\r':
+        out += "\\r";
+        break;
       default:
         // Raw control characters would make the text invalid JSON.
         out += "\\u00";
@@ -147,7 +157,7 @@ std::string updateBody(const TBestLap& bestLap, const std::vector<TResultsItem>&
   std::string out = "{";
   appendMember(out, "bestLapTime");
   out += '"';
-  appendNumber(out, bestLap.time);
+  platform::appendDecimal(out, bestLap.time);
   out += "\",";
   appendMember(out, "bestLapName");
   appendJsonString(out, bestLap.name);
@@ -164,7 +174,7 @@ std::string updateBody(const TBestLap& bestLap, const std::vector<TResultsItem>&
 
 std::string frame(std::string_view kind, std::string_view body) {
   std::string out = "\r\nSTARTJSON:";
-  appendNumber(out, utf16Length(body));
+  platform::appendDecimal(out, utf16Length(body));
   out += ':';
   out += kind;
   out += "\r\n";

@@ -4,6 +4,7 @@
 // must stay "12.50". The conversions are those of the C run time, always in the "C"
 // locale of the calling thread only, so other threads are not disturbed.
 
+#include <charconv>
 #include <cstdarg>
 #include <string>
 #include <string_view>
@@ -20,5 +21,13 @@ void appendFormatV(std::string& out, const char* format, va_list args);
 // reader of a line would see it. Returns what sscanf returns.
 int scanText(std::string_view text, const char* format, ...) __attribute__((format(scanf, 2, 3)));
 int scanTextV(std::string_view text, const char* format, va_list args);
+
+// Appends an integer in decimal, as "%d" / "%u" / "%lld" would, without the cost of a format.
+template <typename Int>
+void appendDecimal(std::string& out, Int value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
 
 }  // namespace platform
