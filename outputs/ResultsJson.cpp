@@ -1,6 +1,5 @@
 #include "outputs/ResultsJson.h"
 
-#include <charconv>
 #include <type_traits>
 
 #include "platform/Cp1251.h"
