@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include "controls/ProgramFont.h"
+
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  kqt::loadProgramFont();
   QMainWindow mainWindow;
   // The caption names the open event once there is one.
   mainWindow.setWindowTitle(QStringLiteral("Kestrova"));
