@@ -58,6 +58,10 @@ bool number(std::string_view word, std::int64_t low, std::int64_t high, std::int
   return value >= low && value <= high;
 }
 
+// About 31 years: late enough for any session, early enough that the clock's arithmetic in
+// nanoseconds cannot overflow.
+constexpr std::int64_t kLatestTime = 1'000'000'000'000;
+
 std::string lineError(int lineNumber, const std::string& reason) {
   return "line " + std::to_string(lineNumber) + ": " + reason;
 }
@@ -173,8 +177,9 @@ bool parseScript(std::string_view text, std::vector<SimEvent>& events, std::stri
       continue;
     }
     SimEvent event;
-    if (!number(w[0], 0, std::numeric_limits<std::int64_t>::max() / 2, event.at)) {
-      error = lineError(lineNumber, "a line begins with its time, a whole number of ms from 0");
+    if (!number(w[0], 0, kLatestTime, event.at)) {
+      error = lineError(lineNumber, "a line begins with its time, a whole number of ms from 0 to " +
+                                        std::to_string(kLatestTime));
       return false;
     }
     if (event.at < lastTime) {

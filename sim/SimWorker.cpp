@@ -4,6 +4,20 @@
 
 namespace sim {
 
+namespace {
+
+// Nothing may leave the thread's entry point: a device that cannot queue a passing (out of
+// memory) drops it, as a driver would, and goes on.
+template <typename Work>
+void runGuarded(Work work) {
+  try {
+    work();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 SimWorker::SimWorker(BatchHandler onBatch) : onBatch_(std::move(onBatch)) {}
 
 SimWorker::~SimWorker() { finish(); }
@@ -85,7 +99,7 @@ void SimWorker::loop() {
       std::function<void()> action = std::move(actions_.front());
       actions_.pop_front();
       lock.unlock();
-      action();
+      runGuarded([&] { action(); });
       lock.lock();
       continue;
     }
@@ -96,7 +110,7 @@ void SimWorker::loop() {
         batch.push_back(schedule_[next_++]);
       }
       lock.unlock();
-      onBatch_(batch);
+      runGuarded([&] { onBatch_(batch); });
       lock.lock();
       continue;
     }

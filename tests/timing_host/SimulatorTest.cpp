@@ -282,6 +282,7 @@ TEST_F(Simulators, BadScriptLineIsReportedWithItsNumberAndNothingPlays) {
       {"0 connect now\n", "line 1: \"connect\" takes nothing"},
       {"0 signal -1\n", "line 1: \"signal\" takes"},
       {"-5 connect\n", "line 1: a line begins with its time"},
+      {"1000000000001 connect\n", "line 1: a line begins with its time"},
       {"100\n", "line 1: a time needs an event"},
   };
   posts_.clear();
