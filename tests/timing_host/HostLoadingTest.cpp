@@ -156,11 +156,9 @@ TEST(ControllerHost, ObjectWithUnusableTableIsDestroyedAndAbsent) {
     bool taken;
     int destroyCalls;  // by the library, once the host is gone
   };
-  const Case cases[] = {{0, "another version", false, 1},
-                        {1, "a smaller table", false, 1},
-                        {2, "no table", false, 1},
-                        {3, "no object", false, 0},
-                        {4, "well formed", true, 1}};
+  const Case cases[] = {{0, "another version", false, 1}, {1, "a smaller table", false, 1},
+                        {2, "no table", false, 1},        {3, "no object", false, 0},
+                        {4, "well formed", true, 1},      {5, "an entry missing", false, 1}};
   for (const char* as : {"vantorsexchange", "tabrixcontroller"}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(as) + ": " + c.what);

@@ -1,6 +1,7 @@
 /*
  * A library whose create entries make objects the program must not call: a table of another
- * version, a table too small, no table, or no object at all. It counts its destroy calls.
+ * version, a table too small, a table with an entry missing, no table, or no object at all. It counts its destroy
+ * calls.
  */
 #include "timing/ControllerInterface.h"
 
@@ -9,7 +10,8 @@ enum {
   FIXTURE_SMALL_TABLE = 1,
   FIXTURE_NO_TABLE = 2,
   FIXTURE_NO_OBJECT = 3,
-  FIXTURE_WELL_FORMED = 4 /* the control case: an object the program takes */
+  FIXTURE_WELL_FORMED = 4, /* the control case: an object the program takes */
+  FIXTURE_MISSING_ENTRY = 5
 };
 
 CONTROLLER_EXPORT void fixture_configure(int32_t mode);
@@ -89,7 +91,7 @@ int32_t _createVantorsExchangeController(ExchangeController** object, Controller
   exchangeTable.command = command;
   exchangeTable.setScoreboardCallback = setScoreboardCallback;
   exchangeTable.stop = stopOrClear;
-  exchangeTable.runClosed = runClosed;
+  exchangeTable.runClosed = fixtureMode == FIXTURE_MISSING_ENTRY ? NULL : runClosed;
   exchangeTable.version =
       fixtureMode == FIXTURE_OTHER_VERSION ? EXCHANGE_CONTROLLER_VERSION + 1 : EXCHANGE_CONTROLLER_VERSION;
   exchangeTable.size = fixtureMode == FIXTURE_SMALL_TABLE ? (uint32_t)(sizeof exchangeTable - sizeof(void*))
@@ -116,7 +118,7 @@ int32_t _createTabrixController(TabrixController** object, ControllerPost post, 
   tabrixTable.finishRun = noValue;
   tabrixTable.setBrightness = oneValue;
   tabrixTable.showSeconds = oneValue;
-  tabrixTable.showPicture = showPicture;
+  tabrixTable.showPicture = fixtureMode == FIXTURE_MISSING_ENTRY ? NULL : showPicture;
   tabrixTable.showLaps = twoValues;
   tabrixTable.boardType = boardType;
   tabrixTable.setResultLine = setResultLine;
