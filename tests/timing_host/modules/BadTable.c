@@ -1,7 +1,7 @@
 /*
  * A library whose create entries make objects the program must not call: a table of another
- * version, a table too small, a table with an entry missing, no table, or no object at all. It counts its destroy
- * calls.
+ * version, a table too small, a table with an entry missing, no table, or no object at all.
+ * It counts its destroy calls.
  */
 #include "timing/ControllerInterface.h"
 
