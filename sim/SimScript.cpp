@@ -62,6 +62,15 @@ bool number(std::string_view word, std::int64_t low, std::int64_t high, std::int
 // nanoseconds cannot overflow.
 constexpr std::int64_t kLatestTime = 1'000'000'000'000;
 
+std::string quoted(std::string_view word) {
+  std::string text;
+  text.reserve(word.size() + 2);
+  text += '"';
+  text.append(word);
+  text += '"';
+  return text;
+}
+
 std::string lineError(int lineNumber, const std::string& reason) {
   return "line " + std::to_string(lineNumber) + ": " + reason;
 }
@@ -72,7 +81,7 @@ bool parseLine(const std::vector<std::string_view>& w, SimEvent& event, std::str
   std::int64_t b = 0;
   if (what == "connect" || what == "disconnect") {
     if (w.size() != 2) {
-      reason = "\"" + std::string(what) + "\" takes nothing after it";
+      reason = quoted(what) + " takes nothing after it";
       return false;
     }
     event.kind = what == "connect" ? SimEvent::Kind::Connect : SimEvent::Kind::Disconnect;
@@ -121,17 +130,17 @@ bool parseLine(const std::vector<std::string_view>& w, SimEvent& event, std::str
       const std::string_view option = w[i];
       const int slot = option == "loop" ? 0 : option == "battery" ? 1 : option == "kind" ? 2 : -1;
       if (slot < 0) {
-        reason = "unknown option \"" + std::string(option) + "\" (loop, battery or kind)";
+        reason = "unknown option " + quoted(option) + " (loop, battery or kind)";
         return false;
       }
       if (seen[slot]) {
-        reason = "\"" + std::string(option) + "\" given twice";
+        reason = quoted(option) + " given twice";
         return false;
       }
       seen[slot] = true;
       const std::int64_t high = slot == 0 ? 7 : 65535;
       if (i + 1 >= w.size() || !number(w[i + 1], 0, high, b)) {
-        reason = "\"" + std::string(option) + "\" takes a number 0.." + std::to_string(high);
+        reason = quoted(option) + " takes a number 0.." + std::to_string(high);
         return false;
       }
       if (slot == 0) {
@@ -148,9 +157,8 @@ bool parseLine(const std::vector<std::string_view>& w, SimEvent& event, std::str
     event.passing.kind = static_cast<std::uint16_t>(kind);
     return true;
   }
-  reason = what.empty()
-               ? "a time needs an event after it"
-               : "unknown event \"" + std::string(what) + "\" (connect, disconnect, display, repeater, signal or pass)";
+  reason = what.empty() ? "a time needs an event after it"
+                        : "unknown event " + quoted(what) + " (connect, disconnect, display, repeater, signal or pass)";
   return false;
 }
 
@@ -178,8 +186,8 @@ bool parseScript(std::string_view text, std::vector<SimEvent>& events, std::stri
     }
     SimEvent event;
     if (!number(w[0], 0, kLatestTime, event.at)) {
-      error = lineError(lineNumber, "a line begins with its time, a whole number of ms from 0 to " +
-                                        std::to_string(kLatestTime));
+      error = lineError(lineNumber,
+                        "a line begins with its time, a whole number of ms from 0 to " + std::to_string(kLatestTime));
       return false;
     }
     if (event.at < lastTime) {
