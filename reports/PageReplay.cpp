@@ -33,7 +33,13 @@ struct Replayer {
     } else {
       painter.setClipping(false);
     }
-    if (op.opaque) painter.fillRect(QRect(op.line.x, op.line.y, op.line.width, op.lineHeight), Qt::white);
+    if (op.opaque) {
+      // The cell is filled white first. A table line along the cell's top keeps its upper
+      // half on a Windows printer; below printer resolution that half is under a pixel, so
+      // the fill leaves the line's top device pixel alone.
+      const QRectF cell(op.line.x, op.line.y + thinnest, op.line.width, op.lineHeight - thinnest);
+      if (cell.height() > 0) painter.fillRect(cell, Qt::white);
+    }
     if (!op.line.text.empty()) {
       const QGlyphRun run = metrics.glyphRun(op.font, op.line.text);
       painter.drawGlyphRun(QPointF(op.line.x, op.line.y + metrics.ascent(op.font)), run);
