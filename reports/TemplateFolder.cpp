@@ -70,6 +70,8 @@ std::filesystem::path templatePath(std::string_view storedName) {
 TTemplate openTemplate(std::string_view storedName) { return TTemplate::load(templatePath(storedName)); }
 
 int installShippedTemplates() {
+  // Without a data root the folder would land below the working folder.
+  if (platform::dataRoot().empty()) return 0;
   const std::filesystem::path folder = reportsFolder();
   std::error_code error;
   std::filesystem::create_directories(folder, error);

@@ -14,11 +14,7 @@ namespace reports {
 
 namespace {
 
-// Template numbers may be anything 32 bits hold; positions stay where the canvas can still
-// add a line height or a page width to them.
-constexpr std::int64_t coordinateLimit = INT_MAX / 4;
-
-int held(std::int64_t value) { return static_cast<int>(std::clamp(value, -coordinateLimit, coordinateLimit)); }
+int held(std::int64_t value) { return heldCoordinate(value); }
 
 bool isWord(const std::string& text, std::string_view word) { return keyIs(text, word); }
 

@@ -125,6 +125,10 @@ std::optional<std::int32_t> parseTemplateNumber(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
+int heldCoordinate(std::int64_t value) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, -coordinateLimit, coordinateLimit));
+}
+
 TTemplate::TTemplate(std::string bytes, std::string path) : path_(std::move(path)) {
   std::string_view view = bytes;
   if (view.substr(0, 3) == "\xEF\xBB\xBF") {
@@ -213,10 +217,10 @@ TPageSetup TTemplate::pageSetup() const {
   if (equalsIgnoringCase(ansiText(*report_, "orientation"), "landscape")) {
     setup.orientation = platform::TOrientation::Landscape;
   }
-  setup.leftMargin = numberOr(*report_, "leftMargin", TPageSetup::defaultMargin);
-  setup.rightMargin = numberOr(*report_, "rightMargin", TPageSetup::defaultMargin);
-  setup.topMargin = numberOr(*report_, "topMargin", TPageSetup::defaultMargin);
-  setup.bottomMargin = numberOr(*report_, "bottomMargin", TPageSetup::defaultMargin);
+  setup.leftMargin = heldCoordinate(numberOr(*report_, "leftMargin", TPageSetup::defaultMargin));
+  setup.rightMargin = heldCoordinate(numberOr(*report_, "rightMargin", TPageSetup::defaultMargin));
+  setup.topMargin = heldCoordinate(numberOr(*report_, "topMargin", TPageSetup::defaultMargin));
+  setup.bottomMargin = heldCoordinate(numberOr(*report_, "bottomMargin", TPageSetup::defaultMargin));
   return setup;
 }
 
@@ -226,7 +230,7 @@ TDataSettings TTemplate::dataSettings(const TiXmlElement& data) const {
   settings.boldCaptions = equalsIgnoringCase(ansiText(data, "headerstyle"), "bold");
   settings.linesPerPage = numberIfGiven(data, "lines_per_page");
   settings.centred = equalsIgnoringCase(ansiText(data, "align"), "center");
-  settings.xpos = numberIfGiven(data, "xpos");
+  if (const std::optional<int> xpos = numberIfGiven(data, "xpos")) settings.xpos = heldCoordinate(*xpos);
   return settings;
 }
 
@@ -238,7 +242,7 @@ std::vector<TColumn> TTemplate::columns(const TiXmlElement& data, const std::vec
     if (!multi && !isNamed(*element, "column")) continue;
     TColumn column;
     column.align = TSportEvent::alignmentFromText(ansiText(*element, "align"));
-    column.width = numberIfGiven(*element, "width").value_or(1500);
+    column.width = heldCoordinate(numberIfGiven(*element, "width").value_or(1500));
     column.key = ansiText(*element, "ref");
     const std::u16string header = text(*element, "header");
     if (!multi) {
@@ -259,7 +263,7 @@ std::vector<TColumn> TTemplate::columns(const TiXmlElement& data, const std::vec
 int tableWidth(const std::vector<TColumn>& columns) {
   std::int64_t sum = 0;
   for (const TColumn& column : columns) sum += column.width;
-  return static_cast<int>(std::clamp<std::int64_t>(sum, INT_MIN / 4, INT_MAX / 4));
+  return heldCoordinate(sum);
 }
 
 std::u16string multicolumnCaption(std::u16string_view header, const std::u16string& runName) {

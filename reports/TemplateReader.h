@@ -55,6 +55,12 @@ class TTemplateError : public std::runtime_error {
   std::optional<std::u16string> found_;
 };
 
+// Positions and sizes read from a template are held within this many page units either
+// way, so that engines can add page sizes, margins and line heights to them without
+// overflow, whatever a template holds.
+inline constexpr int coordinateLimit = 0x1FFFFFFF;
+int heldCoordinate(std::int64_t value);
+
 // A whole number as templates write it: decimal, optionally signed, within 32 bits.
 std::optional<std::int32_t> parseTemplateNumber(std::string_view text);
 

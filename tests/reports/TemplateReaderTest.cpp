@@ -27,6 +27,8 @@ TEST(TemplateReader, PageSetupFromReportAttributes) {
       {R"(leftMargin="99999999999")", platform::TOrientation::Portrait, 1500},
       {R"(leftMargin="")", platform::TOrientation::Portrait, 1500},
       {R"(leftMargin="700")", platform::TOrientation::Portrait, 700},
+      {R"(leftMargin="-2147483648")", platform::TOrientation::Portrait, -reports::coordinateLimit},
+      {R"(leftMargin="2147483647")", platform::TOrientation::Portrait, reports::coordinateLimit},
   };
   for (const Case& c : cases) {
     const TTemplate report = templateFrom(std::string("<report ") + c.attributes + "/>");
