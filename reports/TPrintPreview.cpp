@@ -87,9 +87,13 @@ void TPrintPreview::paintEvent(QPaintEvent*) {
   }
   const platform::TPrintPage& page = document_.page(page_);
   const QRect rect = pageRect();
-  if (image_.isNull() || imagePage_ != page_ || image_.width() != rect.width()) {
-    const double dpi = rect.width() * double(platform::TFont::unitsPerInch) / std::max(1, page.paperWidth);
+  // Rendered at the screen's own pixels, so that text stays sharp on a scaled screen.
+  const double ratio = devicePixelRatioF();
+  if (image_.isNull() || imagePage_ != page_ || image_.devicePixelRatio() != ratio ||
+      std::abs(image_.width() - rect.width() * ratio) > 1) {
+    const double dpi = rect.width() * ratio * double(platform::TFont::unitsPerInch) / std::max(1, page.paperWidth);
     image_ = renderPage(page, metrics_, dpi);
+    image_.setDevicePixelRatio(ratio);
     imagePage_ = page_;
   }
   painter.fillRect(rect.translated(3, 3), QColor(0, 0, 0, 90));

@@ -3,7 +3,6 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <optional>
 
