@@ -99,7 +99,8 @@ const QImage& TPictureCache::image(const std::string& fileName) {
   return *it;
 }
 
-void replayPage(QPainter& painter, const platform::TPrintPage& page, const QtMetrics& metrics, TPictureCache& pictures) {
+void replayPage(QPainter& painter, const platform::TPrintPage& page, const QtMetrics& metrics,
+                TPictureCache& pictures) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -168,4 +169,3 @@ bool writePng(const platform::TPrintDocument& document, int pageIndex, const QSt
 }
 
 }  // namespace reports
-

@@ -66,8 +66,8 @@ QRect TPrintPreview::pageRect() const {
   if (document_.pageCount() == 0) return {};
   const platform::TPrintPage& page = document_.page(page_);
   const int width = std::max(1, viewport()->width() - 2 * gap);
-  const int height = std::max(1, static_cast<int>(std::lround(double(width) * page.paperHeight /
-                                                              std::max(1, page.paperWidth))));
+  const int height =
+      std::max(1, static_cast<int>(std::lround(double(width) * page.paperHeight / std::max(1, page.paperWidth))));
   return QRect(gap, gap - verticalScrollBar()->value(), width, height);
 }
 

@@ -28,9 +28,7 @@ std::u16string folded(std::u16string_view text) {
 
 std::u16string nameOf(const std::filesystem::path& path) { return platform::utf8ToUtf16(path.filename().string()); }
 
-bool isXmlName(std::u16string_view name) {
-  return name.size() >= 4 && folded(name.substr(name.size() - 4)) == u".XML";
-}
+bool isXmlName(std::u16string_view name) { return name.size() >= 4 && folded(name.substr(name.size() - 4)) == u".XML"; }
 
 }  // namespace
 

@@ -71,7 +71,8 @@ void drawTemplateHead(const TTemplate& report, platform::TCanvas& canvas, TPageL
     if (!key.empty()) text = widenedKeyText(keyText, key);
 
     const platform::TTextFormat flags = TSportEvent::alignmentFromText(alignWord);
-    const platform::TRect probe{layout.left, layout.y, layout.right, held(std::int64_t(layout.y) + canvas.textHeight(text))};
+    const platform::TRect probe{layout.left, layout.y, layout.right,
+                                held(std::int64_t(layout.y) + canvas.textHeight(text))};
     const int needed = canvas.textRect(probe, text, flags | platform::tfCalcRect).height();
     canvas.textRect({layout.left, layout.y, layout.right, held(std::int64_t(layout.y) + needed)}, text, flags);
     layout.y = held(std::int64_t(layout.y) + needed);

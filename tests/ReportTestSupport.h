@@ -12,7 +12,9 @@
 #include "reports/TemplateHeadFoot.h"
 #include "reports/TemplateReader.h"
 
-inline std::string reportFixture(const std::string& name) { return std::string(KESTROVA_TEST_DATA) + "/reports/" + name; }
+inline std::string reportFixture(const std::string& name) {
+  return std::string(KESTROVA_TEST_DATA) + "/reports/" + name;
+}
 
 inline reports::TTemplate templateFrom(const std::string& xml) { return reports::TTemplate(xml, "inline.xml"); }
 

@@ -20,10 +20,18 @@ TEST(DamagedTemplates, MutationsReadDrawOrCountAsMissing) {
     for (int e = 0; e < edits && !bytes.empty(); ++e) {
       const std::size_t at = random() % bytes.size();
       switch (random() % 4) {
-        case 0: bytes[at] = static_cast<char>(random() % 256); break;
-        case 1: bytes.erase(at, 1 + random() % 40); break;
-        case 2: bytes.insert(at, 1, "<>\"=/&\0"[random() % 7]); break;
-        default: bytes.resize(at); break;
+        case 0:
+          bytes[at] = static_cast<char>(random() % 256);
+          break;
+        case 1:
+          bytes.erase(at, 1 + random() % 40);
+          break;
+        case 2:
+          bytes.insert(at, 1, "<>\"=/&\0"[random() % 7]);
+          break;
+        default:
+          bytes.resize(at);
+          break;
       }
     }
     try {

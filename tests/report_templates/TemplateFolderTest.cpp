@@ -37,7 +37,8 @@ std::string reportText(const std::string& value) {
 }
 
 std::u16string firstHeadText(const reports::TTemplate& report) {
-  return report.text(*reports::TTemplate::child(*reports::TTemplate::child(report.report(), "header"), "text"), "value");
+  return report.text(*reports::TTemplate::child(*reports::TTemplate::child(report.report(), "header"), "text"),
+                     "value");
 }
 
 }  // namespace

@@ -46,10 +46,19 @@ TEST(TemplateReader, NumbersAreDecimalSignedAndWithin32Bits) {
     const char* text;
     std::optional<int> value;
   };
-  const Case cases[] = {{"0", 0},          {"-200", -200},      {"+15", 15},          {"2147483647", 2147483647},
-                        {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt}, {"99999999999", std::nullopt},
-                        {"", std::nullopt}, {"-", std::nullopt}, {"12a", std::nullopt}, {" 12", std::nullopt},
-                        {"1.5", std::nullopt}, {"0x10", std::nullopt}};
+  const Case cases[] = {{"0", 0},
+                        {"-200", -200},
+                        {"+15", 15},
+                        {"2147483647", 2147483647},
+                        {"-2147483648", INT32_MIN},
+                        {"2147483648", std::nullopt},
+                        {"99999999999", std::nullopt},
+                        {"", std::nullopt},
+                        {"-", std::nullopt},
+                        {"12a", std::nullopt},
+                        {" 12", std::nullopt},
+                        {"1.5", std::nullopt},
+                        {"0x10", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(reports::parseTemplateNumber(c.text), c.value) << c.text;
 }
 
@@ -205,8 +214,9 @@ TEST(TemplateReader, DamagedFilesCountAsMissing) {
   { std::ofstream(deepFile) << deep; }
 
   const std::filesystem::path cases[] = {
-      reportFixture("empty.xml"),     reportFixture("truncated.xml"), reportFixture("binary.xml"),
-      folder.path(),                  folder.path() / "missing.xml",  deepFile,
+      reportFixture("empty.xml"),    reportFixture("truncated.xml"),
+      reportFixture("binary.xml"),   folder.path(),
+      folder.path() / "missing.xml", deepFile,
   };
   for (const std::filesystem::path& path : cases) {
     try {

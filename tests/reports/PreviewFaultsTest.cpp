@@ -56,8 +56,8 @@ TEST_F(PreviewFaults, MissingTemplateAfterAPaintedRunShowsNoPagesAndTheNotice) {
   renderToPng(preview_, QStringLiteral("preview_missing"));
   // Nothing to print or to write.
   TempDir out;
-  EXPECT_FALSE(reports::writePdf(preview_.document(), kqt::fromUtf8Bytes((out.path() / "x.pdf").string()), QString(),
-                                 metrics_));
+  EXPECT_FALSE(
+      reports::writePdf(preview_.document(), kqt::fromUtf8Bytes((out.path() / "x.pdf").string()), QString(), metrics_));
 
   // A valid template prints as before.
   EXPECT_EQ(paint("protocol.xml").outcome, reports::TPaintOutcome::Painted);
@@ -66,8 +66,8 @@ TEST_F(PreviewFaults, MissingTemplateAfterAPaintedRunShowsNoPagesAndTheNotice) {
 }
 
 TEST_F(PreviewFaults, DamagedTemplatesCountAsMissing) {
-  const std::string cases[] = {"", "<report orientation=\"landscape\"><header font=\"1", std::string("<report\0\x01\x02", 10),
-                               "<Report/>", "plain text"};
+  const std::string cases[] = {"", "<report orientation=\"landscape\"><header font=\"1",
+                               std::string("<report\0\x01\x02", 10), "<Report/>", "plain text"};
   for (const std::string& bytes : cases) {
     ASSERT_EQ(paint("default.xml").outcome, reports::TPaintOutcome::Painted);
     writeTemplate("damaged.xml", bytes);
@@ -81,8 +81,9 @@ TEST_F(PreviewFaults, DamagedTemplatesCountAsMissing) {
 TEST_F(PreviewFaults, BadNumberShowsOneBoxNamingWhatWasFound) {
   PromptRecorder prompts;
   ASSERT_EQ(paint("default.xml").outcome, reports::TPaintOutcome::Painted);
-  writeTemplate("bad.xml", "<report><header font=\"10\"><text value=\"a\"/></header>"
-                           "<data><column header=\"x\" width=\"2 см\"/></data></report>");
+  writeTemplate("bad.xml",
+                "<report><header font=\"10\"><text value=\"a\"/></header>"
+                "<data><column header=\"x\" width=\"2 см\"/></data></report>");
   const reports::TPaintResult result = paint("bad.xml");
   EXPECT_EQ(result.outcome, reports::TPaintOutcome::TemplateFailed);
   EXPECT_EQ(preview_.pageCount(), 0);

@@ -35,7 +35,8 @@ TEST(QtMetrics, WidthIsTheSumOfItsCharacters) {
   reports::QtMetrics metrics;
   for (bool bold : {false, true}) {
     const platform::TFont font = tahoma(10, bold);
-    for (std::u16string text : {std::u16string(u"fi ffl Ту"), std::u16string(u"Протокол: 1:05.123"), std::u16string(u"AV Wa")}) {
+    for (std::u16string text :
+         {std::u16string(u"fi ffl Ту"), std::u16string(u"Протокол: 1:05.123"), std::u16string(u"AV Wa")}) {
       std::int64_t sum = 0;
       for (char16_t c : text) sum += metrics.textWidth(font, std::u16string(1, c));
       EXPECT_EQ(metrics.textWidth(font, text), sum) << bold;

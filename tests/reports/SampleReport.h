@@ -23,8 +23,10 @@ inline std::string sampleRowText(std::string_view key, int row) {
   if (reports::keyIs(key, "best_lap_time") || reports::matchNumberedKey(key, "best_lap_time_n:").matched) {
     return platform::formatText("13.%03d", (450 + row * 61) % 1000);
   }
-  if (reports::keyIs(key, "diff")) return row == 0 ? std::string() : platform::formatText("+%d.%03d", row * 3, (row * 111) % 1000);
-  if (reports::keyIs(key, "points") || reports::matchNumberedKey(key, "points:").matched) return std::to_string(40 - row * 3);
+  if (reports::keyIs(key, "diff"))
+    return row == 0 ? std::string() : platform::formatText("+%d.%03d", row * 3, (row * 111) % 1000);
+  if (reports::keyIs(key, "points") || reports::matchNumberedKey(key, "points:").matched)
+    return std::to_string(40 - row * 3);
   if (const auto lap = reports::matchNumberedKey(key, "lap_time:"); lap.matched && lap.number) {
     return platform::formatText("%d.%03d", 13 + (*lap.number + row) % 3, (*lap.number * 137 + row * 71) % 1000);
   }

@@ -12,8 +12,8 @@
 #include "ReportTestSupport.h"
 #include "SampleReport.h"
 #include "TempDir.h"
-#include "platform/DataRoot.h"
 #include "controls/QtText.h"
+#include "platform/DataRoot.h"
 #include "reports/PageReplay.h"
 #include "reports/QtMetrics.h"
 #include "reports/TemplateFolder.h"
@@ -22,14 +22,33 @@ namespace {
 
 // The field keys of each engine: document keys and row keys, and the keys written with a
 // number.
-const std::set<std::string> commonKeys{
-    "race_name",       "race_place",      "race_date", "organizators",      "race_chief_name", "race_main_secr_name",
-    "race_main_arbiter_name", "current_datetime", "current_date", "current_time", "runheader", "pos",
-    "num",             "pilot_name",      "model",     "pilot_class",       "pilot_class_short", "total_time",
-    "lap_count",       "best_lap_time",   "best_lap_n", "diff",             "points"};
+const std::set<std::string> commonKeys{"race_name",
+                                       "race_place",
+                                       "race_date",
+                                       "organizators",
+                                       "race_chief_name",
+                                       "race_main_secr_name",
+                                       "race_main_arbiter_name",
+                                       "current_datetime",
+                                       "current_date",
+                                       "current_time",
+                                       "runheader",
+                                       "pos",
+                                       "num",
+                                       "pilot_name",
+                                       "model",
+                                       "pilot_class",
+                                       "pilot_class_short",
+                                       "total_time",
+                                       "lap_count",
+                                       "best_lap_time",
+                                       "best_lap_n",
+                                       "diff",
+                                       "points"};
 const std::set<std::string> runOnlyKeys{"run_name", "group_name", "sum_laps_time"};
-const char* const numberedKeys[] = {"best_lap_time_n:", "lap_time:", "qual_lap_time:", "best_lap_time:", "points:",
-                                    "race_marshall_name_", "race_marshall_caption_"};
+const char* const numberedKeys[] = {"best_lap_time_n:",      "lap_time:", "qual_lap_time:",
+                                    "best_lap_time:",        "points:",   "race_marshall_name_",
+                                    "race_marshall_caption_"};
 
 bool isEngineKey(const std::string& key, bool protocolEngine) {
   if (commonKeys.count(key) != 0) return true;
@@ -116,7 +135,8 @@ TEST(ShippedTemplates, SampleReportsAtTheProgramFont) {
       const auto* text = std::get_if<platform::TTextOp>(&op);
       if (text == nullptr || !text->clip) continue;
       // Nothing is cut at its cell's edges.
-      EXPECT_LE(text->line.x + text->line.width, text->clip->right) << name << ": " << platform::utf16ToUtf8(text->line.text);
+      EXPECT_LE(text->line.x + text->line.width, text->clip->right)
+          << name << ": " << platform::utf16ToUtf8(text->line.text);
       EXPECT_GE(text->line.x, text->clip->left) << name << ": " << platform::utf16ToUtf8(text->line.text);
       if (text->font.size >= 11) headBottom = std::max(headBottom, text->line.y + text->lineHeight);
       if (text->font.size == 8) footTop = std::min(footTop, text->line.y);
@@ -124,7 +144,8 @@ TEST(ShippedTemplates, SampleReportsAtTheProgramFont) {
     if (name == "default.xml" || name == "starting_grid.xml") {
       EXPECT_GE(footTop - headBottom, 20000) << name;
     }
-    const QString file = QStringLiteral(KESTROVA_RENDER_DIR "/template_") + kqt::fromUtf8Bytes(name) + QStringLiteral(".png");
+    const QString file =
+        QStringLiteral(KESTROVA_RENDER_DIR "/template_") + kqt::fromUtf8Bytes(name) + QStringLiteral(".png");
     EXPECT_TRUE(reports::writePng(document, 0, file, metrics, 100)) << name;
   }
   platform::setDataRoot(previous);
