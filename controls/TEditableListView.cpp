@@ -99,8 +99,8 @@ TEditableListView::TEditableListView(QWidget* parent)
     : QTableView(parent),
       EditControl(new QLineEdit(viewport())),
       EditCombo(new QComboBox(viewport())),
-      model(new TOwnerDataModel(*this)) {
-  setModel(model);
+      ownerData(new TOwnerDataModel(*this)) {
+  setModel(ownerData);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -122,7 +122,7 @@ TEditableListView::TEditableListView(QWidget* parent)
     if (OnColumnClick) OnColumnClick(column);
   });
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
-    if (column >= 0 && column < static_cast<int>(model->columns.size())) model->columns[column].width = width;
+    if (column >= 0 && column < static_cast<int>(ownerData->columns.size())) ownerData->columns[column].width = width;
   });
 
   EditControl->setObjectName(QStringLiteral("EditControl"));
@@ -142,26 +142,26 @@ TEditableListView::~TEditableListView() {
 }
 
 void TEditableListView::setColumns(const std::vector<TListColumn>& columns) {
-  model->setColumns(columns);
+  ownerData->setColumns(columns);
   for (int c = 0; c < static_cast<int>(columns.size()); ++c) horizontalHeader()->resizeSection(c, columns[c].width);
 }
 
 void TEditableListView::addColumn(const TListColumn& column) {
-  std::vector<TListColumn> columns = model->columns;
+  std::vector<TListColumn> columns = ownerData->columns;
   columns.push_back(column);
   setColumns(columns);
 }
 
-std::vector<TListColumn> TEditableListView::Columns() const { return model->columns; }
+std::vector<TListColumn> TEditableListView::Columns() const { return ownerData->columns; }
 
 int TEditableListView::columnTag(int column) const {
-  if (column < 0 || column >= static_cast<int>(model->columns.size())) return 0;
-  return model->columns[column].Tag;
+  if (column < 0 || column >= static_cast<int>(ownerData->columns.size())) return 0;
+  return ownerData->columns[column].Tag;
 }
 
-void TEditableListView::setItemCount(int count) { model->setCount(count); }
+void TEditableListView::setItemCount(int count) { ownerData->setCount(count); }
 
-int TEditableListView::itemCount() const { return model->count; }
+int TEditableListView::itemCount() const { return ownerData->count; }
 
 void TEditableListView::setItemHeight(int height) {
   rowHeight_ = std::max(height, 1);
@@ -178,19 +178,20 @@ void TEditableListView::setSmallImages(std::vector<QPixmap> images) {
 TListItem TEditableListView::itemData(int row) const {
   TListItem item;
   item.Index = row;
-  if (row < 0 || row >= model->count) return item;
+  if (row < 0 || row >= ownerData->count) return item;
   if (OnData) OnData(item);
   if (OnGetImageIndex) OnGetImageIndex(item);
   return item;
 }
 
 QRect TEditableListView::itemBounds(int row) const {
-  if (row < 0 || row >= model->count) return {};
+  if (row < 0 || row >= ownerData->count) return {};
   return QRect(-horizontalOffset(), rowViewportPosition(row), horizontalHeader()->length(), rowHeight(row));
 }
 
 QRect TEditableListView::cellBounds(int row, int column) const {
-  if (row < 0 || row >= model->count || column < 0 || column >= static_cast<int>(model->columns.size())) return {};
+  if (row < 0 || row >= ownerData->count || column < 0 || column >= static_cast<int>(ownerData->columns.size()))
+    return {};
   return QRect(columnViewportPosition(column), rowViewportPosition(row), columnWidth(column), rowHeight(row));
 }
 
@@ -235,8 +236,8 @@ void TEditableListView::SelectItem(int itemIndex, int subItemIndex) {
   selectionModel()->clearSelection();
   curRow = itemIndex;
   curSub = subItemIndex;
-  if (itemIndex >= 0 && itemIndex < model->count) {
-    const QModelIndex index = model->index(itemIndex, std::max(subItemIndex, 0));
+  if (itemIndex >= 0 && itemIndex < ownerData->count) {
+    const QModelIndex index = ownerData->index(itemIndex, std::max(subItemIndex, 0));
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   } else {
     selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
@@ -295,8 +296,11 @@ void TEditableListView::startEditCell() {
   viewport()->update();
 }
 
+// The list takes the focus before the editor hides: hiding a focused child would walk the
+// focus chain, and the list reads that walk as a Tab that moves its cursor.
 void TEditableListView::closeText() {
   editorState = TEditorState::Closed;
+  if (EditControl->hasFocus()) setFocus(Qt::OtherFocusReason);
   EditControl->hide();
   if (commit == 1 && editRow >= 0) {
     if (OnDataChanged) OnDataChanged(editRow, editCol, EditControl->text(), 0);
@@ -307,6 +311,7 @@ void TEditableListView::closeText() {
 void TEditableListView::closeDropDown(bool writeWithoutChoice) {
   editorState = TEditorState::Closed;
   EditCombo->hidePopup();
+  if (EditCombo->hasFocus()) setFocus(Qt::OtherFocusReason);
   EditCombo->hide();
   const int index = EditCombo->currentIndex();
   if (commit == 1 && editRow >= 0 && (index >= 0 || writeWithoutChoice)) {
@@ -445,8 +450,8 @@ void TEditableListView::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
-  const int lastRow = model->count - 1;
-  const int lastColumn = static_cast<int>(model->columns.size()) - 1;
+  const int lastRow = ownerData->count - 1;
+  const int lastColumn = static_cast<int>(ownerData->columns.size()) - 1;
   switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -595,11 +600,11 @@ void TEditableListView::dropEvent(QDropEvent* event) {
 void TEditableListView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   painter.fillRect(event->rect(), Qt::white);
-  if (model->count == 0 || model->columns.empty()) return;
+  if (ownerData->count == 0 || ownerData->columns.empty()) return;
   const int first = rowAt(event->rect().top());
   if (first < 0) return;
   int last = rowAt(event->rect().bottom());
-  if (last < 0) last = model->count - 1;
+  if (last < 0) last = ownerData->count - 1;
   // Counted once per paint: the selection's ranges, not its rows.
   const int selectedCount = countSelected();
   for (int row = first; row <= last; ++row) {
@@ -626,7 +631,7 @@ void TEditableListView::drawCell(QPainter& painter, const QRect& cell, int row, 
       painter.drawPixmap(inset.topLeft(), smallImages_[indx]);
   }
   // The alignment alone: no vertical centring, no ellipsis; what does not fit is clipped.
-  const int flags = selectAlignment(model->columns[column].alignment).toInt() | Qt::AlignTop | Qt::TextSingleLine;
+  const int flags = selectAlignment(ownerData->columns[column].alignment).toInt() | Qt::AlignTop | Qt::TextSingleLine;
   painter.drawText(inset, flags, text);
 }
 
@@ -659,7 +664,7 @@ void TEditableListView::DrawItem(QPainter& painter, const TListItem& item, const
   }
   drawCell(painter, first, row, -1, 0, item.Caption);
   const int width = viewport()->width();
-  for (int column = 1; column < static_cast<int>(model->columns.size()); ++column) {
+  for (int column = 1; column < static_cast<int>(ownerData->columns.size()); ++column) {
     const QRect cell = cellBounds(row, column);
     if (cell.right() < 0 || cell.left() >= width) continue;
     drawCell(painter, cell, row, column - 1, column, item.SubItems.value(column - 1));

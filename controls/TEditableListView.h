@@ -201,7 +201,7 @@ class TEditableListView : public QTableView {
   void takeFocusBack(QWidget* editor);
   void placeEditor(QWidget* editor, const QRect& cell);
 
-  TOwnerDataModel* const model;
+  TOwnerDataModel* const ownerData;
   std::vector<QPixmap> smallImages_;
   int rowHeight_ = 17;
   int dragCellMode = 0;
