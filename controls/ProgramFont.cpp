@@ -10,7 +10,9 @@ namespace {
 
 QString chosenFamily;
 
-bool hasFamily(const QString& family) { return QFontDatabase::families().contains(family, Qt::CaseInsensitive); }
+bool hasFamily(const QString& family) {
+  return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
 
 }  // namespace
 

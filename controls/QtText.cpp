@@ -10,8 +10,8 @@ QString fromAnsi(std::string_view bytes) {
 }
 
 std::string toAnsi(const QString& text) {
-  return platform::utf16ToCp1251(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+  return platform::utf16ToCp1251(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                     static_cast<std::size_t>(text.size())));
 }
 
 QString fromUtf8Bytes(std::string_view utf8) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QFontInfo>
+#include <QApplication>
 
 #include "controls/ProgramFont.h"
 #include "controls/QtText.h"
