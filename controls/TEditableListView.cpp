@@ -159,7 +159,12 @@ int TEditableListView::columnTag(int column) const {
   return ownerData->columns[column].Tag;
 }
 
-void TEditableListView::setItemCount(int count) { ownerData->setCount(count); }
+void TEditableListView::setItemCount(int count) {
+  ownerData->setCount(count);
+  // The scroll range follows at once, not at the next turn of the event loop: the owner
+  // brings the new last row into view right after adding it.
+  executeDelayedItemsLayout();
+}
 
 int TEditableListView::itemCount() const { return ownerData->count; }
 

@@ -367,6 +367,18 @@ TEST(TEditableListView, GrowingTheRowCountKeepsSelectionCursorAndScrollPosition)
   EXPECT_EQ(w.list->getSelectedItem(), 500);
 }
 
+TEST(TEditableListView, ANewLastRowCanBeBroughtIntoViewAtOnce) {
+  Window w(100, threeColumns());
+  w.list->scrollToBottom();
+  QApplication::processEvents();
+  for (int count = 101; count <= 110; ++count) {
+    w.list->setItemCount(count);
+    w.list->scrollTo(w.list->model()->index(count - 1, 0));
+    const QRect last = w.list->itemBounds(count - 1);
+    EXPECT_TRUE(w.list->viewport()->rect().contains(last)) << count;
+  }
+}
+
 TEST(TEditableListView, CountSelectedCountsOverlappingRangesOnce) {
   Window w(100, threeColumns());
   QItemSelectionModel* selection = w.list->selectionModel();
