@@ -158,8 +158,8 @@ class TEditableListView : public QTableView {
   std::function<void()> OnDblClick;
   // A drag from this list starts (setDragEnabled(true)): fill what it carries.
   std::function<void(QMimeData& data)> OnStartDrag;
-  // A drag is over this list (setAcceptDrops(true)); `source` is the list or widget it
-  // came from. Set accept to take the drop.
+  // A drag is over this list; `source` is the list or widget it came from. Set accept to
+  // take the drop; without this event the list takes none.
   std::function<void(QObject* source, const QMimeData* data, int x, int y, bool& accept)> OnDragOver;
   std::function<void(QObject* source, const QMimeData* data, int x, int y)> OnDragDrop;
 

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <tuple>
 
 #include "ListViewFixture.h"
 #include "QtRender.h"
@@ -544,4 +549,102 @@ TEST(TEditableListView, ColumnsKeepCaptionWidthAlignmentAndTag) {
   emit w.list->horizontalHeader()->sectionClicked(2);
   EXPECT_EQ(clicked, 2);
   EXPECT_EQ(w.list->rowHeight(0), w.list->itemHeight());
+}
+
+namespace {
+
+class MenuRecorder : public kqt::TListViewSeams {
+ public:
+  MenuRecorder() { kqt::setListViewSeams(this); }
+  ~MenuRecorder() override { kqt::setListViewSeams(nullptr); }
+  Qt::DropAction execDrag(QDrag&, Qt::DropActions) override {
+    ADD_FAILURE() << "no drag expected";
+    return Qt::IgnoreAction;
+  }
+  void execMenu(QMenu& menu, const QPoint& globalPos) override { shown.emplace_back(&menu, globalPos); }
+  std::vector<std::pair<QMenu*, QPoint>> shown;
+};
+
+}  // namespace
+
+TEST(TEditableListView, ARightClickMovesTheCursorAndShowsThePopUpMenu) {
+  MenuRecorder seams;
+  Window w(10, threeColumns());
+  QMenu menu;
+  w.list->setPopupMenu(&menu);
+  std::vector<std::tuple<Qt::MouseButton, int, int>> presses;
+  w.list->OnMouseDown = [&](Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+    presses.emplace_back(button, x, y);
+  };
+  const QPoint pos = w.list->cellBounds(6, 2).center();
+  w.click(w.list, w.list->viewport(), pos, Qt::RightButton);
+  QContextMenuEvent context(QContextMenuEvent::Mouse, pos, w.list->viewport()->mapToGlobal(pos));
+  QApplication::sendEvent(w.list->viewport(), &context);
+  EXPECT_EQ(w.list->getSelectedItem(), 6);
+  EXPECT_EQ(w.list->getSelectedSubItem(), 2);
+  ASSERT_EQ(seams.shown.size(), 1u);
+  EXPECT_EQ(seams.shown[0].first, &menu);
+  EXPECT_EQ(seams.shown[0].second, w.list->viewport()->mapToGlobal(pos));
+  EXPECT_EQ(presses, (std::vector<std::tuple<Qt::MouseButton, int, int>>{{Qt::RightButton, pos.x(), pos.y()}}));
+}
+
+TEST(TEditableListView, TheOwnerDecidesWhetherADropIsTakenAndWhere) {
+  Window w(10, threeColumns());
+  QMimeData data;
+  data.setData(QStringLiteral("application/x-kestrova-test"), QByteArrayLiteral("7"));
+  const QPoint pos = w.list->cellBounds(3, 1).center();
+  std::vector<QPoint> over;
+  bool take = false;
+  w.list->OnDragOver = [&](QObject*, const QMimeData* d, int x, int y, bool& accept) {
+    EXPECT_EQ(d, &data);
+    EXPECT_FALSE(accept);
+    over.emplace_back(x, y);
+    accept = take;
+  };
+  std::vector<QPoint> dropped;
+  w.list->OnDragDrop = [&](QObject*, const QMimeData*, int x, int y) { dropped.emplace_back(x, y); };
+
+  QDragEnterEvent refused(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.list->viewport(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+  take = true;
+  QDragEnterEvent taken(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.list->viewport(), &taken);
+  EXPECT_TRUE(taken.isAccepted());
+  QDropEvent drop(QPointF(pos), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.list->viewport(), &drop);
+  EXPECT_EQ(over, (std::vector<QPoint>{pos, pos}));
+  EXPECT_EQ(dropped, (std::vector<QPoint>{pos}));
+}
+
+TEST(TEditableListView, RowsAreDrawnInTheOwnersFontColourWithTheirImages) {
+  Window w(10, threeColumns());
+  w.list->OnData = [](TListItem& item) {
+    item.Caption = QString();
+    item.SubItems << QStringLiteral("███") << QString();
+    item.ImageIndex = item.Index == 4 ? 0 : -1;
+  };
+  w.list->OnGetFontForItem = [](int row, QFont& font, QColor& colour) {
+    EXPECT_EQ(colour, QColor(Qt::black));
+    if (row == 2) {
+      font.setBold(true);
+      colour = Qt::red;
+    }
+  };
+  QPixmap green(6, 6);
+  green.fill(Qt::green);
+  w.list->setSmallImages({green});
+  w.list->viewport()->repaint();
+  const QImage image = w.list->viewport()->grab().toImage();
+  const auto textAt = [&](int row) {
+    const QRect cell = w.list->cellBounds(row, 1);
+    return image.pixelColor(cell.left() + 5, cell.top() + cell.height() / 2 + 1);
+  };
+  EXPECT_EQ(textAt(2), QColor(Qt::red));
+  EXPECT_EQ(textAt(3), QColor(Qt::black));
+  // The row image stands after room for three digits, one pixel below the row's top.
+  const QRect row = w.list->itemBounds(4);
+  const int x = row.left() + 2 + QFontMetrics(w.list->font()).horizontalAdvance(QStringLiteral("000"));
+  EXPECT_EQ(image.pixelColor(x + 1, row.top() + 2), QColor(Qt::green));
+  EXPECT_EQ(image.pixelColor(x + 1, w.list->itemBounds(3).top() + 2), QColor(Qt::white));
 }
