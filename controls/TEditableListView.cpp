@@ -450,6 +450,13 @@ void TEditableListView::scrollContentsBy(int dx, int dy) {
 void TEditableListView::keyPressEvent(QKeyEvent* event) {
   int key = event->key();
   const Qt::KeyboardModifiers shift = event->modifiers() & ~Qt::KeypadModifier;
+  // F2 opens the editor before anything else sees the key, the owner's handler included.
+  if (key == Qt::Key_F2) {
+    startEditCell();
+    if (OnKeyDown) OnKeyDown(key, shift);
+    event->accept();
+    return;
+  }
   if (OnKeyDown) {
     OnKeyDown(key, shift);
     if (key == 0) {
@@ -468,10 +475,6 @@ void TEditableListView::keyPressEvent(QKeyEvent* event) {
         return;
       }
       break;
-    case Qt::Key_F2:
-      startEditCell();
-      event->accept();
-      return;
     case Qt::Key_Down:
     case Qt::Key_Up:
       // From the selected row, as the platform moves its selection; an empty list has no

@@ -82,15 +82,23 @@ TEST(TEditableListView, TheOwnersKeyHandlerRunsFirstAndCanConsumeTheKey) {
   std::vector<int> seen;
   w.list->OnKeyDown = [&](int& key, Qt::KeyboardModifiers) {
     seen.push_back(key);
-    if (key == Qt::Key_Down || key == Qt::Key_F2) key = 0;
+    if (key == Qt::Key_Down || key == Qt::Key_Return) key = 0;
   };
   w.key(Qt::Key_Down);
-  w.key(Qt::Key_F2);
+  w.key(Qt::Key_Return);
   EXPECT_EQ(w.list->getSelectedItem(), 3);
   EXPECT_FALSE(w.list->EditControl->isVisible());
   w.key(Qt::Key_Up);
   EXPECT_EQ(w.list->getSelectedItem(), 2);
-  EXPECT_EQ(seen, (std::vector<int>{Qt::Key_Down, Qt::Key_F2, Qt::Key_Up}));
+  // F2 opens the editor before the owner hears of it.
+  w.list->OnKeyDown = [&](int& key, Qt::KeyboardModifiers) {
+    EXPECT_TRUE(w.list->EditControl->isVisible());
+    seen.push_back(key);
+    key = 0;
+  };
+  w.key(Qt::Key_F2);
+  EXPECT_TRUE(w.list->EditControl->isVisible());
+  EXPECT_EQ(seen, (std::vector<int>{Qt::Key_Down, Qt::Key_Return, Qt::Key_Up, Qt::Key_F2}));
 }
 
 TEST(TEditableListView, APressMovesTheCursorToTheCellUnderThePointer) {
@@ -647,4 +655,18 @@ TEST(TEditableListView, RowsAreDrawnInTheOwnersFontColourWithTheirImages) {
   const int x = row.left() + 2 + QFontMetrics(w.list->font()).horizontalAdvance(QStringLiteral("000"));
   EXPECT_EQ(image.pixelColor(x + 1, row.top() + 2), QColor(Qt::green));
   EXPECT_EQ(image.pixelColor(x + 1, w.list->itemBounds(3).top() + 2), QColor(Qt::white));
+}
+
+TEST(TEditableListView, OpeningAnotherCellKeepsWhatWasTypedInTheOpenEditor) {
+  Window w(10, threeColumns());
+  w.list->SelectItem(2, 1);
+  w.list->startEditCell();
+  w.list->EditControl->setText(QStringLiteral("Петров"));
+  // A form adds a row and opens its name cell while the operator is still typing.
+  w.list->SelectItem(9, 1);
+  w.list->startEditCell();
+  EXPECT_EQ(w.changes, (std::vector<DataChange>{{2, 1, QStringLiteral("Петров"), 0}}));
+  EXPECT_TRUE(w.list->EditControl->isVisible());
+  EXPECT_EQ(w.list->EditControl->text(), QStringLiteral("r9c1"));
+  EXPECT_EQ(w.list->EditControl->geometry(), w.list->cellBounds(9, 1));
 }
