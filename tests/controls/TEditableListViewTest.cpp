@@ -125,6 +125,7 @@ TEST(TEditableListView, F2TypeEnterWritesBackOnceWithDataIndexZero) {
   EXPECT_EQ(beforeEdit, (std::vector<std::pair<int, int>>{{2, 1}}));
   w.list->EditControl->selectAll();
   w.type(w.list->EditControl, QStringLiteral("Иванов"));
+  renderToPng(w.window, QStringLiteral("editable_list_text_editor"));
   w.key(w.list->EditControl, Qt::Key_Return);
   EXPECT_FALSE(w.list->EditControl->isVisible());
   EXPECT_TRUE(w.list->hasFocus());
@@ -282,6 +283,7 @@ TEST(TEditableListView, TheDropDownOffersTheOwnersItemsWithTheCellTextChosen) {
   EXPECT_EQ(combo->count(), 3);
   EXPECT_EQ(combo->currentIndex(), 1);
   EXPECT_EQ(combo->geometry(), w.list->cellBounds(4, 2));
+  renderToPng(w.window, QStringLiteral("editable_list_drop_down"));
 
   // Moving through the open list chooses nothing yet.
   emit combo->activated(2);
