@@ -125,6 +125,8 @@ TEditableListView::TEditableListView(QWidget* parent)
     if (column >= 0 && column < static_cast<int>(ownerData->columns.size())) ownerData->columns[column].width = width;
   });
 
+  // OnMouseMove hears the pointer with no button pressed too.
+  setMouseTracking(true);
   // Every list may take a drop; OnDragOver decides whether it does.
   viewport()->setAcceptDrops(true);
   EditControl->setObjectName(QStringLiteral("EditControl"));

@@ -596,6 +596,16 @@ TEST(TEditableListView, ARightClickMovesTheCursorAndShowsThePopUpMenu) {
   EXPECT_EQ(seams.shown[0].first, &menu);
   EXPECT_EQ(seams.shown[0].second, w.list->viewport()->mapToGlobal(pos));
   EXPECT_EQ(presses, (std::vector<std::tuple<Qt::MouseButton, int, int>>{{Qt::RightButton, pos.x(), pos.y()}}));
+
+  std::vector<QPoint> moves;
+  w.list->OnMouseMove = [&](Qt::MouseButtons buttons, Qt::KeyboardModifiers, int x, int y) {
+    EXPECT_EQ(buttons, Qt::NoButton);
+    moves.emplace_back(x, y);
+  };
+  QMouseEvent move(QEvent::MouseMove, QPointF(30, 40), w.list->viewport()->mapToGlobal(QPointF(30, 40)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w.list->viewport(), &move);
+  EXPECT_EQ(moves, (std::vector<QPoint>{{30, 40}}));
 }
 
 TEST(TEditableListView, TheOwnerDecidesWhetherADropIsTakenAndWhere) {
