@@ -127,6 +127,49 @@ void TRun::updateFinishedState() {
   }
 }
 
+std::size_t TRun::demoteStartsBeforeWarmUps() {
+  // A warm-up entry ends the session before it: reading the log back demotes every start that
+  // precedes it (the warm-up's walk), so a start that lands there live (a start signal timed
+  // before the warm-up, a green entry added or dragged above it) is demoted the same way.
+  std::size_t earliest = npos;
+  for (;;) {
+    const TRunHit* start = nullptr;
+    const TRunHit* warmUp = nullptr;
+    for (const TRunHit* e : flagEntries_) {
+      if (e->flags & HIT_DELETED) continue;
+      if (start == nullptr) {
+        if (e->flags & HIT_EVENT_START) start = e;
+      } else if (e->flags & HIT_EVENT_WARMUP) {
+        warmUp = e;
+        break;
+      }
+    }
+    if (warmUp == nullptr) return earliest;
+    const std::size_t s = indexInLog(start);
+    const std::size_t w = indexInLog(warmUp);
+    if (s == npos || w == npos) return earliest;
+    // As that walk does: back from the warm-up to the first entry of a warm-up session before
+    // the start (the entries after the start carry the flag states they had before it came).
+    for (std::size_t j = w; j-- > 0;) {
+      TRunHit* e = runLog_[j];
+      if (j < s && (e->flags & HIT_STATE_WARMUP)) break;
+      e->flags &= ~(HIT_EVENT_START | HIT_STATE_GREEN | HIT_STATE_YELLOW | HIT_STATE_RED | HIT_STATE_FINISH);
+      e->flags |= HIT_STATE_WARMUP;
+      earliest = std::min(earliest, j);
+    }
+  }
+}
+
+void TRun::replayEveryCompetitorFrom(std::size_t index) {
+  if (index >= runLog_.size()) return;
+  const std::uint64_t t = runLog_[index]->time;
+  for (TRunCompetitor* c : competitors) {
+    auto it = std::lower_bound(c->states_.begin(), c->states_.end(), t,
+                               [](const TRHC& s, std::uint64_t time) { return s.filedTime < time; });
+    c->replayFrom(static_cast<std::size_t>(it - c->states_.begin()), zeroLap_);
+  }
+}
+
 // ---- Intake ----
 
 TRunHit* TRun::addHit(std::int64_t time, std::uint32_t transponder, std::uint32_t flags, const std::string& text,
@@ -151,9 +194,11 @@ TRunHit* TRun::addHit(std::int64_t time, std::uint32_t transponder, std::uint32_
     TRunHit* hit = *start;
     retimeEntry(hit, t);
     if (startMode_ == 1) waitingForFirstCompetitor_ = 1;
+    replayEveryCompetitor(hit);
+    const std::size_t demoted = demoteStartsBeforeWarmUps();
+    if (demoted != npos) replayEveryCompetitorFrom(demoted);
     // A moved start does not undo a finish that still follows it.
     updateFinishedState();
-    replayEveryCompetitor(hit);
     // The replay may have moved latest-sector marks on either side of the start.
     if (import == 0) updateDisplayList(nullptr);
     if (import == 0) updateStandings(0, hit->lap);
@@ -292,6 +337,14 @@ std::size_t TRun::applyFlagEntry(TRunHit* hit, std::size_t firstOlder, bool have
     c->replayFrom(from, zeroLap_);
   }
   hit->filedTime = hit->time;
+  if (import == 0 && (hit->flags & HIT_EVENT_START)) {
+    const std::size_t demoted = demoteStartsBeforeWarmUps();
+    if (demoted != npos) {
+      replayEveryCompetitorFrom(demoted);
+      updateFinishedState();
+      earliestConverted = std::min(earliestConverted, demoted);
+    }
+  }
   // The entries the warm-up turned into warm-up entries may show other sector rows now.
   return earliestConverted;
 }
@@ -459,6 +512,8 @@ void TRun::resortHits(std::int32_t firstRow, std::int32_t lastRow) {
   for (TRunHit* e : runLog_) {
     if (!(e->flags & HIT_PASSING)) flagEntries_.push_back(e);
   }
+  const std::size_t demoted = demoteStartsBeforeWarmUps();
+  if (demoted != npos) replayEveryCompetitorFrom(demoted);
   updateDisplayList(nullptr);
   if (logFilterOn_ != 0) rebuildFilteredList();
   updateFinishedState();
@@ -546,8 +601,14 @@ void TRun::setStartHitTime(std::uint64_t time) {
   // Re-placed by its new time, so the log stays in time order.
   retimeEntry(start, time);
   replayEveryCompetitor(start);
+  std::size_t from = static_cast<std::size_t>(start->logIndex);
+  const std::size_t demoted = demoteStartsBeforeWarmUps();
+  if (demoted != npos) {
+    replayEveryCompetitorFrom(demoted);
+    from = std::min(from, demoted);
+  }
   // Passings that the start moved past are in the race now: their leader laps start afresh.
-  updateStandings(start->logIndex, 0);
+  updateStandings(static_cast<std::int32_t>(from), 0);
   updateDisplayList(nullptr);
   // The moved start cannot be appended; the stored log gets it at its new time.
   saveHits();

@@ -113,7 +113,7 @@ TEST_F(Sessions, AStartPlacedBeforeAWarmUpBelongsToTheWarmUpSessionLiveAsAfterAR
       case How::StartSignal:  // the start box, its clock behind the warm-up entry
         EXPECT_EQ(pass(s(190), TRANSPONDER_START_TIME), restart);
         break;
-      case How::GreenEntry:
+      case How::GreenEntry:  // the later restart stays the start
         restart = flag(s(150), HIT_GREEN);
         break;
       case How::Drag: {  // the restart dragged above the warm-up, as the run window does
@@ -129,8 +129,10 @@ TEST_F(Sessions, AStartPlacedBeforeAWarmUpBelongsToTheWarmUpSessionLiveAsAfterAR
     }
     ASSERT_LT(restart->time, warmUp->time);
     EXPECT_FALSE(restart->flags & HIT_EVENT_START) << "the warm-up after it ends its session";
-    EXPECT_EQ(run->isStarted(), 0);
-    EXPECT_EQ(run->flagState(), 4);
+    const bool restarted = how == How::GreenEntry;
+    EXPECT_EQ(run->isStarted(), restarted ? 1 : 0);
+    EXPECT_EQ(run->startHitTime(), restarted ? s(300) : 0u);
+    EXPECT_EQ(run->flagState(), restarted ? 0 : 4);
     expectSameAfterReloadAndRecalculation(rowsOf(*run));
   }
 }
