@@ -1,6 +1,7 @@
 // The run log: passing intake, the display and filtered lists, editing, flag state.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/TRun.h"
 #include "platform/Clock.h"
@@ -383,31 +384,52 @@ void TRun::filterHits(std::int32_t transponder) {
   rebuildFilteredList();
 }
 
+bool TRun::hasLaterPassing(const TRunHit* hit) const {
+  const std::size_t at = indexInLog(hit);
+  if (at == npos) return false;
+  for (std::size_t j = runLog_.size(); j-- > at + 1;) {
+    const TRunHit* e = runLog_[j];
+    if ((e->flags & HIT_PASSING) && e->transponder == hit->transponder) return true;
+  }
+  return false;
+}
+
 void TRun::updateDisplayList(TRunHit* hit) {
+  // A sector row is shown while it is its competitor's latest sector of the lap and nothing of
+  // its transponder has passed since: any later passing (a crossing, a sector, a pit passing,
+  // one too short or deleted) takes its place.
   if (hit == nullptr) {
     displayList_.clear();
-    for (TRunHit* e : runLog_) {
-      if (!(e->flags & HIT_SECTOR) || (e->flags & HIT_LATEST_SECTOR)) displayList_.push_back(e);
+    std::unordered_set<std::uint32_t> passedLater;
+    for (std::size_t j = runLog_.size(); j-- > 0;) {
+      TRunHit* e = runLog_[j];
+      const bool shown =
+          !(e->flags & HIT_SECTOR) || ((e->flags & HIT_LATEST_SECTOR) && !passedLater.contains(e->transponder));
+      if (shown) displayList_.push_back(e);
+      if (e->flags & HIT_PASSING) passedLater.insert(e->transponder);
     }
+    std::reverse(displayList_.begin(), displayList_.end());
     return;
   }
-  // A new passing ends its competitor's previous sector row when that row lost its latest-sector
-  // mark: the rows of this transponder are looked at from the newest back to the first one older
-  // than the new passing that is a sector or a counted line crossing (the start of the lap), so
-  // the cost stays within one lap of rows. The list then shows exactly what a rebuild shows.
+  // The rows of this transponder are looked at from the newest back to the first one older than
+  // the new passing that is a sector or a counted line crossing (the start of the lap), so the
+  // cost stays within one lap of rows: an older sector row goes, a newer one goes when the
+  // replay took its latest-sector mark. The list then shows exactly what a rebuild shows.
   if (hit->flags & HIT_PASSING) {
     for (std::size_t i = displayList_.size(); i-- > 0;) {
       TRunHit* e = displayList_[i];
       if (e == hit || e->transponder != hit->transponder || !(e->flags & HIT_PASSING)) continue;
-      const bool older = e->time < hit->time;
+      const bool older = e->logIndex < hit->logIndex;
       if (e->flags & HIT_SECTOR) {
-        if (!(e->flags & HIT_LATEST_SECTOR)) displayList_.erase(displayList_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (older || !(e->flags & HIT_LATEST_SECTOR)) {
+          displayList_.erase(displayList_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
         if (older) break;
       } else if (older && !(e->flags & (HIT_PIT_IN | HIT_PIT_OUT | HIT_DELETED | HIT_TOO_SHORT))) {
         break;
       }
     }
-    if ((hit->flags & HIT_SECTOR) && !(hit->flags & HIT_LATEST_SECTOR)) return;
+    if ((hit->flags & HIT_SECTOR) && (!(hit->flags & HIT_LATEST_SECTOR) || hasLaterPassing(hit))) return;
   }
   insertIntoDisplayList(hit, 0);
 }
