@@ -306,8 +306,8 @@ class TRun {
   std::size_t applyFlagEntry(TRunHit* hit, std::size_t firstOlder, bool haveOlder, std::int32_t import);
   void finishEditing();
   void updateFinishedState();
-  // Demotes every start entry that a warm-up entry follows, as reading the log back does;
-  // returns the earliest entry whose flags changed, or npos. Replays nothing.
+  // Demotes the start entries that reading the log back would demote at a warm-up entry after
+  // them; returns the earliest entry whose flags changed, or npos. Replays nothing.
   std::size_t demoteStartsBeforeWarmUps();
   // Replays every competitor from the entry at this log index on.
   void replayEveryCompetitorFrom(std::size_t index);

@@ -129,36 +129,37 @@ void TRun::updateFinishedState() {
 }
 
 std::size_t TRun::demoteStartsBeforeWarmUps() {
-  // A warm-up entry ends the session before it: reading the log back demotes every start that
-  // precedes it (the warm-up's walk), so a start that lands there live (a start signal timed
-  // before the warm-up, a green entry added or dragged above it) is demoted the same way.
+  // Reading the log back demotes, at each warm-up entry, the entries before it up to the first
+  // one in a warm-up session: a start among them loses its start bit. A start that lands there
+  // live (a start signal timed before the warm-up, a green entry added or dragged above it, a
+  // flag entry between them deleted) is demoted the same way, so a restart finds the run as it
+  // was. Flag-state bits must be those of a replay. Only a walk that reaches a start is done:
+  // between two flag entries every passing carries the state of the earlier one.
   std::size_t earliest = npos;
-  for (;;) {
-    const TRunHit* start = nullptr;
-    const TRunHit* warmUp = nullptr;
-    for (const TRunHit* e : flagEntries_) {
-      if (e->flags & HIT_DELETED) continue;
-      if (start == nullptr) {
-        if (e->flags & HIT_EVENT_START) start = e;
-      } else if (e->flags & HIT_EVENT_WARMUP) {
-        warmUp = e;
+  for (std::size_t k = 0; k < flagEntries_.size(); ++k) {
+    const TRunHit* warmUp = flagEntries_[k];
+    if ((warmUp->flags & HIT_DELETED) || !(warmUp->flags & HIT_EVENT_WARMUP)) continue;
+    bool reachesStart = false;
+    for (std::size_t m = k; m-- > 0;) {
+      const std::uint32_t f = flagEntries_[m]->flags;
+      if (f & HIT_DELETED) continue;
+      if (f & HIT_STATE_WARMUP) break;
+      if (f & HIT_EVENT_START) {
+        reachesStart = true;
         break;
       }
     }
-    if (warmUp == nullptr) return earliest;
-    const std::size_t s = indexInLog(start);
-    const std::size_t w = indexInLog(warmUp);
-    if (s == npos || w == npos) return earliest;
-    // As that walk does: back from the warm-up to the first entry of a warm-up session before
-    // the start (the entries after the start carry the flag states they had before it came).
+    const std::size_t w = reachesStart ? indexInLog(warmUp) : npos;
+    if (w == npos) continue;
     for (std::size_t j = w; j-- > 0;) {
       TRunHit* e = runLog_[j];
-      if (j < s && (e->flags & HIT_STATE_WARMUP)) break;
+      if (e->flags & HIT_STATE_WARMUP) break;
       e->flags &= ~(HIT_EVENT_START | HIT_STATE_GREEN | HIT_STATE_YELLOW | HIT_STATE_RED | HIT_STATE_FINISH);
       e->flags |= HIT_STATE_WARMUP;
       earliest = std::min(earliest, j);
     }
   }
+  return earliest;
 }
 
 void TRun::replayEveryCompetitorFrom(std::size_t index) {
@@ -437,6 +438,8 @@ void TRun::updateDisplayList(TRunHit* hit) {
 // ---- Editing ----
 
 void TRun::finishEditing() {
+  const std::size_t demoted = demoteStartsBeforeWarmUps();
+  if (demoted != npos) replayEveryCompetitorFrom(demoted);
   updateFinishedState();
   updateStandings(0, 0);
   sortCompetitors();
@@ -534,8 +537,6 @@ void TRun::resortHits(std::int32_t firstRow, std::int32_t lastRow) {
   for (TRunHit* e : runLog_) {
     if (!(e->flags & HIT_PASSING)) flagEntries_.push_back(e);
   }
-  const std::size_t demoted = demoteStartsBeforeWarmUps();
-  if (demoted != npos) replayEveryCompetitorFrom(demoted);
   updateDisplayList(nullptr);
   if (logFilterOn_ != 0) rebuildFilteredList();
   updateFinishedState();
@@ -569,6 +570,14 @@ void TRun::replayHitsFrom(std::int32_t displayRow, std::uint64_t time) {
     if (earliest[k] != TRunCompetitor::npos) competitors[k]->replayFrom(earliest[k], zeroLap_);
   }
   for (std::size_t j = from; j < runLog_.size(); ++j) runLog_[j]->filedTime = runLog_[j]->time;
+  // A start dragged above a warm-up, or a warm-up dragged below a start.
+  const std::size_t demoted = demoteStartsBeforeWarmUps();
+  if (demoted != npos) {
+    replayEveryCompetitorFrom(demoted);
+    from = std::min(from, demoted);
+    updateDisplayList(nullptr);
+    if (logFilterOn_ != 0) rebuildFilteredList();
+  }
   updateStandings(static_cast<std::int32_t>(from), runLog_.empty() ? 0 : runLog_[from]->lap);
 }
 

@@ -96,8 +96,8 @@ TEST_F(Sessions, AWarmUpAfterARaceKeepsTheRaceRowsNumbered) {
 // ---- A start placed before a warm-up ----
 
 TEST_F(Sessions, AStartPlacedBeforeAWarmUpBelongsToTheWarmUpSessionLiveAsAfterAReload) {
-  enum class How { StartSignal, GreenEntry, Drag };
-  for (const How how : {How::StartSignal, How::GreenEntry, How::Drag}) {
+  enum class How { StartSignal, GreenEntry, Drag, DemotedStartDeleted };
+  for (const How how : {How::StartSignal, How::GreenEntry, How::Drag, How::DemotedStartDeleted}) {
     SCOPED_TRACE(static_cast<int>(how));
     newRun();
     flag(s(0), HIT_WARMUP);
@@ -116,6 +116,13 @@ TEST_F(Sessions, AStartPlacedBeforeAWarmUpBelongsToTheWarmUpSessionLiveAsAfterAR
       case How::GreenEntry:  // the later restart stays the start
         restart = flag(s(150), HIT_GREEN);
         break;
+      case How::DemotedStartDeleted: {  // a green before the demoted start, which goes then
+        restart = flag(s(50), HIT_GREEN);
+        ASSERT_TRUE(restart->flags & HIT_EVENT_START) << "the demoted start's session ends the walk";
+        const auto& rows = run->displayList();
+        run->deleteHit(static_cast<std::uint32_t>(std::find(rows.begin(), rows.end(), start) - rows.begin()));
+        break;
+      }
       case How::Drag: {  // the restart dragged above the warm-up, as the run window does
         const auto& rows = run->displayList();
         const auto to = static_cast<std::int32_t>(std::find(rows.begin(), rows.end(), warmUp) - rows.begin());
@@ -129,7 +136,7 @@ TEST_F(Sessions, AStartPlacedBeforeAWarmUpBelongsToTheWarmUpSessionLiveAsAfterAR
     }
     ASSERT_LT(restart->time, warmUp->time);
     EXPECT_FALSE(restart->flags & HIT_EVENT_START) << "the warm-up after it ends its session";
-    const bool restarted = how == How::GreenEntry;
+    const bool restarted = how == How::GreenEntry || how == How::DemotedStartDeleted;
     EXPECT_EQ(run->isStarted(), restarted ? 1 : 0);
     EXPECT_EQ(run->startHitTime(), restarted ? s(300) : 0u);
     EXPECT_EQ(run->flagState(), restarted ? 0 : 4);
