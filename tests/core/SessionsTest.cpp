@@ -150,20 +150,26 @@ TEST_F(Sessions, TheFinishedStateFollowsTheNewestStartWarmUpOrFinish) {
   struct TCase {
     const char* what;
     std::uint64_t signal;  // start signal time, 0 for none
+    bool deleteFinish;
     bool finished;
   };
-  for (const TCase& c : {TCase{"finished", 0, true}, TCase{"start signal after the finish", 700, false},
-                         TCase{"start signal that leaves the finish after the start", 102, true}}) {
+  for (const TCase& c : {TCase{"finished", 0, false, true}, TCase{"start signal after the finish", 700, false, false},
+                         TCase{"start signal that leaves the finish after the start", 102, false, true},
+                         TCase{"finish entry deleted", 0, true, false}}) {
     SCOPED_TRACE(c.what);
     newRun();
     flag(s(0), HIT_WARMUP);
     flag(s(100), HIT_GREEN);
     pass(s(110), 5);
     pass(s(170), 5);
-    flag(s(600), HIT_FINISH);
+    TRunHit* finish = flag(s(600), HIT_FINISH);
     pass(s(610), 5);
     if (c.signal != 0) {
       ASSERT_NE(pass(s(c.signal), TRANSPONDER_START_TIME), nullptr);
+    }
+    if (c.deleteFinish) {
+      const auto& rows = run->displayList();
+      run->deleteHit(static_cast<std::uint32_t>(std::find(rows.begin(), rows.end(), finish) - rows.begin()));
     }
     EXPECT_EQ((run->getRunState() & RUN_FINISHED) != 0, c.finished);
     expectSameAfterReloadAndRecalculation(rowsOf(*run));
