@@ -164,7 +164,8 @@ class TRun {
   void filterHits(std::int32_t transponder);
   bool isLogFilterOn() const { return logFilterOn_ != 0; }
   std::uint32_t getLogFilterTransponder() const { return logFilterTransponder_; }
-  // Null rebuilds the display list; an entry is placed into it.
+  // Null rebuilds the display list; an entry is placed into it. A sector passing is listed
+  // while it is the latest sector of its lap and no later passing of its transponder is logged.
   void updateDisplayList(TRunHit* hit);
 
   // Editing (rows index the list that getHit reads; deleteHitAt's row the display list).
@@ -216,7 +217,8 @@ class TRun {
   // before fromIndex carries the running leader lap, so the lap of the changed entry is not
   // needed to find where to restart; it is kept for the callers.
   void updateStandings(std::int32_t fromIndex, std::int32_t lap);
-  // Recomputes the whole run from its log in one pass (timing only: points and penalties stay),
+  // Recomputes the whole run from its log in one pass, reading the stored log first when it was
+  // not read yet (timing only: points and penalties stay),
   // sets RUN_FINISHED as the log says, TOTALLAPS of a timed run with extra laps, the standings
   // and the classification; with save not 0 rewrites the hits file. Returns 0.
   std::int32_t recalculate(std::int32_t save);
@@ -293,6 +295,8 @@ class TRun {
   void removeFromDisplayList(TRunHit* hit);
   void insertIntoDisplayList(TRunHit* hit, std::size_t searchFrom);
   void rebuildFilteredList();
+  // Whether the log holds a passing of the entry's transponder after it.
+  bool hasLaterPassing(const TRunHit* hit) const;
   void ensureHitsLoaded();
   std::vector<TRunHit*>& rowList() { return logFilterOn_ ? filteredList_ : displayList_; }
   const std::vector<TRunHit*>& rowList() const { return logFilterOn_ ? filteredList_ : displayList_; }
@@ -302,6 +306,11 @@ class TRun {
   std::size_t applyFlagEntry(TRunHit* hit, std::size_t firstOlder, bool haveOlder, std::int32_t import);
   void finishEditing();
   void updateFinishedState();
+  // Demotes the start entries that reading the log back would demote at a warm-up entry after
+  // them; returns the earliest entry whose flags changed, or npos. Replays nothing.
+  std::size_t demoteStartsBeforeWarmUps();
+  // Replays every competitor from the entry at this log index on.
+  void replayEveryCompetitorFrom(std::size_t index);
 
   // Classification steps.
   void sortResultList();
