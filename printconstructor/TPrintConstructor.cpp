@@ -1,0 +1,227 @@
+#include "printconstructor/TPrintConstructor.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "printconstructor/PageDrawing.h"
+#include "printconstructor/TPainterCanvas.h"
+#include "printconstructor/TPrintHeader.h"
+#include "printconstructor/TPrintImage.h"
+#include "printconstructor/TPrintRunResults.h"
+#include "printconstructor/TPrintText.h"
+#include "printconstructor/TPrintTopResults.h"
+
+namespace {
+
+constexpr std::size_t kMaxElements = 30;
+
+}  // namespace
+
+TSheetFit fitSheet(int clientWidth, int clientHeight, int pageWidth, int pageHeight, int orientation) {
+  TSheetFit fit;
+  fit.fitWidth = clientWidth - 64;
+  fit.fitHeight = clientHeight - 64;
+  if (pageWidth <= 0 || pageHeight <= 0) return fit;
+  const std::int64_t fw = fit.fitWidth;
+  const std::int64_t fh = fit.fitHeight;
+  if (orientation == 0) {
+    fit.scale = fh * pageWidth / pageHeight < fw ? float(fit.fitHeight) / float(pageHeight)
+                                                 : float(fit.fitWidth) / float(pageWidth);
+  } else {
+    fit.scale = fw * pageHeight / pageWidth < fh ? float(fit.fitWidth) / float(pageWidth)
+                                                 : float(fit.fitHeight) / float(pageHeight);
+  }
+  // The products in double from the float scale: this is what centres the upright sheet
+  // at 31, not 32, in an 806-pixel control.
+  fit.offsetX = static_cast<int>((clientWidth - pageWidth * double(fit.scale)) / 2);
+  fit.offsetY = static_cast<int>((clientHeight - pageHeight * double(fit.scale)) / 2);
+  return fit;
+}
+
+TPrintConstructor::TPrintConstructor(QWidget* parent) : QWidget(parent) {
+  fitWidth = width();
+  fitHeight = height();
+}
+
+TPrintConstructor::~TPrintConstructor() {
+  for (TPrintElement* element : elements) delete element;
+}
+
+void TPrintConstructor::setOrientation(int orientation) {
+  PrintOrientation = orientation;
+  if (orientation == 1) {
+    pageWidth = 29700;
+    pageHeight = 21000;
+  } else {
+    pageWidth = 21000;
+    pageHeight = 29700;
+  }
+  repaint();
+}
+
+void TPrintConstructor::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  // A paint box shows its parent's background where it draws nothing.
+  painter.fillRect(rect(), palette().color(QPalette::Window));
+  paintEventPainter_ = &painter;
+  Paint();
+  paintEventPainter_ = nullptr;
+}
+
+void TPrintConstructor::Paint() {
+  if (!paintEventPainter_) {
+    update();
+    return;
+  }
+  const TSheetFit fit = fitSheet(width(), height(), pageWidth, pageHeight, PrintOrientation);
+  fitWidth = fit.fitWidth;
+  fitHeight = fit.fitHeight;
+  if (!(fit.scale > 0.0f)) return;
+  offsetX = fit.offsetX;
+  offsetY = fit.offsetY;
+  drawTo(paintEventPainter_, width(), height(), offsetX, offsetY, fit.scale, 0);
+}
+
+void TPrintConstructor::drawTo(QPainter* painter, int targetWidth, int targetHeight, int x, int y, float drawScale,
+                               int drawPrinting) {
+  if (!painter || !painter->isActive()) return;
+  TPainterCanvas canvas(*painter);
+  drawTo(canvas, targetWidth, targetHeight, x, y, drawScale, drawPrinting);
+}
+
+void TPrintConstructor::drawTo(TSheetCanvas& canvas, int, int, int x, int y, float drawScale, int drawPrinting) {
+  printing = drawPrinting;
+  scale = drawScale;
+  offsetX = x;
+  offsetY = y;
+  morePages = 0;
+  canvas.resetState();
+  if (!(scale > 0.0f) || !std::isfinite(scale)) return;
+
+  canvas.setPenStyle(TPenStyle::psSolid);
+  canvas.setPenColor(clBlack);
+  canvas.setPenWidth(1);
+  canvas.setBrushColor(clWhite);
+  if (printing == 0) {
+    canvas.rectangle(platform::TRect{x, y, mapToDevice(x, pageWidth, scale), mapToDevice(y, pageHeight, scale)});
+    canvas.setPenColor(clGreen);
+    canvas.setPenStyle(TPenStyle::psDash);
+    const std::int64_t right = std::int64_t(pageWidth) - marginRight;
+    const std::int64_t bottom = std::int64_t(pageHeight) - marginBottom;
+    drawScaledLine(canvas, marginLeft, 0, marginLeft, pageHeight, scale, x, y);
+    drawScaledLine(canvas, right, 0, right, pageHeight, scale, x, y);
+    drawScaledLine(canvas, 0, marginTop, pageWidth, marginTop, scale, x, y);
+    drawScaledLine(canvas, 0, bottom, pageWidth, bottom, scale, x, y);
+  }
+  canvas.setFontName(QStringLiteral("Tahoma"));
+  for (TPrintElement* element : elements) {
+    prepareElement(element);
+    element->morePages = 0;
+    element->draw(&canvas, scale, offsetX, offsetY, printing);
+    morePages |= element->morePages;
+  }
+}
+
+// Hands the element what the designer holds for its kind before it draws.
+void TPrintConstructor::prepareElement(TPrintElement* element) {
+  if (element->kind == QStringLiteral("printRaceCompetitors")) {
+    auto* list = static_cast<TPrintRaceCompetitors*>(element);
+    list->competitors = raceCompetitors;
+    list->page = page;
+  } else if (element->kind == QStringLiteral("printRaceResults")) {
+    auto* table = static_cast<TPrintRaceResults*>(element);
+    table->rows = raceResults;
+    table->page = page;
+  } else if (element->kind == QStringLiteral("printText") && !substitutions.empty()) {
+    auto* text = static_cast<TPrintText*>(element);
+    QString shown = text->Value;
+    for (const auto& [key, value] : substitutions) {
+      // An empty key would put its value between every two characters.
+      if (!key.isEmpty()) shown.replace(key, value);
+    }
+    text->shownText = shown;
+  }
+}
+
+void TPrintConstructor::addElement(const QString& kind) {
+  if (elements.size() >= kMaxElements) return;
+  if ((kind == QStringLiteral("printTopResults") && topResults) ||
+      (kind == QStringLiteral("printRunResults") && runResults)) {
+    return;
+  }
+  TPrintElement* element = nullptr;
+  if (kind == QStringLiteral("printImage")) {
+    element = new TPrintImage;
+  } else if (kind == QStringLiteral("printText")) {
+    element = new TPrintText;
+  } else if (kind == QStringLiteral("printHeader")) {
+    element = new TPrintHeader;
+  } else if (kind == QStringLiteral("printTopResults")) {
+    topResults = new TPrintTopResults;
+    element = topResults;
+  } else if (kind == QStringLiteral("printRunResults")) {
+    runResults = new TPrintRunResults;
+    element = runResults;
+  } else if (kind == QStringLiteral("printRaceCompetitors")) {
+    element = new TPrintRaceCompetitors;
+  } else if (kind == QStringLiteral("printRaceResults")) {
+    element = new TPrintRaceResults;
+  } else {
+    return;
+  }
+  elements.push_back(element);
+  modified = 1;
+  update();
+}
+
+void TPrintConstructor::deleteElement(TPrintElement* element) {
+  const auto it = std::find(elements.begin(), elements.end(), element);
+  if (it == elements.end()) return;
+  if (element->kind == QStringLiteral("printRunResults")) {
+    runResults = nullptr;
+  } else if (element->kind == QStringLiteral("printTopResults")) {
+    topResults = nullptr;
+  }
+  // The selection never points at a deleted element, and a drag of it ends here.
+  const auto selected = std::find(selection.begin(), selection.end(), element);
+  if (selected != selection.end()) {
+    selection.erase(selected);
+    dragging = 0;
+  }
+  elements.erase(it);
+  delete element;
+  modified = 1;
+  update();
+}
+
+void TPrintConstructor::setRaceCompetitors(const std::vector<TPrintConsturctorRaceCompetitor>& list) {
+  if (&list == &raceCompetitors) return;
+  raceCompetitors = list;
+}
+
+void TPrintConstructor::setRaceResults(const std::vector<TTableRow>& table) {
+  if (&table == &raceResults) return;
+  raceResults = table;
+}
+
+void TPrintConstructor::createResultsTable(int rowCount) {
+  raceResults.clear();
+  if (rowCount <= 0) return;
+  raceResults.reserve(std::size_t(rowCount));
+  for (int r = 0; r < rowCount; ++r) {
+    TTableRow row;
+    row.height = 400;
+    for (int c = 0; c < 5; ++c) {
+      TTableCell cell;
+      cell.text = QStringLiteral("TXT");
+      cell.format = platform::tfLeft | platform::tfSingleLine | platform::tfVerticalCenter;
+      cell.width = c < 4 ? 2000 : -1;
+      cell.fontColor = clBlack;
+      cell.backColor = 0xFFFFFF;
+      row.cells.push_back(cell);
+    }
+    raceResults.push_back(std::move(row));
+  }
+}

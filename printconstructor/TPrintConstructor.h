@@ -1,0 +1,99 @@
+#pragma once
+// The page designer: one printed sheet of up to 30 elements in page units (0.01 mm), shown
+// scaled into the control and drawn on any painter for output. A host links this library,
+// sets the public fields and feeds the tables through setRaceCompetitors,
+// createResultsTable and setRaceResults. User-interface thread only.
+
+#include <QWidget>
+#include <map>
+#include <vector>
+
+#include "printconstructor/TPrintElement.h"
+#include "printconstructor/TPrintRaceCompetitors.h"
+#include "printconstructor/TPrintRaceResults.h"
+
+class QPainter;
+class TPrintRunResults;
+class TPrintTopResults;
+class TSheetCanvas;
+
+// How the sheet fits a control: the control less 64 pixels, filled in one direction and
+// centred. A control with a side of 64 pixels or less gets a scale of 0 or below.
+struct TSheetFit {
+  int fitWidth = 0;
+  int fitHeight = 0;
+  float scale = 0.0f;
+  int offsetX = 0;
+  int offsetY = 0;
+};
+TSheetFit fitSheet(int clientWidth, int clientHeight, int pageWidth, int pageHeight, int orientation);
+
+class TPrintConstructor : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TPrintConstructor(QWidget* parent = nullptr);
+  ~TPrintConstructor() override;
+
+  // 1 lying A4, anything else upright; repaints.
+  void setOrientation(int orientation);
+  // Fits the sheet into the control and draws the design view. Inside a paint event it
+  // draws on that event's painter; elsewhere it asks for a paint.
+  void Paint();
+  // The whole sheet with its top-left corner at device (x, y) and scale device pixels per
+  // page unit; printing 0 is the design view (outline, margin guides, selection frame),
+  // non-zero the output. width and height are the target's size; the drawing does not
+  // depend on them. A scale that is not above 0 draws nothing.
+  void drawTo(QPainter* painter, int width, int height, int x, int y, float scale, int printing);
+  void drawTo(TSheetCanvas& canvas, int width, int height, int x, int y, float scale, int printing);
+  // Appends an element of the named kind with its defaults; refused on a full sheet, for a
+  // second best-times or run-results element and for a name that is no kind.
+  void addElement(const QString& kind);
+  // Removes the element from the sheet (and from the selection) and deletes it; an element
+  // not on the sheet changes nothing.
+  void deleteElement(TPrintElement* element);
+
+  void setRaceCompetitors(const std::vector<TPrintConsturctorRaceCompetitor>& list);
+  void setRaceResults(const std::vector<TTableRow>& table);
+  // rowCount rows of five "TXT" cells (2000 wide each, the last to the right edge).
+  void createResultsTable(int rowCount);
+
+  std::vector<TPrintConsturctorRaceCompetitor> raceCompetitors;
+  std::vector<TTableRow> raceResults;
+  int dragging = 0;
+  int offsetX = 0;  // the last drawing's device corner of the sheet
+  int offsetY = 0;
+  int fitWidth = 0;
+  int fitHeight = 0;
+  float scale = 1.0f;  // device pixels per page unit in the last drawing
+  int marginLeft = 1500;
+  int marginRight = 1500;
+  int marginTop = 1500;
+  int marginBottom = 1500;
+  int printing = 0;
+  std::vector<TPrintElement*> elements;  // owned, in drawing order
+  int dragX = 0;
+  int dragY = 0;
+  // Placeholder to replacement for the text elements, applied in key order; the host fills it.
+  std::map<QString, QString> substitutions;
+  int morePages = 0;
+  int UpdatedFromDB = 0;
+  int modified = 0;
+  int page = 0;
+  std::vector<TPrintElement*> selection;  // at most one, not owned
+  TPrintRunResults* runResults = nullptr;
+  TPrintTopResults* topResults = nullptr;
+  QString clubName = QStringLiteral("ClubName");
+  QString phoneNumber = QStringLiteral("PhoneNum");
+  int pageWidth = 29700;
+  int pageHeight = 21000;
+  int PrintOrientation = 1;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void prepareElement(TPrintElement* element);
+
+  QPainter* paintEventPainter_ = nullptr;
+};
