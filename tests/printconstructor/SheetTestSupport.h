@@ -63,9 +63,11 @@ inline std::vector<QString> shownTexts(const std::vector<TSheetOp>& ops) {
 
 }  // namespace sheettest
 
-inline std::ostream& operator<<(std::ostream& out, const platform::TRect& r) {
+namespace platform {
+inline std::ostream& operator<<(std::ostream& out, const TRect& r) {
   return out << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
 }
-inline std::ostream& operator<<(std::ostream& out, const platform::TPoint& p) {
+inline std::ostream& operator<<(std::ostream& out, const TPoint& p) {
   return out << "(" << p.x << "," << p.y << ")";
 }
+}  // namespace platform
