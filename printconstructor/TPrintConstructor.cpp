@@ -196,12 +196,12 @@ void TPrintConstructor::deleteElement(TPrintElement* element) {
   update();
 }
 
-void TPrintConstructor::setRaceCompetitors(const std::vector<TPrintConsturctorRaceCompetitor>& list) {
+void TPrintConstructor::setRaceCompetitors(const TCowList<TPrintConsturctorRaceCompetitor>& list) {
   if (&list == &raceCompetitors) return;
   raceCompetitors = list;
 }
 
-void TPrintConstructor::setRaceResults(const std::vector<TTableRow>& table) {
+void TPrintConstructor::setRaceResults(const TCowList<TTableRow>& table) {
   if (&table == &raceResults) return;
   raceResults = table;
 }
@@ -209,7 +209,8 @@ void TPrintConstructor::setRaceResults(const std::vector<TTableRow>& table) {
 void TPrintConstructor::createResultsTable(int rowCount) {
   raceResults.clear();
   if (rowCount <= 0) return;
-  raceResults.reserve(std::size_t(rowCount));
+  std::vector<TTableRow> rows;
+  rows.reserve(std::size_t(rowCount));
   for (int r = 0; r < rowCount; ++r) {
     TTableRow row;
     row.height = 400;
@@ -222,6 +223,7 @@ void TPrintConstructor::createResultsTable(int rowCount) {
       cell.backColor = 0xFFFFFF;
       row.cells.push_back(cell);
     }
-    raceResults.push_back(std::move(row));
+    rows.push_back(std::move(row));
   }
+  raceResults = std::move(rows);
 }

@@ -53,13 +53,15 @@ class TPrintConstructor : public QWidget {
   // not on the sheet changes nothing.
   void deleteElement(TPrintElement* element);
 
-  void setRaceCompetitors(const std::vector<TPrintConsturctorRaceCompetitor>& list);
-  void setRaceResults(const std::vector<TTableRow>& table);
+  // The lists are shared copy-on-write: a host's later change of its own list does not
+  // reach the designer, nor the other way round.
+  void setRaceCompetitors(const TCowList<TPrintConsturctorRaceCompetitor>& list);
+  void setRaceResults(const TCowList<TTableRow>& table);
   // rowCount rows of five "TXT" cells (2000 wide each, the last to the right edge).
   void createResultsTable(int rowCount);
 
-  std::vector<TPrintConsturctorRaceCompetitor> raceCompetitors;
-  std::vector<TTableRow> raceResults;
+  TCowList<TPrintConsturctorRaceCompetitor> raceCompetitors;
+  TCowList<TTableRow> raceResults;
   int dragging = 0;
   int offsetX = 0;  // the last drawing's device corner of the sheet
   int offsetY = 0;

@@ -1,6 +1,7 @@
 #include "printconstructor/TPrintRaceCompetitors.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "printconstructor/PageDrawing.h"
 
@@ -40,7 +41,7 @@ void TPrintRaceCompetitors::draw(TSheetCanvas* canvas, float scale, int originX,
     if (entry >= 0 && entry < count) {
       drawScaledText(*canvas, TPageRect{x0, top, x0 + 900, top + 400}, QString::number(entry + 1),
                      tfRight | tfSingleLine | tfVerticalCenter, scale, originX, originY);
-      drawScaledText(*canvas, TPageRect{x0 + 1100, top, x1, top + 400}, competitors[std::size_t(entry)].name,
+      drawScaledText(*canvas, TPageRect{x0 + 1100, top, x1, top + 400}, std::as_const(competitors)[std::size_t(entry)].name,
                      tfLeft | tfSingleLine | tfVerticalCenter, scale, originX, originY);
     }
     drawScaledLine(*canvas, x0, top + 400, x1, top + 400, scale, originX, originY);

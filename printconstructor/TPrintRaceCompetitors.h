@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "printconstructor/TCowList.h"
 #include "printconstructor/TPrintElement.h"
 
 // One entry of the list; only the name is printed, the rest is carried with it.
@@ -22,7 +23,7 @@ class TPrintRaceCompetitors : public TPrintElement {
   TPrintRaceCompetitors();
   void draw(TSheetCanvas* canvas, float scale, int originX, int originY, int printing) override;
 
-  std::vector<TPrintConsturctorRaceCompetitor> competitors;  // copied in before each draw
+  TCowList<TPrintConsturctorRaceCompetitor> competitors;  // shared in before each draw
   int RaceCompetitorsPerPage = 20;  // 0 or less: no entries and no further page
   int titleFontSize = 340;
   int tableFontSize = 270;  // kept with the element, not drawn with

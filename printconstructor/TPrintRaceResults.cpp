@@ -1,6 +1,7 @@
 #include "printconstructor/TPrintRaceResults.h"
 
 #include <algorithm>
+#include <utility>
 #include <limits>
 
 #include "controls/QtText.h"
@@ -54,7 +55,7 @@ void TPrintRaceResults::draw(TSheetCanvas* canvas, float scale, int originX, int
   const std::int64_t perPage = std::max(RaceResultsPerPage, 0);
   const std::int64_t first = std::int64_t(page) * perPage + 1;
   const std::int64_t count = std::int64_t(rows.size());
-  const std::int64_t headerCells = std::int64_t(rows[0].cells.size());
+  const std::int64_t headerCells = std::int64_t(std::as_const(rows)[0].cells.size());
 
   std::int64_t top = 0;
   layOutRow(canvas, rows[0], top, headerCells, scale, originX, originY);
@@ -62,7 +63,8 @@ void TPrintRaceResults::draw(TSheetCanvas* canvas, float scale, int originX, int
   const std::int64_t end = std::min(first + perPage, count);
   for (std::int64_t r = std::max<std::int64_t>(first, 1); r < end; ++r) {
     // Rows run down the page: once one starts below the device, none of the rest shows.
-    if (rows[std::size_t(r)].height >= 0 && mapToDevice(originY, y + top, scale) > canvas->device().bottom) break;
+    const TTableRow& row = std::as_const(rows)[std::size_t(r)];
+    if (row.height >= 0 && mapToDevice(originY, y + top, scale) > canvas->device().bottom) break;
     layOutRow(canvas, rows[std::size_t(r)], top, headerCells, scale, originX, originY);
     top += rows[std::size_t(r)].height;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/TCanvas.h"
+#include "printconstructor/TCowList.h"
 #include "printconstructor/TPrintElement.h"
 #include "printconstructor/TSheetCanvas.h"
 
@@ -22,7 +23,7 @@ struct TTableCell {
 
 struct TTableRow {
   int height = 400;
-  std::vector<TTableCell> cells;
+  TCowList<TTableCell> cells;
   bool operator==(const TTableRow&) const = default;
 };
 
@@ -31,7 +32,7 @@ class TPrintRaceResults : public TPrintElement {
   TPrintRaceResults();
   void draw(TSheetCanvas* canvas, float scale, int originX, int originY, int printing) override;
 
-  std::vector<TTableRow> rows;  // copied in before each draw
+  TCowList<TTableRow> rows;  // shared in before each draw
   int RaceResultsPerPage = 20;  // 0 or less: the header alone and no further page
   int titleFontSize = 340;
   int tableFontSize = 270;  // kept with the element, not drawn with

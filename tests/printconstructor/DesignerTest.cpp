@@ -5,9 +5,12 @@
 
 #include <QApplication>
 #include <climits>
+#include <utility>
 
 #include "SheetTestSupport.h"
 #include "printconstructor/TPrintConstructor.h"
+#include "printconstructor/TPrintRaceCompetitors.h"
+#include "printconstructor/TPrintRaceResults.h"
 #include "printconstructor/TPrintRunResults.h"
 #include "printconstructor/TPrintText.h"
 #include "printconstructor/TPrintTopResults.h"
@@ -333,4 +336,28 @@ TEST(Designer, TheDataMethodsCopyAndBuildTheTables) {
   designer.setRaceCompetitors(designer.raceCompetitors);
   ASSERT_EQ(designer.raceCompetitors.size(), 1u);
   EXPECT_EQ(designer.raceCompetitors[0].value4, 4);
+}
+
+TEST(Designer, TheDataListsAreSharedWithTheTablesNotAliased) {
+  TPrintConstructor designer;
+  designer.addElement(QStringLiteral("printRaceResults"));
+  designer.addElement(QStringLiteral("printRaceCompetitors"));
+  std::vector<TTableRow> hostTable(3);
+  for (TTableRow& row : hostTable) row.cells = {TTableCell{QStringLiteral("x"), {}, 1000, {}, clBlack, clWhite}};
+  designer.setRaceResults(hostTable);
+  hostTable[0].cells[0].text = QStringLiteral("changed by the host");
+  designer.setRaceCompetitors({{QStringLiteral("A"), QString(), 0, 0, 0, 0}});
+
+  drawAtUnitScale(designer);
+  auto* table = static_cast<TPrintRaceResults*>(designer.elements[0]);
+  auto* list = static_cast<TPrintRaceCompetitors*>(designer.elements[1]);
+  EXPECT_TRUE(list->competitors.sharesWith(designer.raceCompetitors));
+  EXPECT_EQ(std::as_const(designer.raceResults)[0].cells[0].text, QStringLiteral("x"));
+  // The draw wrote the cells' rectangles into the element's copy only.
+  EXPECT_EQ(std::as_const(table->rows)[1].cells[0].rect, (TRect{0, 400, 1000, 800}));
+  EXPECT_EQ(std::as_const(designer.raceResults)[1].cells[0].rect, TRect{});
+  // A change of the designer's list shows at the next drawing, not before.
+  designer.raceResults[1].cells[0].text = QStringLiteral("y");
+  EXPECT_EQ(std::as_const(table->rows)[1].cells[0].text, QStringLiteral("x"));
+  EXPECT_NE(textOp(drawAtUnitScale(designer), QStringLiteral("y")), nullptr);
 }
