@@ -58,7 +58,7 @@ void TPrintConstructor::setOrientation(int orientation) {
     pageWidth = 21000;
     pageHeight = 29700;
   }
-  repaint();
+  update();
 }
 
 void TPrintConstructor::paintEvent(QPaintEvent*) {
