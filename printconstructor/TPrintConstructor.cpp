@@ -1,5 +1,6 @@
 #include "printconstructor/TPrintConstructor.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -41,6 +42,8 @@ TSheetFit fitSheet(int clientWidth, int clientHeight, int pageWidth, int pageHei
 }
 
 TPrintConstructor::TPrintConstructor(QWidget* parent) : QWidget(parent) {
+  // Without tracking Qt reports moves only while a button is held: no hover.
+  setMouseTracking(true);
   fitWidth = width();
   fitHeight = height();
 }
@@ -78,9 +81,15 @@ void TPrintConstructor::Paint() {
   const TSheetFit fit = fitSheet(width(), height(), pageWidth, pageHeight, PrintOrientation);
   fitWidth = fit.fitWidth;
   fitHeight = fit.fitHeight;
-  if (!(fit.scale > 0.0f)) return;
+  if (!(fit.scale > 0.0f)) {
+    viewScale = 0.0f;  // nothing shown, nothing to pick
+    return;
+  }
   offsetX = fit.offsetX;
   offsetY = fit.offsetY;
+  viewOffsetX = fit.offsetX;
+  viewOffsetY = fit.offsetY;
+  viewScale = fit.scale;
   drawTo(paintEventPainter_, width(), height(), offsetX, offsetY, fit.scale, 0);
 }
 
@@ -189,6 +198,7 @@ void TPrintConstructor::deleteElement(TPrintElement* element) {
   if (selected != selection.end()) {
     selection.erase(selected);
     dragging = 0;
+    setHandle(TSheetCursor::crDefault);
   }
   elements.erase(it);
   delete element;
@@ -226,4 +236,93 @@ void TPrintConstructor::createResultsTable(int rowCount) {
     rows.push_back(std::move(row));
   }
   raceResults = std::move(rows);
+}
+
+void TPrintConstructor::setHandle(TSheetCursor cursor) {
+  handle = cursor;
+  switch (cursor) {
+    case TSheetCursor::crSizeNWSE:
+      setCursor(Qt::SizeFDiagCursor);
+      break;
+    case TSheetCursor::crSizeNESW:
+      setCursor(Qt::SizeBDiagCursor);
+      break;
+    case TSheetCursor::crSizeNS:
+      setCursor(Qt::SizeVerCursor);
+      break;
+    case TSheetCursor::crSizeWE:
+      setCursor(Qt::SizeHorCursor);
+      break;
+    case TSheetCursor::crDefault:
+      setCursor(Qt::ArrowCursor);
+      break;
+  }
+}
+
+void TPrintConstructor::MouseDown(Qt::MouseButton, Qt::MouseButtons, int x, int y) {
+  if (!(viewScale > 0.0f)) return;
+  const platform::TPoint p = pagePoint(x, y, viewOffsetX, viewOffsetY, viewScale);
+  if (handle != TSheetCursor::crDefault) {
+    dragging = 1;
+    dragX = p.x;
+    dragY = p.y;
+    return;
+  }
+  TPrintElement* hit = nullptr;
+  for (TPrintElement* element : elements) {
+    element->selected = 0;
+    const bool inX = p.x >= element->x && p.x <= std::int64_t(element->x) + element->width;
+    const bool inY = p.y >= element->y && p.y <= std::int64_t(element->y) + element->height;
+    if (inX && inY) hit = element;  // the last hit is the one drawn on top
+  }
+  selection.clear();
+  if (hit) {
+    hit->selected = 1;
+    selection.push_back(hit);
+    dragX = p.x;
+    dragY = p.y;
+    dragging = 1;
+  }
+  update();
+}
+
+void TPrintConstructor::MouseMove(Qt::MouseButtons buttons, int x, int y) {
+  if (!(viewScale > 0.0f)) return;
+  const platform::TPoint p = pagePoint(x, y, viewOffsetX, viewOffsetY, viewScale);
+  const bool leftHeld = buttons.testFlag(Qt::LeftButton);
+  if (selection.size() != 1) {
+    setHandle(TSheetCursor::crDefault);
+  } else if (!leftHeld) {
+    // While the left button is held the handle of the drag in progress stays.
+    const THandleZone zone = handleZone(*selection.front(), p.x, p.y);
+    if (zone.resizeFromStart >= 0) resizeFromStart = zone.resizeFromStart;
+    setHandle(zone.cursor);
+  }
+  if (!leftHeld || dragging != 1 || selection.empty()) return;
+  const std::int64_t dx = std::int64_t(p.x) - dragX;
+  const std::int64_t dy = std::int64_t(p.y) - dragY;
+  modified = 1;
+  const bool fits = dx >= INT32_MIN && dx <= INT32_MAX && dy >= INT32_MIN && dy <= INT32_MAX;
+  if (fits && applyDragStep(*selection.front(), handle, resizeFromStart, int(dx), int(dy), pageWidth, pageHeight)) {
+    dragX = p.x;
+    dragY = p.y;
+  }
+  update();
+}
+
+void TPrintConstructor::MouseUp(Qt::MouseButton, Qt::MouseButtons, int, int) { dragging = 0; }
+
+void TPrintConstructor::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  MouseDown(event->button(), event->buttons(), at.x(), at.y());
+}
+
+void TPrintConstructor::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  MouseMove(event->buttons(), at.x(), at.y());
+}
+
+void TPrintConstructor::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  MouseUp(event->button(), event->buttons(), at.x(), at.y());
 }

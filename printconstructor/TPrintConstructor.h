@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "printconstructor/SheetMouse.h"
 #include "printconstructor/TPrintElement.h"
 #include "printconstructor/TPrintRaceCompetitors.h"
 #include "printconstructor/TPrintRaceResults.h"
@@ -46,6 +47,12 @@ class TPrintConstructor : public QWidget {
   // depend on them. A scale that is not above 0 draws nothing.
   void drawTo(QPainter* painter, int width, int height, int x, int y, float scale, int printing);
   void drawTo(TSheetCanvas& canvas, int width, int height, int x, int y, float scale, int printing);
+  // Mouse editing at device point (x, y) of the control; buttons are those held. The page
+  // point is taken through the view state of the last Paint, whatever a host drew since;
+  // before a paint with a scale above 0 the mouse does nothing.
+  void MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, int x, int y);
+  void MouseMove(Qt::MouseButtons buttons, int x, int y);
+  void MouseUp(Qt::MouseButton button, Qt::MouseButtons buttons, int x, int y);
   // Appends an element of the named kind with its defaults; refused on a full sheet, for a
   // second best-times or run-results element and for a name that is no kind.
   void addElement(const QString& kind);
@@ -90,12 +97,24 @@ class TPrintConstructor : public QWidget {
   int pageWidth = 29700;
   int pageHeight = 21000;
   int PrintOrientation = 1;
+  // The handle under the mouse or held in a drag (shown as the cursor), and whether it
+  // moves the left or top edge.
+  TSheetCursor handle = TSheetCursor::crDefault;
+  int resizeFromStart = 0;
+  // Where the last Paint put the sheet: the mouse maps through this.
+  int viewOffsetX = 0;
+  int viewOffsetY = 0;
+  float viewScale = 0.0f;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void prepareElement(TPrintElement* element);
+  void setHandle(TSheetCursor cursor);
 
   QPainter* paintEventPainter_ = nullptr;
 };
