@@ -5,6 +5,10 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+
+#include "controls/QtText.h"
+#include "platform/Clock.h"
 
 #include "printconstructor/PageDrawing.h"
 #include "printconstructor/TPainterCanvas.h"
@@ -46,6 +50,51 @@ TPrintConstructor::TPrintConstructor(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   fitWidth = width();
   fitHeight = height();
+  buildSampleSheet();
+}
+
+// A new designer shows a sheet of placeholders: picture, best times, run results, header.
+void TPrintConstructor::buildSampleSheet() {
+  auto* image = new TPrintImage;
+  elements.push_back(image);
+
+  topResults = new TPrintTopResults;
+  std::vector<TTopValue> rows;
+  for (int i = 0; i < 15; ++i) {
+    rows.push_back({QString::number(60000 + 31 * i), QStringLiteral("Имя и Фамилия Участника"),
+                    QStringLiteral("Модель"), QString()});
+  }
+  topResults->setTopValues(std::move(rows));
+  elements.push_back(topResults);
+
+  std::vector<TPrintConstructorRunCompetitor> competitors;
+  for (int c = 0; c < 8; ++c) {
+    TPrintConstructorRunCompetitor competitor;
+    competitor.name = QStringLiteral("Имя и Фамилия Участника");
+    competitor.number = QStringLiteral("Номер Х");
+    competitor.gap = 90 - std::rand() % 100;
+    for (int lap = 0; lap < 15; ++lap) competitor.laps.push_back(30000 + std::rand() % 60000);
+    competitors.push_back(std::move(competitor));
+  }
+  createResultsTable(20);
+
+  runResults = new TPrintRunResults;
+  runResults->setCompetitors(std::move(competitors));
+  const platform::TDateTime now = platform::currentClock().localNow();
+  runResults->startText = kqt::fromAnsi(platform::formatDate(now) + ' ' + platform::formatTimeHN(now));
+  runResults->runNumber = 1;
+  elements.push_back(runResults);
+
+  auto* header = new TPrintHeader;
+  clubName = QStringLiteral("ClubName");
+  phoneNumber = QStringLiteral("PhoneNum");
+  header->LeftText = clubName;
+  header->RightText = phoneNumber;
+  elements.push_back(header);
+
+  std::vector<TPrintConsturctorRaceCompetitor> list;
+  for (int i = 0; i < 10; ++i) list.push_back({QStringLiteral("Имя и фамилия"), QString(), 0, 0, 0, 0});
+  raceCompetitors = std::move(list);
 }
 
 TPrintConstructor::~TPrintConstructor() {

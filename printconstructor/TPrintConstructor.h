@@ -33,6 +33,7 @@ class TPrintConstructor : public QWidget {
   Q_OBJECT
 
  public:
+  // A new designer holds the sample sheet; its run's start is the clock's local time.
   explicit TPrintConstructor(QWidget* parent = nullptr);
   ~TPrintConstructor() override;
 
@@ -113,6 +114,7 @@ class TPrintConstructor : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void buildSampleSheet();
   void prepareElement(TPrintElement* element);
   void setHandle(TSheetCursor cursor);
 

@@ -1,6 +1,7 @@
 #include "printconstructor/TPrintRunResults.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 #include "printconstructor/PageDrawing.h"
@@ -143,4 +144,11 @@ void TPrintRunResults::draw(TSheetCanvas* canvas, float scale, int originX, int 
   }
 
   TPrintElement::draw(canvas, scale, originX, originY, printing);
+}
+
+void TPrintRunResults::setCompetitors(std::vector<TPrintConstructorRunCompetitor> list) {
+  competitors = std::move(list);
+  for (TPrintConstructorRunCompetitor& c : competitors) {
+    c.bestLap = c.laps.empty() ? std::numeric_limits<int>::max() : *std::min_element(c.laps.begin(), c.laps.end());
+  }
 }

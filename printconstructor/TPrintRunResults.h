@@ -20,6 +20,9 @@ class TPrintRunResults : public TPrintElement {
  public:
   TPrintRunResults();
   void draw(TSheetCanvas* canvas, float scale, int originX, int originY, int printing) override;
+  // Takes the competitors and sets each one's bestLap to its smallest lap, the largest int
+  // without laps.
+  void setCompetitors(std::vector<TPrintConstructorRunCompetitor> list);
 
   std::vector<TPrintConstructorRunCompetitor> competitors;
   int titleFontSize = 340;

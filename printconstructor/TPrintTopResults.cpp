@@ -1,10 +1,98 @@
 #include "printconstructor/TPrintTopResults.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include "printconstructor/PageDrawing.h"
 
 using namespace platform;
+
+namespace {
+
+bool allDigits(QStringView text) {
+  return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Digits as a number; nullopt past 12 digits, where no lap time lies.
+std::optional<std::int64_t> number(QStringView digits) {
+  if (digits.size() > 12) return std::nullopt;
+  std::int64_t value = 0;
+  for (QChar c : digits) value = value * 10 + (c.unicode() - u'0');
+  return value;
+}
+
+// Milliseconds of a fraction of 0 to 3 decimals: "5" is 500.
+std::optional<std::int64_t> fraction(QStringView digits) {
+  if (digits.size() > 3 || (!digits.isEmpty() && !allDigits(digits))) return std::nullopt;
+  std::int64_t ms = 0;
+  for (qsizetype i = 0; i < 3; ++i) ms = ms * 10 + (i < digits.size() ? digits[i].unicode() - u'0' : 0);
+  return ms;
+}
+
+// A time text as ms: "61000", "9.5", "59.999", "1:00.000", "1:05".
+std::optional<std::int64_t> readDuration(QStringView text) {
+  if (allDigits(text)) return number(text);
+  QStringView minutes;
+  QStringView rest = text;
+  const qsizetype colon = text.indexOf(u':');
+  if (colon >= 0) {
+    minutes = text.left(colon);
+    rest = text.mid(colon + 1);
+    if (!allDigits(minutes)) return std::nullopt;
+  }
+  const qsizetype dot = rest.indexOf(u'.');
+  const QStringView seconds = dot >= 0 ? rest.left(dot) : rest;
+  if (!allDigits(seconds) || (colon >= 0 && seconds.size() > 2) || (colon < 0 && dot < 0)) return std::nullopt;
+  const auto s = number(seconds);
+  const auto m = minutes.isEmpty() ? std::optional<std::int64_t>(0) : number(minutes);
+  const auto f = dot >= 0 ? fraction(rest.mid(dot + 1)) : std::optional<std::int64_t>(0);
+  if (!s || !m || !f) return std::nullopt;
+  return (*m * 60 + *s) * 1000 + *f;
+}
+
+bool timeBefore(const QString& a, const QString& b) {
+  const auto da = readDuration(a);
+  const auto db = readDuration(b);
+  if (da && db) return *da != *db ? *da < *db : a < b;
+  if (da || db) return bool(da);  // durations first
+  return a < b;
+}
+
+}  // namespace
+
+bool compareTopValues(const TTopValue& a, const TTopValue& b) {
+  if (a.model != b.model) return a.model < b.model;
+  return timeBefore(a.time, b.time);
+}
+
+void TPrintTopResults::setTopValues(std::vector<TTopValue> rows) {
+  values = std::move(rows);
+  if (values.empty()) return;
+  std::stable_sort(values.begin() + 1, values.end(), compareTopValues);
+  std::map<QString, std::vector<TTopValue>> groups;
+  for (std::size_t i = 1; i < values.size(); ++i) groups[values[i].model].push_back(std::move(values[i]));
+  std::size_t total = values.size() - 1;
+  const std::size_t keep = TopCount > 0 ? std::size_t(TopCount) : 0;
+  while (total > keep) {
+    // The first largest group in model order gives up its slowest row.
+    auto largest = groups.begin();
+    for (auto it = groups.begin(); it != groups.end(); ++it) {
+      if (it->second.size() > largest->second.size()) largest = it;
+    }
+    largest->second.pop_back();
+    if (largest->second.empty()) groups.erase(largest);
+    --total;
+  }
+  values.resize(1);
+  for (auto& [model, group] : groups) {
+    int place = 1;
+    for (TTopValue& value : group) {
+      value.place = QString::number(place++);
+      values.push_back(std::move(value));
+    }
+  }
+}
 
 TPrintTopResults::TPrintTopResults() {
   kind = QStringLiteral("printTopResults");

@@ -52,6 +52,7 @@ std::vector<TTableRow> resultsTable(int rows) {
 }
 
 void fill(TPrintConstructor& designer, int rows) {
+  while (!designer.elements.empty()) designer.deleteElement(designer.elements.back());
   for (const char16_t* kind : {u"printHeader", u"printImage", u"printText", u"printTopResults", u"printRunResults",
                                u"printRaceCompetitors", u"printRaceResults"}) {
     designer.addElement(QString::fromUtf16(kind));

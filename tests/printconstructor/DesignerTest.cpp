@@ -7,6 +7,7 @@
 #include <climits>
 #include <utility>
 
+#include "SampleHost.h"
 #include "SheetTestSupport.h"
 #include "printconstructor/TPrintConstructor.h"
 #include "printconstructor/TPrintRaceCompetitors.h"
@@ -16,6 +17,7 @@
 #include "printconstructor/TPrintTopResults.h"
 
 using namespace sheettest;
+using samplehost::clearSheet;
 using platform::TPoint;
 using platform::TRect;
 
@@ -81,9 +83,8 @@ TEST(SheetFit, AControlOf64PixelsOrLessDrawsTheBackgroundOnly) {
   EXPECT_EQ(designer.scale, 1.0f);  // no drawing took place
 }
 
-TEST(Designer, ANewDesignerIsEmptyLandscapeAndUnmodified) {
+TEST(Designer, ANewDesignerIsLandscapeAndUnmodified) {
   TPrintConstructor designer;
-  EXPECT_TRUE(designer.elements.empty());
   EXPECT_EQ(designer.pageWidth, 29700);
   EXPECT_EQ(designer.pageHeight, 21000);
   EXPECT_EQ(designer.PrintOrientation, 1);
@@ -97,6 +98,7 @@ TEST(Designer, ANewDesignerIsEmptyLandscapeAndUnmodified) {
 
 TEST(Designer, AddElementAppendsWithTheKindsDefaultsUpToThirty) {
   TPrintConstructor designer;
+  clearSheet(designer);
   designer.addElement(QStringLiteral("printText"));
   ASSERT_EQ(designer.elements.size(), 1u);
   const TPrintElement* text = designer.elements[0];
@@ -128,6 +130,7 @@ TEST(Designer, AddElementAppendsWithTheKindsDefaultsUpToThirty) {
 
 TEST(Designer, OneBestTimesAndOneRunResultsElementAtMost) {
   TPrintConstructor designer;
+  clearSheet(designer);
   designer.addElement(QStringLiteral("printRunResults"));
   designer.addElement(QStringLiteral("printTopResults"));
   designer.addElement(QStringLiteral("printRunResults"));
@@ -143,6 +146,7 @@ TEST(Designer, OneBestTimesAndOneRunResultsElementAtMost) {
 
 TEST(Designer, UnknownKindsAndForeignElementsChangeNothing) {
   TPrintConstructor designer;
+  clearSheet(designer);
   for (const QString& name : {QStringLiteral("PrintText"), QStringLiteral("printtext"), QStringLiteral("printText "),
                               QStringLiteral("base"), QString()}) {
     designer.addElement(name);
@@ -217,6 +221,7 @@ TEST(Designer, WithoutSubstitutionsTheShownTextStays) {
 
 TEST(Designer, DesignViewDrawsOutlineGuidesAndSelectionOutputNone) {
   TPrintConstructor designer;
+  clearSheet(designer);
   TPrintText* text = addText(designer, QStringLiteral("t"));
   text->selected = 1;
   designer.selection = {text};
@@ -287,6 +292,7 @@ TEST(Designer, CanvasStateCarriesFromElementToElementButNotBetweenDrawings) {
 
   // The same canvas drawn again by a sheet of one text: it starts afresh.
   TPrintConstructor other;
+  clearSheet(other);
   addText(other, QStringLiteral("fresh"));
   canvas.clear();
   other.drawTo(canvas, 0, 0, 0, 0, 1.0f, 1);
@@ -340,6 +346,7 @@ TEST(Designer, TheDataMethodsCopyAndBuildTheTables) {
 
 TEST(Designer, TheDataListsAreSharedWithTheTablesNotAliased) {
   TPrintConstructor designer;
+  clearSheet(designer);
   designer.addElement(QStringLiteral("printRaceResults"));
   designer.addElement(QStringLiteral("printRaceCompetitors"));
   std::vector<TTableRow> hostTable(3);

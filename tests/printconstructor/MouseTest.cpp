@@ -222,6 +222,7 @@ TEST(Mouse, AResizeStopsAtTheHandleSizeALoadedSmallSizeMayGrow) {
 
 TEST(Mouse, AShownDesignerShowsTheHandleAsItsCursor) {
   TPrintConstructor designer;
+  while (!designer.elements.empty()) designer.deleteElement(designer.elements.back());
   designer.addElement(QStringLiteral("printHeader"));
   designer.resize(1088, 806);
   designer.show();
@@ -250,6 +251,7 @@ TEST(Mouse, AShownDesignerShowsTheHandleAsItsCursor) {
 
 TEST(Mouse, AfterDrawingForOutputAPressStillPicksWhatTheViewShows) {
   TPrintConstructor designer;
+  while (!designer.elements.empty()) designer.deleteElement(designer.elements.back());
   designer.addElement(QStringLiteral("printHeader"));
   designer.resize(1088, 806);
   designer.grab();

@@ -13,6 +13,12 @@
 
 namespace samplehost {
 
+// Takes the sample sheet away: the designer holds no element and is unmodified.
+inline void clearSheet(TPrintConstructor& designer) {
+  while (!designer.elements.empty()) designer.deleteElement(designer.elements.back());
+  designer.modified = 0;
+}
+
 template <typename T>
 T* add(TPrintConstructor& designer, const char16_t* kind) {
   designer.addElement(QString::fromUtf16(kind));
@@ -52,6 +58,7 @@ inline std::vector<TPrintConsturctorRaceCompetitor> raceList(int count) {
 
 // The sheet; `rows` sets the length of both data lists.
 inline void fill(TPrintConstructor& designer, int rows = 12) {
+  clearSheet(designer);
   auto* header = add<TPrintHeader>(designer, u"printHeader");
   header->LeftText = QStringLiteral("Клуб «Кестрова»");
   header->RightText = QStringLiteral("+7 900 000-00-00");

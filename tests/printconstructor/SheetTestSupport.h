@@ -11,6 +11,9 @@
 
 #include "printconstructor/TRecordingCanvas.h"
 
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace sheettest {
 
 inline constexpr platform::TRect kHugeDevice{-1000000, -1000000, 1000000, 1000000};
