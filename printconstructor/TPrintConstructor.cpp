@@ -10,6 +10,7 @@
 #include "controls/QtText.h"
 #include "platform/Clock.h"
 
+#include "printconstructor/FooterText.h"
 #include "printconstructor/PageDrawing.h"
 #include "printconstructor/TPainterCanvas.h"
 #include "printconstructor/TPrintHeader.h"
@@ -21,6 +22,11 @@
 namespace {
 
 constexpr std::size_t kMaxElements = 30;
+
+int clampedTrunc(double value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<int>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+}
 
 }  // namespace
 
@@ -180,6 +186,29 @@ void TPrintConstructor::drawTo(TSheetCanvas& canvas, int, int, int x, int y, flo
     element->draw(&canvas, scale, offsetX, offsetY, printing);
     morePages |= element->morePages;
   }
+  drawFooter(canvas);
+}
+
+// The last step of every drawing: a rule one line above the bottom margin and the two
+// footer texts hanging from it, at the left and ending at the right margin.
+void TPrintConstructor::drawFooter(TSheetCanvas& canvas) {
+  canvas.setPenWidth(1);
+  canvas.setPenStyle(TPenStyle::psSolid);
+  canvas.setPenColor(clBlack);
+  canvas.setFontHeight(fontHeightFor(270, scale));
+  canvas.setFontName(QStringLiteral("Tahoma"));
+  canvas.setFontBold(false);
+  canvas.setBrushStyle(TSheetBrushStyle::bsClear);
+  const double s = scale;
+  const int h = canvas.textHeight(QStringLiteral(" "));
+  const int y = clampedTrunc((double(pageHeight) - marginBottom) * s - h + offsetY);
+  const int left = clampedTrunc(marginLeft * s + offsetX);
+  const double right = offsetX + (double(pageWidth) - marginRight) * s;
+  canvas.moveTo(left, y);
+  canvas.lineTo(clampedTrunc(right), y);
+  canvas.textOut(left, y, kqt::fromAnsi(footer::decipherHiddenText(footer::footerLeftText)));
+  const QString rightText = kqt::fromAnsi(footer::decipherHiddenText(footer::footerRightText));
+  canvas.textOut(clampedTrunc(right - canvas.textWidth(rightText)), y, rightText);
 }
 
 // Hands the element what the designer holds for its kind before it draws.

@@ -115,6 +115,7 @@ class TPrintConstructor : public QWidget {
 
  private:
   void buildSampleSheet();
+  void drawFooter(TSheetCanvas& canvas);
   void prepareElement(TPrintElement* element);
   void setHandle(TSheetCursor cursor);
 

@@ -1,5 +1,6 @@
 #include "printconstructor/TRecordingCanvas.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -11,7 +12,7 @@ int TRecordingCanvas::lineHeightOf(const TSheetState& state) {
 
 int TRecordingCanvas::charWidthOf(const TSheetState& state) {
   const std::int64_t h = lineHeightOf(state);
-  return static_cast<int>(state.fontBold ? h * 3 / 5 : h / 2);
+  return static_cast<int>(std::max<std::int64_t>(1, state.fontBold ? h * 3 / 5 : h / 2));
 }
 
 int TRecordingCanvas::lineHeight() { return lineHeightOf(state()); }

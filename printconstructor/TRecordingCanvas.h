@@ -2,7 +2,7 @@
 // A sheet canvas that draws nothing and logs every operation that reaches the device, with
 // its device geometry and the state in force. Text is measured by fixed metrics a test can
 // work out by hand: a line is as high as the font height's size (either sign), and each
-// UTF-16 unit is half that wide, three fifths when bold (rounded down).
+// UTF-16 unit is half that wide, three fifths when bold (rounded down, at least 1).
 
 #include <vector>
 

@@ -249,7 +249,11 @@ TEST(Designer, DesignViewDrawsOutlineGuidesAndSelectionOutputNone) {
 
   const auto output = drawAtUnitScale(designer, 1);
   EXPECT_TRUE(ofKind(output, TSheetOp::Rectangle).empty());
-  for (const TSheetOp& op : output) EXPECT_NE(op.kind, TSheetOp::Line);
+  // The footer's rule is the only line of the output.
+  const auto lines = ofKind(output, TSheetOp::Line);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->state.penColor, clBlack);
+  EXPECT_EQ(lines[0]->state.penStyle, TPenStyle::psSolid);
   EXPECT_EQ(designer.printing, 1);
 }
 

@@ -82,3 +82,41 @@ TEST(HostOutput, TheSheetInDesignViewAndOnA4IsRendered) {
     EXPECT_TRUE(inked) << q.x() << "," << q.y();
   }
 }
+
+TEST(HostOutput, TheSampleSheetCarriesItsFooterOnPaperAndScreen) {
+  TPrintConstructor designer;
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("sample.pdf"));
+  {
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(QPageLayout::Landscape);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(300);
+    QPainter painter(&writer);
+    designer.drawTo(&painter, writer.width(), writer.height(), 0, 0,
+                    float(writer.width()) / float(designer.pageWidth), 1);
+  }
+  QProcess pdftotext;
+  pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                                QStringLiteral("-")});
+  ASSERT_TRUE(pdftotext.waitForFinished(30000));
+  const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+  for (const QString& expected : {QStringLiteral("Kestrova — хронометраж гонок"),
+                                  QStringLiteral("Конструктор печати Kestrova"), QStringLiteral("ClubName"),
+                                  QStringLiteral("Лучшее время дня"), QStringLiteral("Номер заезда: 1")}) {
+    EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n---\n" << text.toStdString();
+  }
+
+  designer.runResults->selected = 1;
+  designer.selection = {designer.runResults};
+  designer.resize(1088, 806);
+  renderToPng(designer, QStringLiteral("printconstructor_sample_design_1088x806"));
+  QImage page(3508, 2480, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    designer.drawTo(&painter, page.width(), page.height(), 0, 0, 300.0f / 2540.0f, 1);
+  }
+  EXPECT_TRUE(page.save(QStringLiteral(KESTROVA_RENDER_DIR) + QStringLiteral("/printconstructor_sample_a4_300dpi.png")));
+}
