@@ -63,6 +63,13 @@ class TPrintConstructor : public QWidget {
 
   // The lists are shared copy-on-write: a host's later change of its own list does not
   // reach the designer, nor the other way round.
+  // The template: orientation, header switch and every element's kind, rectangle and
+  // settings (no data lists). A save that cannot be written keeps the old file and
+  // modified; a file that cannot be read leaves the sheet as it was. Loading empties the
+  // selection and ends any drag.
+  void saveToFile(const QString& path);
+  void loadFromFile(const QString& path);
+
   void setRaceCompetitors(const TCowList<TPrintConsturctorRaceCompetitor>& list);
   void setRaceResults(const TCowList<TTableRow>& table);
   // rowCount rows of five "TXT" cells (2000 wide each, the last to the right edge).
