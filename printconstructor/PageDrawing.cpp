@@ -8,8 +8,8 @@ namespace {
 
 int truncToInt(double value) {
   if (std::isnan(value)) return 0;
-  return static_cast<int>(std::clamp(value, double(std::numeric_limits<int>::min()),
-                                     double(std::numeric_limits<int>::max())));
+  return static_cast<int>(
+      std::clamp(value, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 std::int64_t truncToInt64(double value) {
@@ -86,13 +86,15 @@ QString formatPrintTime(std::int64_t ms, int digits) {
 }
 
 QString formatPrintGap(std::int64_t gap, int digits) {
-  if (gap < 0) return QStringLiteral("+%1 кр").arg(-static_cast<long long>(std::max(gap, -std::numeric_limits<std::int64_t>::max())));
+  if (gap < 0)
+    return QStringLiteral("+%1 кр").arg(
+        -static_cast<long long>(std::max(gap, -std::numeric_limits<std::int64_t>::max())));
   if (gap > 0) return QLatin1Char('+') + formatPrintTime(gap, digits);
   return QString();
 }
 
-TIndexRange visibleBands(int deviceLow, int deviceHigh, int origin, float scale, std::int64_t first,
-                         std::int64_t step, std::int64_t count) {
+TIndexRange visibleBands(int deviceLow, int deviceHigh, int origin, float scale, std::int64_t first, std::int64_t step,
+                         std::int64_t count) {
   if (count <= 0 || !(scale > 0.0f) || !std::isfinite(scale)) return {};
   // The device span in page units, a few pixels wider on each side.
   constexpr double marginPixels = 4.0;
@@ -115,7 +117,7 @@ TIndexRange visibleRows(const TSheetCanvas& canvas, int originY, float scale, st
   return visibleBands(canvas.device().top, canvas.device().bottom, originY, scale, first, step, count);
 }
 
-TIndexRange visibleColumns(const TSheetCanvas& canvas, int originX, float scale, std::int64_t first,
-                           std::int64_t step, std::int64_t count) {
+TIndexRange visibleColumns(const TSheetCanvas& canvas, int originX, float scale, std::int64_t first, std::int64_t step,
+                           std::int64_t count) {
   return visibleBands(canvas.device().left, canvas.device().right, originX, scale, first, step, count);
 }

@@ -46,9 +46,9 @@ struct TIndexRange {
   std::int64_t begin = 0;
   std::int64_t end = 0;
 };
-TIndexRange visibleBands(int deviceLow, int deviceHigh, int origin, float scale, std::int64_t first,
-                         std::int64_t step, std::int64_t count);
+TIndexRange visibleBands(int deviceLow, int deviceHigh, int origin, float scale, std::int64_t first, std::int64_t step,
+                         std::int64_t count);
 TIndexRange visibleRows(const TSheetCanvas& canvas, int originY, float scale, std::int64_t first, std::int64_t step,
                         std::int64_t count);
-TIndexRange visibleColumns(const TSheetCanvas& canvas, int originX, float scale, std::int64_t first,
-                           std::int64_t step, std::int64_t count);
+TIndexRange visibleColumns(const TSheetCanvas& canvas, int originX, float scale, std::int64_t first, std::int64_t step,
+                           std::int64_t count);

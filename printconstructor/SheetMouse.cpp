@@ -10,15 +10,13 @@ namespace {
 
 int clampToInt(double value) {
   if (std::isnan(value)) return 0;
-  return static_cast<int>(std::clamp(value, double(std::numeric_limits<int>::min()),
-                                     double(std::numeric_limits<int>::max())));
+  return static_cast<int>(
+      std::clamp(value, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 bool inRange(std::int64_t v, std::int64_t lo, std::int64_t hi) { return v >= lo && v <= hi; }
 
-bool fitsInt(std::int64_t v) {
-  return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
-}
+bool fitsInt(std::int64_t v) { return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max(); }
 
 }  // namespace
 
@@ -40,8 +38,8 @@ THandleZone handleZone(const TPrintElement& element, int px, int py) {
   // In this order: the first zone holding the point wins (bottom before top, right before
   // left, corners before edges).
   const Zone zones[] = {
-      {r - h, r, b - h, b, TSheetCursor::crSizeNWSE, 0}, {r - h, r, t, t + h, TSheetCursor::crSizeNESW, 0},
-      {l, l + h, t, t + h, TSheetCursor::crSizeNWSE, 1}, {l, l + h, b - h, b, TSheetCursor::crSizeNESW, 1},
+      {r - h, r, b - h, b, TSheetCursor::crSizeNWSE, 0},   {r - h, r, t, t + h, TSheetCursor::crSizeNESW, 0},
+      {l, l + h, t, t + h, TSheetCursor::crSizeNWSE, 1},   {l, l + h, b - h, b, TSheetCursor::crSizeNESW, 1},
       {l + h, r - h, b - h, b, TSheetCursor::crSizeNS, 0}, {l + h, r - h, t, t + h, TSheetCursor::crSizeNS, 1},
       {r - h, r, t + h, b - h, TSheetCursor::crSizeWE, 0}, {l, l + h, t + h, b - h, TSheetCursor::crSizeWE, 1},
   };
@@ -102,8 +100,8 @@ bool applyDragStep(TPrintElement& element, TSheetCursor cursor, int resizeFromSt
       }
       break;
   }
-  const bool offSheet = (x > pageWidth && dx > 0) || (y > pageHeight && dy > 0) || (x < -w && dx < 0) ||
-                        (y < -h && dy < 0);
+  const bool offSheet =
+      (x > pageWidth && dx > 0) || (y > pageHeight && dy > 0) || (x < -w && dx < 0) || (y < -h && dy < 0);
   // A side shrunk below a handle could never be grabbed again; a smaller loaded size stays
   // and may grow.
   const bool tooSmall = (w < element.width && w < HANDLE_SIZE) || (h < element.height && h < HANDLE_SIZE);

@@ -9,7 +9,6 @@
 
 #include "controls/QtText.h"
 #include "platform/Clock.h"
-
 #include "printconstructor/FooterText.h"
 #include "printconstructor/PageDrawing.h"
 #include "printconstructor/TPainterCanvas.h"

@@ -123,6 +123,7 @@ class TPrintConstructor : public QWidget {
  private:
   void buildSampleSheet();
   void drawFooter(TSheetCanvas& canvas);
+  void readTemplateLine(const std::string& line, TPrintElement*& current);
   void prepareElement(TPrintElement* element);
   void setHandle(TSheetCursor cursor);
 

@@ -21,7 +21,9 @@ using templatefile::encodeText;
 
 namespace {
 
-std::filesystem::path nativePath(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
+std::filesystem::path nativePath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
 
 // The value after key when line begins with it.
 std::optional<std::string_view> valueOf(std::string_view line, std::string_view key) {
@@ -127,80 +129,83 @@ void TPrintConstructor::loadFromFile(const QString& path) {
   TPrintElement* current = nullptr;
 
   std::string_view raw;
-  while (reader.next(raw)) {
-    const std::string line = templatefile::unscrambleLine(raw);
-    int a = 0;
-    int b = 0;
-    if (valueOf(line, "UpdatedFromDB:")) {
-      if (readNumber(line, "UpdatedFromDB:%lld", a)) UpdatedFromDB = a;
-    } else if (valueOf(line, "PrintOrientation:")) {
-      if (readNumber(line, "PrintOrientation:%lld", a)) setOrientation(a);
-    } else if (auto kindValue = valueOf(line, "PrintElement:")) {
-      const auto word = wordOf(*kindValue);
-      // A word that is no kind starts nothing: the lines after it belong to no element.
-      current = word ? createElement(*word) : nullptr;
-      if (!current) continue;
-      if (current->kind == QStringLiteral("printTopResults")) topResults = static_cast<TPrintTopResults*>(current);
-      if (current->kind == QStringLiteral("printRunResults")) runResults = static_cast<TPrintRunResults*>(current);
-      elements.push_back(current);
-    } else if (valueOf(line, "Position:")) {
-      if (current && readPair(line, "Position:%lld,%lld", a, b)) {
-        current->x = a;
-        current->y = b;
-      }
-    } else if (valueOf(line, "Size:")) {
-      if (current && readPair(line, "Size:%lld,%lld", a, b)) {
-        current->width = a;
-        current->height = b;
-      }
-    } else if (auto pathValue = valueOf(line, "ImagePath:")) {
-      // Only a path between double quotes.
-      auto* image = as<TPrintImage>(current, u"printImage");
-      if (image && pathValue->size() >= 2 && pathValue->front() == '"' && pathValue->back() == '"') {
-        const std::string_view bytes = pathValue->substr(1, pathValue->size() - 2);
-        image->setImagePath(QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size()))));
-      }
-    } else if (auto textValue = valueOf(line, "Value:")) {
-      auto* text = as<TPrintText>(current, u"printText");
-      const auto decoded = wordOf(*textValue) ? decodeText(*textValue) : std::nullopt;
-      if (text && decoded) text->Value = *decoded;
-    } else if (valueOf(line, "FontSize:")) {
-      auto* text = as<TPrintText>(current, u"printText");
-      if (text && readNumber(line, "FontSize:%lld", a)) text->FontSize = a;
-    } else if (auto leftValue = valueOf(line, "LeftText:")) {
-      auto* header = as<TPrintHeader>(current, u"printHeader");
-      const auto decoded = wordOf(*leftValue) ? decodeText(*leftValue) : std::nullopt;
-      if (header && decoded) {
-        if (UpdatedFromDB != 0) clubName = *decoded;
-        header->LeftText = clubName;
-      }
-    } else if (auto rightValue = valueOf(line, "RightText:")) {
-      auto* header = as<TPrintHeader>(current, u"printHeader");
-      const auto decoded = wordOf(*rightValue) ? decodeText(*rightValue) : std::nullopt;
-      if (header && decoded) {
-        if (UpdatedFromDB != 0) phoneNumber = *decoded;
-        header->RightText = phoneNumber;
-      }
-    } else if (auto centerValue = valueOf(line, "CenterText:")) {
-      auto* header = as<TPrintHeader>(current, u"printHeader");
-      const auto decoded = wordOf(*centerValue) ? decodeText(*centerValue) : std::nullopt;
-      if (header && decoded) header->CenterText = *decoded;
-    } else if (valueOf(line, "TopCount:") || valueOf(line, "ColCount:")) {
-      // The two keys share one branch: each sets the count of whichever table is current.
-      const char* format = valueOf(line, "TopCount:") ? "TopCount:%lld" : "ColCount:%lld";
-      if (!readNumber(line, format, a)) continue;
-      if (auto* top = as<TPrintTopResults>(current, u"printTopResults")) top->TopCount = a;
-      if (auto* run = as<TPrintRunResults>(current, u"printRunResults")) run->ColCount = a;
-    } else if (valueOf(line, "LapsPerPage:")) {
-      auto* run = as<TPrintRunResults>(current, u"printRunResults");
-      if (run && readNumber(line, "LapsPerPage:%lld", a)) run->LapsPerPage = a;
-    } else if (valueOf(line, "RaceCompetitorsPerPage:") || valueOf(line, "RaceResultsPerPage:")) {
-      const char* format =
-          valueOf(line, "RaceCompetitorsPerPage:") ? "RaceCompetitorsPerPage:%lld" : "RaceResultsPerPage:%lld";
-      if (!readNumber(line, format, a)) continue;
-      if (auto* list = as<TPrintRaceCompetitors>(current, u"printRaceCompetitors")) list->RaceCompetitorsPerPage = a;
-      if (auto* table = as<TPrintRaceResults>(current, u"printRaceResults")) table->RaceResultsPerPage = a;
-    }
-  }
+  while (reader.next(raw)) readTemplateLine(templatefile::unscrambleLine(raw), current);
   modified = 0;
+}
+
+// One line of a template: the first key it begins with decides; a value that does not
+// convert, or that belongs to no current element of its kind, changes nothing.
+void TPrintConstructor::readTemplateLine(const std::string& line, TPrintElement*& current) {
+  int a = 0;
+  int b = 0;
+  if (valueOf(line, "UpdatedFromDB:")) {
+    if (readNumber(line, "UpdatedFromDB:%lld", a)) UpdatedFromDB = a;
+  } else if (valueOf(line, "PrintOrientation:")) {
+    if (readNumber(line, "PrintOrientation:%lld", a)) setOrientation(a);
+  } else if (auto kindValue = valueOf(line, "PrintElement:")) {
+    const auto word = wordOf(*kindValue);
+    // A word that is no kind starts nothing: the lines after it belong to no element.
+    current = word ? createElement(*word) : nullptr;
+    if (!current) return;
+    if (current->kind == QStringLiteral("printTopResults")) topResults = static_cast<TPrintTopResults*>(current);
+    if (current->kind == QStringLiteral("printRunResults")) runResults = static_cast<TPrintRunResults*>(current);
+    elements.push_back(current);
+  } else if (valueOf(line, "Position:")) {
+    if (current && readPair(line, "Position:%lld,%lld", a, b)) {
+      current->x = a;
+      current->y = b;
+    }
+  } else if (valueOf(line, "Size:")) {
+    if (current && readPair(line, "Size:%lld,%lld", a, b)) {
+      current->width = a;
+      current->height = b;
+    }
+  } else if (auto pathValue = valueOf(line, "ImagePath:")) {
+    // Only a path between double quotes.
+    auto* image = as<TPrintImage>(current, u"printImage");
+    if (image && pathValue->size() >= 2 && pathValue->front() == '"' && pathValue->back() == '"') {
+      const std::string_view bytes = pathValue->substr(1, pathValue->size() - 2);
+      image->setImagePath(QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size()))));
+    }
+  } else if (auto textValue = valueOf(line, "Value:")) {
+    auto* text = as<TPrintText>(current, u"printText");
+    const auto decoded = wordOf(*textValue) ? decodeText(*textValue) : std::nullopt;
+    if (text && decoded) text->Value = *decoded;
+  } else if (valueOf(line, "FontSize:")) {
+    auto* text = as<TPrintText>(current, u"printText");
+    if (text && readNumber(line, "FontSize:%lld", a)) text->FontSize = a;
+  } else if (auto leftValue = valueOf(line, "LeftText:")) {
+    auto* header = as<TPrintHeader>(current, u"printHeader");
+    const auto decoded = wordOf(*leftValue) ? decodeText(*leftValue) : std::nullopt;
+    if (header && decoded) {
+      if (UpdatedFromDB != 0) clubName = *decoded;
+      header->LeftText = clubName;
+    }
+  } else if (auto rightValue = valueOf(line, "RightText:")) {
+    auto* header = as<TPrintHeader>(current, u"printHeader");
+    const auto decoded = wordOf(*rightValue) ? decodeText(*rightValue) : std::nullopt;
+    if (header && decoded) {
+      if (UpdatedFromDB != 0) phoneNumber = *decoded;
+      header->RightText = phoneNumber;
+    }
+  } else if (auto centerValue = valueOf(line, "CenterText:")) {
+    auto* header = as<TPrintHeader>(current, u"printHeader");
+    const auto decoded = wordOf(*centerValue) ? decodeText(*centerValue) : std::nullopt;
+    if (header && decoded) header->CenterText = *decoded;
+  } else if (valueOf(line, "TopCount:") || valueOf(line, "ColCount:")) {
+    // The two keys share one branch: each sets the count of whichever table is current.
+    const char* format = valueOf(line, "TopCount:") ? "TopCount:%lld" : "ColCount:%lld";
+    if (!readNumber(line, format, a)) return;
+    if (auto* top = as<TPrintTopResults>(current, u"printTopResults")) top->TopCount = a;
+    if (auto* run = as<TPrintRunResults>(current, u"printRunResults")) run->ColCount = a;
+  } else if (valueOf(line, "LapsPerPage:")) {
+    auto* run = as<TPrintRunResults>(current, u"printRunResults");
+    if (run && readNumber(line, "LapsPerPage:%lld", a)) run->LapsPerPage = a;
+  } else if (valueOf(line, "RaceCompetitorsPerPage:") || valueOf(line, "RaceResultsPerPage:")) {
+    const char* format =
+        valueOf(line, "RaceCompetitorsPerPage:") ? "RaceCompetitorsPerPage:%lld" : "RaceResultsPerPage:%lld";
+    if (!readNumber(line, format, a)) return;
+    if (auto* list = as<TPrintRaceCompetitors>(current, u"printRaceCompetitors")) list->RaceCompetitorsPerPage = a;
+    if (auto* table = as<TPrintRaceResults>(current, u"printRaceResults")) table->RaceResultsPerPage = a;
+  }
 }

@@ -7,6 +7,5 @@ void TPrintElement::draw(TSheetCanvas* canvas, float scale, int originX, int ori
   canvas->setPenWidth(1);
   canvas->setPenStyle(TPenStyle::psDash);
   canvas->setPenColor(clBlue);
-  drawScaledFrame(*canvas, TPageRect{x, y, std::int64_t(x) + width, std::int64_t(y) + height}, scale, originX,
-                  originY);
+  drawScaledFrame(*canvas, TPageRect{x, y, std::int64_t(x) + width, std::int64_t(y) + height}, scale, originX, originY);
 }

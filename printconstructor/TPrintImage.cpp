@@ -54,8 +54,8 @@ void TPrintImage::draw(TSheetCanvas* canvas, float scale, int originX, int origi
     auto at = [&](std::int64_t px, std::int64_t py) {
       return platform::TPoint{mapToDevice(originX, px, scale), mapToDevice(originY, py, scale)};
     };
-    const platform::TPoint path[] = {at(x, y), at(right, y), at(right, bottom), at(x, bottom), at(x, y),
-                                     at(right, bottom)};
+    const platform::TPoint path[] = {at(x, y),      at(right, y), at(right, bottom),
+                                     at(x, bottom), at(x, y),     at(right, bottom)};
     canvas->moveTo(path[0].x, path[0].y);
     for (int i = 1; i < 6; ++i) canvas->lineTo(path[i].x, path[i].y);
     const platform::TPoint from = at(x, bottom);

@@ -41,14 +41,16 @@ void TPrintRaceCompetitors::draw(TSheetCanvas* canvas, float scale, int originX,
     if (entry >= 0 && entry < count) {
       drawScaledText(*canvas, TPageRect{x0, top, x0 + 900, top + 400}, QString::number(entry + 1),
                      tfRight | tfSingleLine | tfVerticalCenter, scale, originX, originY);
-      drawScaledText(*canvas, TPageRect{x0 + 1100, top, x1, top + 400}, std::as_const(competitors)[std::size_t(entry)].name,
-                     tfLeft | tfSingleLine | tfVerticalCenter, scale, originX, originY);
+      drawScaledText(*canvas, TPageRect{x0 + 1100, top, x1, top + 400},
+                     std::as_const(competitors)[std::size_t(entry)].name, tfLeft | tfSingleLine | tfVerticalCenter,
+                     scale, originX, originY);
     }
     drawScaledLine(*canvas, x0, top + 400, x1, top + 400, scale, originX, originY);
   }
 
   const std::int64_t bottom = y0 + 800 + 400 * perPage;
-  for (std::int64_t at : {x0, x0 + 1000, x1}) drawScaledLine(*canvas, at, y0 + 800, at, bottom, scale, originX, originY);
+  for (std::int64_t at : {x0, x0 + 1000, x1})
+    drawScaledLine(*canvas, at, y0 + 800, at, bottom, scale, originX, originY);
 
   morePages = perPage > 0 && count > first + perPage ? 1 : 0;
   TPrintElement::draw(canvas, scale, originX, originY, printing);

@@ -24,7 +24,7 @@ class TPrintRaceCompetitors : public TPrintElement {
   void draw(TSheetCanvas* canvas, float scale, int originX, int originY, int printing) override;
 
   TCowList<TPrintConsturctorRaceCompetitor> competitors;  // shared in before each draw
-  int RaceCompetitorsPerPage = 20;  // 0 or less: no entries and no further page
+  int RaceCompetitorsPerPage = 20;                        // 0 or less: no entries and no further page
   int titleFontSize = 340;
   int tableFontSize = 270;  // kept with the element, not drawn with
 };

@@ -1,8 +1,8 @@
 #include "printconstructor/TPrintRaceResults.h"
 
 #include <algorithm>
-#include <utility>
 #include <limits>
+#include <utility>
 
 #include "controls/QtText.h"
 #include "platform/TextFormat.h"
@@ -13,8 +13,8 @@ using namespace platform;
 namespace {
 
 int clampToInt(std::int64_t value) {
-  return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // The two numbers of a points cell: "PTS:" and two ints, whatever follows them.
@@ -89,8 +89,7 @@ void TPrintRaceResults::layOutRow(TSheetCanvas* canvas, TTableRow& row, std::int
   }
 }
 
-void TPrintRaceResults::drawCell(TSheetCanvas* canvas, const TTableCell& cell, float scale, int originX,
-                                 int originY) {
+void TPrintRaceResults::drawCell(TSheetCanvas* canvas, const TTableCell& cell, float scale, int originX, int originY) {
   canvas->setFontColor(cell.fontColor);
   canvas->setBrushColor(cell.backColor);
   canvas->setPenColor(clBlack);
@@ -110,8 +109,8 @@ void TPrintRaceResults::drawCell(TSheetCanvas* canvas, const TTableCell& cell, f
     const TTextFormat centred = tfCenter | tfVerticalCenter;
     drawScaledText(*canvas, TPageRect{r.left, r.top, midX, midY}, QString::number(first), centred, scale, originX,
                    originY);
-    drawScaledText(*canvas, TPageRect{midX, midY, r.right, r.bottom}, QString::number(second), centred, scale,
-                   originX, originY);
+    drawScaledText(*canvas, TPageRect{midX, midY, r.right, r.bottom}, QString::number(second), centred, scale, originX,
+                   originY);
     canvas->setFontHeight(fullHeight);
     drawScaledLine(*canvas, r.left, r.bottom, r.right, r.top, scale, originX, originY);
   } else {

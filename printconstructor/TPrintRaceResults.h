@@ -32,7 +32,7 @@ class TPrintRaceResults : public TPrintElement {
   TPrintRaceResults();
   void draw(TSheetCanvas* canvas, float scale, int originX, int originY, int printing) override;
 
-  TCowList<TTableRow> rows;  // shared in before each draw
+  TCowList<TTableRow> rows;     // shared in before each draw
   int RaceResultsPerPage = 20;  // 0 or less: the header alone and no further page
   int titleFontSize = 340;
   int tableFontSize = 270;  // kept with the element, not drawn with

@@ -27,11 +27,11 @@ struct TGrid {
   float scale;
   int originX, originY;
   std::int64_t x0, y0, x1;
-  std::int64_t w;           // column width; 0 without columns
-  TIndexRange columns;      // columns that can reach the device
-  std::int64_t shownEnd;    // columns before this one have a competitor
+  std::int64_t w;         // column width; 0 without columns
+  TIndexRange columns;    // columns that can reach the device
+  std::int64_t shownEnd;  // columns before this one have a competitor
   TIndexRange lapRows;
-  std::int64_t gapTop;      // the first closing row
+  std::int64_t gapTop;  // the first closing row
 
   void label(std::int64_t top, std::int64_t rowHeight, const QString& s) const {
     drawScaledText(canvas, TPageRect{x0 + 100, y0 + top, x0 + 1300, y0 + top + rowHeight}, s, kLeft, scale, originX,

@@ -148,8 +148,8 @@ void TPrintTopResults::draw(TSheetCanvas* canvas, float scale, int originX, int 
   }
 
   const std::int64_t lastBottom = 1200 + 400 * rows;
-  for (std::int64_t at : {std::int64_t(0), std::int64_t(500), std::int64_t(1700), std::int64_t(3000),
-                          std::int64_t(width)}) {
+  for (std::int64_t at :
+       {std::int64_t(0), std::int64_t(500), std::int64_t(1700), std::int64_t(3000), std::int64_t(width)}) {
     drawScaledLine(*canvas, x0 + at, y0 + 800, x0 + at, y0 + lastBottom, scale, originX, originY);
   }
 

@@ -48,8 +48,7 @@ void TRecordingCanvas::doRectangle(const platform::TRect& rect) {
 }
 
 void TRecordingCanvas::doText(const platform::TRect& rect, const platform::TRect& clip, const QString& text,
-                              platform::TTextFormat format, const std::vector<TSheetTextLine>& lines,
-                              int lineHeight) {
+                              platform::TTextFormat format, const std::vector<TSheetTextLine>& lines, int lineHeight) {
   TSheetOp op;
   op.kind = TSheetOp::Text;
   op.rect = rect;
@@ -62,8 +61,7 @@ void TRecordingCanvas::doText(const platform::TRect& rect, const platform::TRect
   ops_.push_back(std::move(op));
 }
 
-void TRecordingCanvas::doStretchDraw(const platform::TRect& rect, const platform::TRect& visible,
-                                     const QImage& image) {
+void TRecordingCanvas::doStretchDraw(const platform::TRect& rect, const platform::TRect& visible, const QImage& image) {
   TSheetOp op;
   op.kind = TSheetOp::StretchDraw;
   op.rect = rect;

@@ -9,9 +9,7 @@ using platform::TTextFormat;
 
 namespace {
 
-int clampToInt(std::int64_t value) {
-  return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-}
+int clampToInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // Lines end at CR LF, LF or CR; a break at the very end starts no further line, and an
 // empty text is one empty line.

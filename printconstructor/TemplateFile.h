@@ -4,12 +4,11 @@
 // the file format and never changes: no byte from 0x20 up becomes a zero byte, a line
 // feed, a carriage return or 0x1A, so a line of text never breaks.
 
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <QString>
 
 namespace templatefile {
 

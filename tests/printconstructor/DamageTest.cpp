@@ -32,42 +32,49 @@ std::function<void(TPrintConstructor&, int)> onEach(std::function<void(T&, int)>
 
 std::vector<Field> fields() {
   std::vector<Field> all;
-  const std::pair<const char*, int TPrintElement::*> geometry[] = {
-      {"x", &TPrintElement::x}, {"y", &TPrintElement::y}, {"width", &TPrintElement::width},
-      {"height", &TPrintElement::height}};
+  const std::pair<const char*, int TPrintElement::*> geometry[] = {{"x", &TPrintElement::x},
+                                                                   {"y", &TPrintElement::y},
+                                                                   {"width", &TPrintElement::width},
+                                                                   {"height", &TPrintElement::height}};
   for (const auto& [name, member] : geometry) {
     all.push_back({name, [member](TPrintConstructor& d, int v) {
                      for (TPrintElement* e : d.elements) e->*member = v;
                    }});
   }
   all.push_back({"page", [](TPrintConstructor& d, int v) { d.page = v; }});
-  all.push_back({"margins", [](TPrintConstructor& d, int v) {
-                   d.marginLeft = d.marginRight = d.marginTop = d.marginBottom = v;
-                 }});
-  all.push_back({"TopCount", onEach<TPrintTopResults>([](TPrintTopResults& e, int v) { e.TopCount = v; }, u"printTopResults")});
-  all.push_back({"top font sizes", onEach<TPrintTopResults>([](TPrintTopResults& e, int v) {
-                   e.titleFontSize = e.tableFontSize = v;
-                 }, u"printTopResults")});
-  all.push_back({"ColCount", onEach<TPrintRunResults>([](TPrintRunResults& e, int v) { e.ColCount = v; }, u"printRunResults")});
-  all.push_back({"LapsPerPage", onEach<TPrintRunResults>([](TPrintRunResults& e, int v) { e.LapsPerPage = v; }, u"printRunResults")});
-  all.push_back({"firstLap", onEach<TPrintRunResults>([](TPrintRunResults& e, int v) { e.firstLap = v; }, u"printRunResults")});
-  all.push_back({"timeDigits", onEach<TPrintRunResults>([](TPrintRunResults& e, int v) { e.timeDigits = v; }, u"printRunResults")});
-  all.push_back({"run font sizes", onEach<TPrintRunResults>([](TPrintRunResults& e, int v) {
-                   e.titleFontSize = e.tableFontSize = v;
-                 }, u"printRunResults")});
-  all.push_back({"laps and times", onEach<TPrintRunResults>([](TPrintRunResults& e, int v) {
-                   for (auto& c : e.competitors) {
-                     c.laps.assign(5, v);
-                     c.bestLap = v;
-                     c.gap = v;
-                   }
-                 }, u"printRunResults")});
-  all.push_back({"RaceCompetitorsPerPage", onEach<TPrintRaceCompetitors>([](TPrintRaceCompetitors& e, int v) {
-                   e.RaceCompetitorsPerPage = v;
-                 }, u"printRaceCompetitors")});
-  all.push_back({"RaceResultsPerPage", onEach<TPrintRaceResults>([](TPrintRaceResults& e, int v) {
-                   e.RaceResultsPerPage = v;
-                 }, u"printRaceResults")});
+  all.push_back({"margins",
+                 [](TPrintConstructor& d, int v) { d.marginLeft = d.marginRight = d.marginTop = d.marginBottom = v; }});
+  all.push_back(
+      {"TopCount", onEach<TPrintTopResults>([](TPrintTopResults& e, int v) { e.TopCount = v; }, u"printTopResults")});
+  all.push_back({"top font sizes",
+                 onEach<TPrintTopResults>([](TPrintTopResults& e, int v) { e.titleFontSize = e.tableFontSize = v; },
+                                          u"printTopResults")});
+  all.push_back(
+      {"ColCount", onEach<TPrintRunResults>([](TPrintRunResults& e, int v) { e.ColCount = v; }, u"printRunResults")});
+  all.push_back({"LapsPerPage",
+                 onEach<TPrintRunResults>([](TPrintRunResults& e, int v) { e.LapsPerPage = v; }, u"printRunResults")});
+  all.push_back(
+      {"firstLap", onEach<TPrintRunResults>([](TPrintRunResults& e, int v) { e.firstLap = v; }, u"printRunResults")});
+  all.push_back({"timeDigits",
+                 onEach<TPrintRunResults>([](TPrintRunResults& e, int v) { e.timeDigits = v; }, u"printRunResults")});
+  all.push_back({"run font sizes",
+                 onEach<TPrintRunResults>([](TPrintRunResults& e, int v) { e.titleFontSize = e.tableFontSize = v; },
+                                          u"printRunResults")});
+  all.push_back({"laps and times", onEach<TPrintRunResults>(
+                                       [](TPrintRunResults& e, int v) {
+                                         for (auto& c : e.competitors) {
+                                           c.laps.assign(5, v);
+                                           c.bestLap = v;
+                                           c.gap = v;
+                                         }
+                                       },
+                                       u"printRunResults")});
+  all.push_back({"RaceCompetitorsPerPage",
+                 onEach<TPrintRaceCompetitors>([](TPrintRaceCompetitors& e, int v) { e.RaceCompetitorsPerPage = v; },
+                                               u"printRaceCompetitors")});
+  all.push_back(
+      {"RaceResultsPerPage",
+       onEach<TPrintRaceResults>([](TPrintRaceResults& e, int v) { e.RaceResultsPerPage = v; }, u"printRaceResults")});
   all.push_back({"text FontSize", onEach<TPrintText>([](TPrintText& e, int v) { e.FontSize = v; }, u"printText")});
   all.push_back({"cells", [](TPrintConstructor& d, int v) {
                    for (TTableRow& row : d.raceResults) {
@@ -79,7 +86,8 @@ std::vector<Field> fields() {
 }
 
 bool within(const TRect& inner, const TRect& outer) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
 }
 
 bool within(platform::TPoint p, const TRect& outer) {

@@ -17,9 +17,9 @@
 #include "printconstructor/TPrintTopResults.h"
 
 using namespace sheettest;
-using samplehost::clearSheet;
 using platform::TPoint;
 using platform::TRect;
+using samplehost::clearSheet;
 
 namespace {
 
@@ -111,9 +111,12 @@ TEST(Designer, AddElementAppendsWithTheKindsDefaultsUpToThirty) {
     const char16_t* name;
     int x, y, width, height;
   };
-  const Kind kinds[] = {{u"printImage", 23700, 2300, 4500, 2200},          {u"printHeader", 1500, 1500, 26700, 600},
-                        {u"printTopResults", 23700, 5000, 4500, 13600},    {u"printRunResults", 1500, 5000, 21500, 13600},
-                        {u"printRaceCompetitors", 1500, 5000, 21500, 13600}, {u"printRaceResults", 1500, 5000, 21500, 13600}};
+  const Kind kinds[] = {{u"printImage", 23700, 2300, 4500, 2200},
+                        {u"printHeader", 1500, 1500, 26700, 600},
+                        {u"printTopResults", 23700, 5000, 4500, 13600},
+                        {u"printRunResults", 1500, 5000, 21500, 13600},
+                        {u"printRaceCompetitors", 1500, 5000, 21500, 13600},
+                        {u"printRaceResults", 1500, 5000, 21500, 13600}};
   for (const Kind& k : kinds) {
     designer.addElement(QString::fromUtf16(k.name));
     const TPrintElement* e = designer.elements.back();

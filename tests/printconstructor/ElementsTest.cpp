@@ -229,7 +229,10 @@ TEST(SheetCanvas, TextIsLaidOutByTheWindowsRules) {
       {u"a\nb", tfVerticalCenter, {0, 0, 100, 40}, {{QStringLiteral("a"), 0, 0, 5}, {QStringLiteral("b"), 0, 10, 5}}},
       {u"a\r\n", TTextFormat{}, {0, 0, 100, 40}, {{QStringLiteral("a"), 0, 0, 5}}},
       // Word breaks at blanks: "Ivan Petrov" is 55 wide in 40.
-      {u"Ivan Petrov", tfLeft | tfWordBreak, {0, 0, 40, 40}, {{QStringLiteral("Ivan"), 0, 0, 20}, {QStringLiteral("Petrov"), 0, 10, 30}}},
+      {u"Ivan Petrov",
+       tfLeft | tfWordBreak,
+       {0, 0, 40, 40},
+       {{QStringLiteral("Ivan"), 0, 0, 20}, {QStringLiteral("Petrov"), 0, 10, 30}}},
       {u"Ivan Petrov", tfLeft | tfWordBreak, {0, 0, 60, 40}, {{QStringLiteral("Ivan Petrov"), 0, 0, 55}}},
       // A word wider than the rectangle stays whole, to be clipped.
       {u"Konstantinopolsky", tfWordBreak, {0, 0, 40, 40}, {{QStringLiteral("Konstantinopolsky"), 0, 0, 85}}},

@@ -120,8 +120,8 @@ TEST(Footer, RuleAndTextsHangOneLineAboveTheBottomMargin) {
     int x, y;
     int fontHeight;
   };
-  for (const Case& c : {Case{0.05f, 0, 0, -13}, Case{0.05f, 32, 40, -13}, Case{0.003f, 10, 10, -1},
-                        Case{1.0f, 0, 0, -270}}) {
+  for (const Case& c :
+       {Case{0.05f, 0, 0, -13}, Case{0.05f, 32, 40, -13}, Case{0.003f, 10, 10, -1}, Case{1.0f, 0, 0, -270}}) {
     for (int printing : {0, 1}) {
       TPrintConstructor designer;
       samplehost::clearSheet(designer);

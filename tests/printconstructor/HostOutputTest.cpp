@@ -34,8 +34,8 @@ TEST(HostOutput, EveryKindLandsInAPdfAsText) {
     designer.drawTo(&painter, writer.width(), writer.height(), 0, 0, scale, 1);
   }
   QProcess pdftotext;
-  pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                                QStringLiteral("-")});
+  pdftotext.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
   ASSERT_TRUE(pdftotext.waitForFinished(30000));
   const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
   for (const QString& expected :
@@ -94,17 +94,17 @@ TEST(HostOutput, TheSampleSheetCarriesItsFooterOnPaperAndScreen) {
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setResolution(300);
     QPainter painter(&writer);
-    designer.drawTo(&painter, writer.width(), writer.height(), 0, 0,
-                    float(writer.width()) / float(designer.pageWidth), 1);
+    designer.drawTo(&painter, writer.width(), writer.height(), 0, 0, float(writer.width()) / float(designer.pageWidth),
+                    1);
   }
   QProcess pdftotext;
-  pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                                QStringLiteral("-")});
+  pdftotext.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
   ASSERT_TRUE(pdftotext.waitForFinished(30000));
   const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-  for (const QString& expected : {QStringLiteral("Kestrova — хронометраж гонок"),
-                                  QStringLiteral("Конструктор печати Kestrova"), QStringLiteral("ClubName"),
-                                  QStringLiteral("Лучшее время дня"), QStringLiteral("Номер заезда: 1")}) {
+  for (const QString& expected :
+       {QStringLiteral("Kestrova — хронометраж гонок"), QStringLiteral("Конструктор печати Kestrova"),
+        QStringLiteral("ClubName"), QStringLiteral("Лучшее время дня"), QStringLiteral("Номер заезда: 1")}) {
     EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n---\n" << text.toStdString();
   }
 
@@ -118,5 +118,6 @@ TEST(HostOutput, TheSampleSheetCarriesItsFooterOnPaperAndScreen) {
     QPainter painter(&page);
     designer.drawTo(&painter, page.width(), page.height(), 0, 0, 300.0f / 2540.0f, 1);
   }
-  EXPECT_TRUE(page.save(QStringLiteral(KESTROVA_RENDER_DIR) + QStringLiteral("/printconstructor_sample_a4_300dpi.png")));
+  EXPECT_TRUE(
+      page.save(QStringLiteral(KESTROVA_RENDER_DIR) + QStringLiteral("/printconstructor_sample_a4_300dpi.png")));
 }

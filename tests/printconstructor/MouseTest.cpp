@@ -58,18 +58,18 @@ TEST(Mouse, HoverZonesOfTheSelectedElement) {
     int resizeFromStart;  // -1: as it was
   };
   const Case cases[] = {
-      {600, 28150, 2050, C::crSizeNWSE, 0},   // bottom-right corner
-      {600, 1600, 1600, C::crSizeNWSE, 1},    // top-left
-      {600, 28150, 1550, C::crSizeNESW, 0},   // top-right
-      {600, 1600, 2050, C::crSizeNESW, 1},    // bottom-left
-      {600, 15000, 2050, C::crSizeNS, 0},     // bottom edge
-      {600, 15000, 1650, C::crSizeNS, 1},     // top edge
-      {600, 28150, 1800, C::crSizeWE, 0},     // right edge
-      {600, 1600, 1800, C::crSizeWE, 1},      // left edge
-      {600, 15000, 1800, C::crDefault, -1},   // inside, away from the edges
-      {600, 28201, 2050, C::crDefault, -1},   // just outside: the zones lie inside
-      {600, 28200, 2100, C::crSizeNWSE, 0},   // the very corner is inclusive
-      {300, 15000, 1650, C::crSizeNS, 0},     // low element: bottom and top overlap, bottom wins
+      {600, 28150, 2050, C::crSizeNWSE, 0},  // bottom-right corner
+      {600, 1600, 1600, C::crSizeNWSE, 1},   // top-left
+      {600, 28150, 1550, C::crSizeNESW, 0},  // top-right
+      {600, 1600, 2050, C::crSizeNESW, 1},   // bottom-left
+      {600, 15000, 2050, C::crSizeNS, 0},    // bottom edge
+      {600, 15000, 1650, C::crSizeNS, 1},    // top edge
+      {600, 28150, 1800, C::crSizeWE, 0},    // right edge
+      {600, 1600, 1800, C::crSizeWE, 1},     // left edge
+      {600, 15000, 1800, C::crDefault, -1},  // inside, away from the edges
+      {600, 28201, 2050, C::crDefault, -1},  // just outside: the zones lie inside
+      {600, 28200, 2100, C::crSizeNWSE, 0},  // the very corner is inclusive
+      {300, 15000, 1650, C::crSizeNS, 0},    // low element: bottom and top overlap, bottom wins
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.px << "," << c.py << " height " << c.height);
@@ -87,7 +87,7 @@ TEST(Mouse, HoverZonesOfTheSelectedElement) {
 
 TEST(Mouse, EveryHandleEditsItsEdges) {
   struct Case {
-    int px, py;  // where the drag starts, on the element 5000,5000 of 4000 x 3000
+    int px, py;             // where the drag starts, on the element 5000,5000 of 4000 x 3000
     std::vector<int> rect;  // after a step of 100, 50
   };
   const Case cases[] = {
@@ -237,13 +237,12 @@ TEST(Mouse, AShownDesignerShowsTheHandleAsItsCursor) {
   QMouseEvent press(QEvent::MouseButtonPress, inside, designer.mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QApplication::sendEvent(&designer, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, inside, designer.mapToGlobal(inside), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, inside, designer.mapToGlobal(inside), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
   QApplication::sendEvent(&designer, &release);
   ASSERT_EQ(designer.selection, std::vector<TPrintElement*>{e});
   const QPoint corner = device(e->x + e->width - 50, e->y + e->height - 50);
-  QMouseEvent move(QEvent::MouseMove, corner, designer.mapToGlobal(corner), Qt::NoButton, Qt::NoButton,
-                   Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, corner, designer.mapToGlobal(corner), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(&designer, &move);
   EXPECT_EQ(designer.cursor().shape(), Qt::SizeFDiagCursor);
   EXPECT_TRUE(designer.hasMouseTracking());

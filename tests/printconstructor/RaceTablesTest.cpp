@@ -66,10 +66,16 @@ TEST(RaceCompetitors, PagesNumberOnAndTellWhetherMoreRemain) {
     int morePages;
   };
   const Case cases[] = {
-      {45, 20, 0, 1, 20, 1}, {45, 20, 1, 21, 40, 1}, {45, 20, 2, 41, 45, 0}, {40, 20, 1, 21, 40, 0},
-      {0, 20, 0, 0, 0, 0},   {45, 20, 5, 0, 0, 0},
+      {45, 20, 0, 1, 20, 1},
+      {45, 20, 1, 21, 40, 1},
+      {45, 20, 2, 41, 45, 0},
+      {40, 20, 1, 21, 40, 0},
+      {0, 20, 0, 0, 0, 0},
+      {45, 20, 5, 0, 0, 0},
       // No entries and no further page without a positive count.
-      {45, 0, 0, 0, 0, 0},   {45, -1, 0, 0, 0, 0},  {45, INT_MIN, 3, 0, 0, 0},
+      {45, 0, 0, 0, 0, 0},
+      {45, -1, 0, 0, 0, 0},
+      {45, INT_MIN, 3, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.count << " entries, " << c.perPage << " a page, page " << c.page);
@@ -118,10 +124,15 @@ TEST(RaceResults, PagesRepeatTheHeaderRow) {
     int morePages;
   };
   const Case cases[] = {
-      {45, 20, 0, range(1, 20), 1}, {45, 20, 1, range(21, 40), 1}, {45, 20, 2, range(41, 45), 0},
-      {40, 20, 1, range(21, 40), 0}, {40, 20, 2, {}, 0},
+      {45, 20, 0, range(1, 20), 1},
+      {45, 20, 1, range(21, 40), 1},
+      {45, 20, 2, range(41, 45), 0},
+      {40, 20, 1, range(21, 40), 0},
+      {40, 20, 2, {}, 0},
       // The header alone and no further page without a positive count.
-      {45, 0, 0, {}, 0}, {45, -3, 1, {}, 0}, {45, INT_MAX, 0, range(1, 45), 0},
+      {45, 0, 0, {}, 0},
+      {45, -3, 1, {}, 0},
+      {45, INT_MAX, 0, range(1, 45), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.count << " rows, " << c.perPage << " a page, page " << c.page);
@@ -188,9 +199,9 @@ TEST(RaceResults, PointsCellsSplitTheirNumbersPlainTextStaysWhole) {
     const char16_t* text;
     bool points;
   };
-  const Case cases[] = {{u"PTS:12,3", true},   {u"PTS: 12, 3", true}, {u"PTS:12,3 extra", true},
-                        {u"PTS:12", false},    {u"PTS:x,3", false},   {u"PTS:12 ,3", false},
-                        {u"pts:12,3", false},  {u"PTS:99999999999,3", false}};
+  const Case cases[] = {{u"PTS:12,3", true},  {u"PTS: 12, 3", true},        {u"PTS:12,3 extra", true},
+                        {u"PTS:12", false},   {u"PTS:x,3", false},          {u"PTS:12 ,3", false},
+                        {u"pts:12,3", false}, {u"PTS:99999999999,3", false}};
   for (const Case& c : cases) {
     const QString text = QString::fromUtf16(c.text);
     SCOPED_TRACE(text.toStdString());

@@ -106,8 +106,8 @@ TEST(TopResults, NoRowsNoValuesAndNarrowElements) {
   };
   // TopCount 0 or below: title, header and record line; the rules end at the header.
   for (const Case& c : {Case{0, 4500, 1200, 6}, Case{-7, 4500, 1200, 6}, Case{INT_MIN, 4500, 1200, 6},
-                      // Narrow: the name column has no room, so its texts draw nothing.
-                      Case{3, 2000, 2400, 6 + 3 * 3 - 1}}) {
+                        // Narrow: the name column has no room, so its texts draw nothing.
+                        Case{3, 2000, 2400, 6 + 3 * 3 - 1}}) {
     TPrintTopResults top;
     top.TopCount = c.topCount;
     top.width = c.width;

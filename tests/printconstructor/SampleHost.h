@@ -41,7 +41,9 @@ inline std::vector<TTableRow> resultsTable(int dataRows) {
       } else if (c == 2) {
         cell.text = QStringLiteral("PTS:%1,%2").arg(25 - r % 25).arg(r % 3);
       } else {
-        cell.text = c == 0 ? QString::number(r) : c == 1 ? QStringLiteral("Пилот %1").arg(r) : QStringLiteral("1:0%1.250").arg(r % 10);
+        cell.text = c == 0   ? QString::number(r)
+                    : c == 1 ? QStringLiteral("Пилот %1").arg(r)
+                             : QStringLiteral("1:0%1.250").arg(r % 10);
       }
       row.cells.push_back(cell);
     }

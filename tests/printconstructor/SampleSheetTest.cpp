@@ -129,10 +129,17 @@ TEST(TopValues, SortedGroupedCutAndNumbered) {
 
 TEST(TopValues, TimesCompareAsDurationsWhereTheyReadAsOne) {
   TPrintTopResults top;
-  top.setTopValues(rows({{u"M", u"1:00.000"}, {u"M", u"DNF"}, {u"M", u"10.2"}, {u"M", u"59.999"}, {u"M", u"9.5"},
-                         {u"M", u"60500"}, {u"M", u"1:00.5"}, {u"M", u"1:00.50"}, {u"M", u""}}));
-  EXPECT_EQ(shown(top), texts({u"M 9.5 1", u"M 10.2 2", u"M 59.999 3", u"M 1:00.000 4", u"M 1:00.5 5",
-                               u"M 1:00.50 6", u"M 60500 7", u"M  8", u"M DNF 9"}));
+  top.setTopValues(rows({{u"M", u"1:00.000"},
+                         {u"M", u"DNF"},
+                         {u"M", u"10.2"},
+                         {u"M", u"59.999"},
+                         {u"M", u"9.5"},
+                         {u"M", u"60500"},
+                         {u"M", u"1:00.5"},
+                         {u"M", u"1:00.50"},
+                         {u"M", u""}}));
+  EXPECT_EQ(shown(top), texts({u"M 9.5 1", u"M 10.2 2", u"M 59.999 3", u"M 1:00.000 4", u"M 1:00.5 5", u"M 1:00.50 6",
+                               u"M 60500 7", u"M  8", u"M DNF 9"}));
   // The cut drops the slowest, not the greatest text.
   TPrintTopResults cut;
   cut.TopCount = 2;

@@ -70,7 +70,5 @@ namespace platform {
 inline std::ostream& operator<<(std::ostream& out, const TRect& r) {
   return out << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
 }
-inline std::ostream& operator<<(std::ostream& out, const TPoint& p) {
-  return out << "(" << p.x << "," << p.y << ")";
-}
+inline std::ostream& operator<<(std::ostream& out, const TPoint& p) { return out << "(" << p.x << "," << p.y << ")"; }
 }  // namespace platform

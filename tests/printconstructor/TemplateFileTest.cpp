@@ -96,14 +96,32 @@ TEST(TemplateFile, ASheetIsWrittenAsTheFormatTableSays) {
   designer.elements.back()->x = -7;
   designer.saveToFile(qpath(dir.path() / "a.tpl"));
   EXPECT_EQ(designer.modified, 0);
-  const std::vector<std::string> expected = {
-      "UpdatedFromDB:0", "PrintOrientation:1",
-      "PrintElement:printText", "Position:0,0", "Size:5000,1000", "Value:0x4142", "FontSize:500",
-      "PrintElement:printHeader", "Position:1500,1500", "Size:26700,600", "LeftText:0x436C75624E616D65",
-      "RightText:0x50686F6E654E756D", "CenterText:0xDF",
-      "PrintElement:printImage", "Position:23700,2300", "Size:4500,2200", "ImagePath:\"\"",
-      "PrintElement:printRunResults", "Position:1500,5000", "Size:21500,13600", "ColCount:10", "LapsPerPage:25",
-      "PrintElement:printRaceResults", "Position:-7,5000", "Size:21500,13600", "RaceResultsPerPage:20"};
+  const std::vector<std::string> expected = {"UpdatedFromDB:0",
+                                             "PrintOrientation:1",
+                                             "PrintElement:printText",
+                                             "Position:0,0",
+                                             "Size:5000,1000",
+                                             "Value:0x4142",
+                                             "FontSize:500",
+                                             "PrintElement:printHeader",
+                                             "Position:1500,1500",
+                                             "Size:26700,600",
+                                             "LeftText:0x436C75624E616D65",
+                                             "RightText:0x50686F6E654E756D",
+                                             "CenterText:0xDF",
+                                             "PrintElement:printImage",
+                                             "Position:23700,2300",
+                                             "Size:4500,2200",
+                                             "ImagePath:\"\"",
+                                             "PrintElement:printRunResults",
+                                             "Position:1500,5000",
+                                             "Size:21500,13600",
+                                             "ColCount:10",
+                                             "LapsPerPage:25",
+                                             "PrintElement:printRaceResults",
+                                             "Position:-7,5000",
+                                             "Size:21500,13600",
+                                             "RaceResultsPerPage:20"};
   EXPECT_EQ(linesOf(readBytes(dir.path() / "a.tpl")), expected);
 }
 
@@ -163,10 +181,14 @@ TEST(TemplateFile, LinesReadAsTheyShould) {
   const std::string element = "PrintElement:printText";
   const Case cases[] = {
       {"empty value", scrambled({element, "Value:0x"}), [&](auto& d) { EXPECT_EQ(text(d)->Value, QString()); }},
-      {"hex value", scrambled({element, "Value:0x41"}), [&](auto& d) { EXPECT_EQ(text(d)->Value, QStringLiteral("A")); }},
-      {"plain value", scrambled({element, "Value:Hello"}), [&](auto& d) { EXPECT_EQ(text(d)->Value, QStringLiteral("Hello")); }},
-      {"lone last digit", scrambled({element, "Value:0x414"}), [&](auto& d) { EXPECT_EQ(text(d)->Value, QStringLiteral("A\x04")); }},
-      {"not hexadecimal", scrambled({element, "Value:0x4G41"}), [&](auto& d) { EXPECT_EQ(text(d)->Value, QStringLiteral("text")); }},
+      {"hex value", scrambled({element, "Value:0x41"}),
+       [&](auto& d) { EXPECT_EQ(text(d)->Value, QStringLiteral("A")); }},
+      {"plain value", scrambled({element, "Value:Hello"}),
+       [&](auto& d) { EXPECT_EQ(text(d)->Value, QStringLiteral("Hello")); }},
+      {"lone last digit", scrambled({element, "Value:0x414"}),
+       [&](auto& d) { EXPECT_EQ(text(d)->Value, QStringLiteral("A\x04")); }},
+      {"not hexadecimal", scrambled({element, "Value:0x4G41"}),
+       [&](auto& d) { EXPECT_EQ(text(d)->Value, QStringLiteral("text")); }},
       {"beyond int", scrambled({element, "Position:2147483648,5", "FontSize:-2147483649"}),
        [&](auto& d) {
          EXPECT_EQ(text(d)->x, 0);
@@ -174,19 +196,24 @@ TEST(TemplateFile, LinesReadAsTheyShould) {
        }},
       {"int extremes", scrambled({element, "Position:2147483647,-2147483648"}),
        [&](auto& d) { EXPECT_EQ(text(d)->y, INT_MIN); }},
-      {"CR LF", [&] {
+      {"CR LF",
+       [&] {
          std::string b = scrambled({element, "FontSize:123"});
          b.insert(b.find('\n'), "\r");
          b.insert(b.rfind('\n'), "\r");
          return b;
-       }(), [&](auto& d) { EXPECT_EQ(text(d)->FontSize, 123); }},
-      {"last line without line feed", scrambled({element, "FontSize:123"}).substr(0, scrambled({element, "FontSize:123"}).size() - 1),
+       }(),
        [&](auto& d) { EXPECT_EQ(text(d)->FontSize, 123); }},
-      {"a zero byte cuts the line", [&] {
+      {"last line without line feed",
+       scrambled({element, "FontSize:123"}).substr(0, scrambled({element, "FontSize:123"}).size() - 1),
+       [&](auto& d) { EXPECT_EQ(text(d)->FontSize, 123); }},
+      {"a zero byte cuts the line",
+       [&] {
          std::string b = scrambled({element, "FontSize:12x3"});
          b[b.size() - 3] = char(templatefile::scramble(0));
          return b;
-       }(), [&](auto& d) { EXPECT_EQ(text(d)->FontSize, 12); }},
+       }(),
+       [&](auto& d) { EXPECT_EQ(text(d)->FontSize, 12); }},
       {"value of another kind", scrambled({element, "LapsPerPage:7", "TopCount:9", "LeftText:0x41"}),
        [&](auto& d) { EXPECT_EQ(text(d)->kind, QStringLiteral("printText")); }},
   };
@@ -212,13 +239,16 @@ TEST(TemplateFile, DamagedFilesLoadWhatTheyCan) {
        {QStringLiteral("printText"), QStringLiteral("printHeader")}},
       {"no kind word", scrambled({"PrintElement:", "Size:1,1"}), {}},
       {"value before any element", scrambled({"Position:1,2", "Value:0x41", "TopCount:3"}), {}},
-      {"two run results", scrambled({"PrintElement:printRunResults", "PrintElement:printRunResults"}),
+      {"two run results",
+       scrambled({"PrintElement:printRunResults", "PrintElement:printRunResults"}),
        {QStringLiteral("printRunResults"), QStringLiteral("printRunResults")}},
-      {"foreign scrambling", [] {
+      {"foreign scrambling",
+       [] {
          std::string b;
          for (char c : std::string("PrintElement:printText")) b.push_back(char((std::uint8_t(c) ^ 0x55) + 0x11));
          return b + "\n";
-       }(), {}},
+       }(),
+       {}},
       {"unscrambled text", "PrintElement:printText\nPosition:1,1\n", {}},
   };
   for (const Case& c : cases) {
@@ -328,8 +358,9 @@ TEST(TemplateFile, LongTextsAndAnyPathComeBackWhole) {
 }
 
 TEST(TemplateFile, SeededSheetsRoundTrip) {
-  const char16_t* kinds[] = {u"printImage",      u"printText",           u"printHeader",     u"printTopResults",
-                             u"printRunResults", u"printRaceCompetitors", u"printRaceResults"};
+  const char16_t* kinds[] = {u"printImage",      u"printText",       u"printHeader",
+                             u"printTopResults", u"printRunResults", u"printRaceCompetitors",
+                             u"printRaceResults"};
   const int extremes[] = {INT_MIN, -1, 0, 1, 400, 29700, INT_MAX};
   const QString paths[] = {QString(), QStringLiteral("/tmp/logo.bmp"), QStringLiteral("C:/Мои документы/лого 1.bmp"),
                            QStringLiteral("a:b \"c\" 0x41")};
@@ -398,7 +429,8 @@ TEST(TemplateFile, SeededSheetsRoundTrip) {
       const TPrintElement* a = saved.elements[i];
       const TPrintElement* b = loaded.elements[i];
       ASSERT_EQ(b->kind, a->kind);
-      EXPECT_EQ((std::vector<int>{b->x, b->y, b->width, b->height}), (std::vector<int>{a->x, a->y, a->width, a->height}));
+      EXPECT_EQ((std::vector<int>{b->x, b->y, b->width, b->height}),
+                (std::vector<int>{a->x, a->y, a->width, a->height}));
       if (auto* t = dynamic_cast<const TPrintText*>(a)) {
         EXPECT_EQ(static_cast<const TPrintText*>(b)->Value, t->Value);
         EXPECT_EQ(static_cast<const TPrintText*>(b)->FontSize, t->FontSize);
@@ -440,7 +472,8 @@ TEST(TemplateFile, RandomAndMutatedFilesLoadAndDrawSafely) {
         break;
       case 1:
         bytes = valid;
-        for (int flips = 1 + int(random() % 8); flips > 0; --flips) bytes[random() % bytes.size()] ^= char(1 << (random() % 8));
+        for (int flips = 1 + int(random() % 8); flips > 0; --flips)
+          bytes[random() % bytes.size()] ^= char(1 << (random() % 8));
         break;
       default: {
         std::vector<std::string> lines;
@@ -449,9 +482,9 @@ TEST(TemplateFile, RandomAndMutatedFilesLoadAndDrawSafely) {
         std::vector<std::string> mutated;
         for (const std::string& l : lines) {
           const unsigned what = random() % 6;
-          if (what == 0) continue;                                   // dropped
+          if (what == 0) continue;                                                   // dropped
           if (what == 1) mutated.push_back(l.substr(0, random() % (l.size() + 1)));  // cut
-          if (what == 2) mutated.push_back(l);                       // repeated
+          if (what == 2) mutated.push_back(l);                                       // repeated
           mutated.push_back(l);
         }
         for (const std::string& l : mutated) bytes += l + "\n";
