@@ -14,9 +14,16 @@ namespace {
 // Larger glyphs show nothing a sheet could hold and only cost the font engine.
 constexpr int kMaxPixelSize = 32767;
 
+// The device in the painter's coordinates: a host that scales or moves its painter still
+// gets everything that lands on the paper.
 TRect deviceOf(QPainter& painter) {
   const QPaintDevice* device = painter.device();
-  return device ? TRect{0, 0, device->width(), device->height()} : TRect{};
+  if (!device) return TRect{};
+  QRect area(0, 0, device->width(), device->height());
+  bool invertible = false;
+  const QTransform toPainter = painter.combinedTransform().inverted(&invertible);
+  if (invertible && !toPainter.isIdentity()) area = toPainter.mapRect(area);
+  return TRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
 }
 
 QRect toQRect(const TRect& rect) { return QRect(rect.left, rect.top, rect.width(), rect.height()); }

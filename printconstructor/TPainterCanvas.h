@@ -1,7 +1,8 @@
 #pragma once
 // The sheet canvas on a QPainter: what a host prints with, and what the designer paints
-// itself with. Coordinates are the painter's device pixels; text is measured with
-// QFontMetrics of the font on the painter's device, so a printer's resolution counts.
+// itself with. Coordinates are the painter's (device pixels unless the host transformed
+// it); text is measured with QFontMetrics of the font on the painter's device, so a
+// printer's resolution counts.
 
 #include <QFont>
 #include <QFontMetrics>

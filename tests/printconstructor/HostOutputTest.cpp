@@ -21,8 +21,9 @@ TEST(HostOutput, EveryKindLandsInAPdfAsText) {
   }
   TPrintConstructor designer;
   samplehost::fill(designer);
-  QTemporaryDir folder;
-  const QString path = folder.filePath(QStringLiteral("sheet.pdf"));
+  // Kept under renders/ to be looked at.
+  QDir().mkpath(QStringLiteral(KESTROVA_RENDER_DIR));
+  const QString path = QStringLiteral(KESTROVA_RENDER_DIR) + QStringLiteral("/printconstructor_host.pdf");
   {
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QPageSize::A4));
@@ -120,4 +121,20 @@ TEST(HostOutput, TheSampleSheetCarriesItsFooterOnPaperAndScreen) {
   }
   EXPECT_TRUE(
       page.save(QStringLiteral(KESTROVA_RENDER_DIR) + QStringLiteral("/printconstructor_sample_a4_300dpi.png")));
+}
+
+TEST(HostOutput, AHostsTransformedPainterStillGetsTheWholeSheet) {
+  TPrintConstructor designer;
+  // The host draws at scale 1 (page units) and lets its painter scale down to the image.
+  QImage scaled(1485, 1050, QImage::Format_RGB32);
+  scaled.fill(Qt::white);
+  {
+    QPainter painter(&scaled);
+    painter.scale(0.05, 0.05);
+    designer.drawTo(&painter, 29700, 21000, 0, 0, 1.0f, 1);
+  }
+  // The footer's rule, one line above the bottom margin, reached the image.
+  bool ruled = false;
+  for (int y = 900; y < 1000 && !ruled; ++y) ruled = scaled.pixel(700, y) != qRgb(255, 255, 255);
+  EXPECT_TRUE(ruled);
 }
