@@ -6,6 +6,8 @@
 //  - TRun::recalculate of the whole run;
 //  - the hits file written whole, parsed alone, and the whole load of a stored run (parse, replay,
 //    classification, standings) with the memory the loaded run takes;
+//  - four stored C24 runs of one event loaded as a combined protocol loads the runs it covers,
+//    with the memory the four hold together;
 //  - saving and loading an event of 200 registered competitors and 10 groups of 8 runs.
 //
 //   ./scripts/bench.sh --benchmark_filter=Core
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -172,6 +175,43 @@ void BM_CoreHitsFileLoad(benchmark::State& state) {
   state.counters["loaded_run_mb"] = loadedMb;
 }
 BENCHMARK(BM_CoreHitsFileLoad)->ArgName("race")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A combined protocol over four 24-hour car races: it asks each run its TRun::hitCount, which
+// reads the hits file, replays and classifies the run, and the runs stay loaded. The time of
+// the four loads and the heap the four loaded runs hold (first load).
+void BM_CoreCombinedProtocolLoad(benchmark::State& state) {
+  constexpr std::int32_t kRuns = 4;
+  const TRaceShape& shape = shapeAt(1);
+  TRace& race = finishedRace(1);
+  TBenchFolder folder;
+  {
+    TSportEvent event;
+    for (std::int32_t id = 1; id <= kRuns; ++id) {
+      const TRun run(id, shape.name, folder.str(), &event, nullptr);
+      std::filesystem::copy_file(race.run->hitsFilePath(), run.hitsFilePath());
+    }
+  }
+  double totalMb = -1;
+  for (auto _ : state) {
+    const double before = heapInUseMb();
+    TSportEvent event;
+    registerCompetitors(shape, event);
+    std::vector<std::unique_ptr<TRun>> runs;
+    for (std::int32_t id = 1; id <= kRuns; ++id) {
+      runs.push_back(std::make_unique<TRun>(id, shape.name, folder.str(), &event, nullptr));
+      runs.back()->setSortMode(SORT_LAPS_TIME);
+      seatRegistered(shape, *runs.back());
+      runs.back()->hitCount();
+    }
+    if (totalMb < 0) totalMb = heapInUseMb() - before;
+    state.PauseTiming();
+    runs.clear();  // each rewrites its own file, the same bytes
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kRuns * static_cast<std::int64_t>(race.run->runLog().size()));
+  state.counters["total_heap_mb"] = totalMb;
+}
+BENCHMARK(BM_CoreCombinedProtocolLoad)->Unit(benchmark::kMillisecond);
 
 // An event of 200 registered competitors and 10 groups of 8 runs, 20 competitors seated in
 // each run: range(0) 0 saves it, 1 loads it (the registry, every group and run block).
