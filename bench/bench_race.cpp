@@ -81,17 +81,23 @@ TRace& finishedRace(std::int64_t shapeIndex) {
 
 // range(0) the shape, range(1) the tenth of the run (0 first, 9 last). The run is fed up to
 // that tenth outside the timing; then every entry of the tenth goes in with saving on and is
-// followed by the classification, as one batch each.
+// followed by the classification, as one batch each. The passings delivered after a later
+// entry (K24 has them) are also reported on their own.
 void BM_CoreRoadOfOnePassing(benchmark::State& state) {
   const TRaceShape& shape = shapeAt(state.range(0));
   std::vector<double> passingUs;
+  std::vector<double> lateUs;
   std::size_t tenth = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto race = std::make_unique<TRace>(shape);
     tenth = race->feed.size() / 10;
     const std::size_t from = tenth * static_cast<std::size_t>(state.range(1));
-    for (std::size_t i = 0; i < from; ++i) addEntry(*race->run, race->feed[i], 0);
+    std::uint64_t newest = 0;
+    for (std::size_t i = 0; i < from; ++i) {
+      addEntry(*race->run, race->feed[i], 0);
+      newest = std::max(newest, race->feed[i].time);
+    }
     race->run->sortCompetitors();
     race->run->saveHits();
     state.ResumeTiming();
@@ -101,7 +107,10 @@ void BM_CoreRoadOfOnePassing(benchmark::State& state) {
       addEntry(*race->run, f, 1);
       race->run->sortCompetitors();
       const auto end = std::chrono::steady_clock::now();
-      if (f.flags == HIT_PASSING) passingUs.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+      const double us = std::chrono::duration<double, std::micro>(end - begin).count();
+      if (f.flags == HIT_PASSING) passingUs.push_back(us);
+      if (f.flags == HIT_PASSING && f.time < newest) lateUs.push_back(us);
+      newest = std::max(newest, f.time);
     }
     state.PauseTiming();
     race.reset();
@@ -109,6 +118,7 @@ void BM_CoreRoadOfOnePassing(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tenth));
   reportSpread(state, std::move(passingUs), "passing");
+  reportSpread(state, std::move(lateUs), "late");
 }
 BENCHMARK(BM_CoreRoadOfOnePassing)
     ->ArgNames({"race", "tenth"})
