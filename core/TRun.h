@@ -324,22 +324,23 @@ class TRun {
   void adopt(TRunCompetitor* competitor);
 
   // Standings. Every entry has its standings, but only those of every kStandingsStride-th entry
-  // are kept (slot j: entry j * kStandingsStride), each at exactly its size, with those of the
-  // two newest entries, where a live passing restarts; any other is rebuilt from the nearest
-  // kept one before it, so an out-of-order passing costs at most a stride of entries more than
-  // the entries after it. Held per entry, 200 cars made the snapshots of a 24-hour race weigh
-  // hundreds of megabytes.
+  // are kept for good (slot j: entry j * kStandingsStride), each at exactly its size, with those
+  // of the kRecentStandings newest entries, where a live passing, or one delivered a few seconds
+  // late, restarts; any other is rebuilt from the nearest kept one before it, so an out-of-order
+  // passing costs at most a stride of entries more than the entries after it. Held per entry,
+  // 200 cars made the standings of a 24-hour race weigh hundreds of megabytes.
   static constexpr std::size_t kStandingsStride = 32;
-  struct TLatestStandings {
+  static constexpr std::size_t kRecentStandings = 8;
+  struct TRecentStandings {
     const TRunHit* after = nullptr;  // the entry they follow (null: none kept)
-    std::size_t index = 0;           // its log index then
+    std::size_t index = 0;           // its log index then; entry `index` uses place index % kRecentStandings
     std::vector<TRunHit*> standings;
   };
   // The standings after entry `index`, taken from what is kept; false when nothing kept
   // reaches that far back (the whole log must be ranked again).
   bool restoreStandings(std::size_t index, std::vector<TRunHit*>& standings) const;
   std::vector<std::vector<TRunHit*>> keptStandings_;
-  TLatestStandings latestStandings_[2];
+  TRecentStandings recentStandings_[kRecentStandings];
 
   // Hits file.
   void writeHitsFile();

@@ -49,11 +49,10 @@ void rankEntry(std::vector<TRunHit*>& standings, TRunHit* e, std::size_t i) {
 
 bool TRun::restoreStandings(std::size_t index, std::vector<TRunHit*>& standings) const {
   if (index >= runLog_.size()) return false;
-  for (const TLatestStandings& latest : latestStandings_) {
-    if (latest.after != nullptr && latest.index == index && runLog_[index] == latest.after) {
-      standings = latest.standings;
-      return true;
-    }
+  const TRecentStandings& recent = recentStandings_[index % kRecentStandings];
+  if (recent.after != nullptr && recent.index == index && runLog_[index] == recent.after) {
+    standings = recent.standings;
+    return true;
   }
   const std::size_t slot = index / kStandingsStride;
   if (slot >= keptStandings_.size()) return false;
@@ -79,16 +78,19 @@ void TRun::updateStandings(std::int32_t fromIndex, std::int32_t lap) {
   const std::size_t slotsBefore = (from + kStandingsStride - 1) / kStandingsStride;
   if (from > 0 && (keptStandings_.size() < slotsBefore || !restoreStandings(from - 1, standings))) from = 0;
   keptStandings_.resize(from > 0 ? slotsBefore : 0);
-  // The standings after the next-to-last entry, where a live passing appended next restarts.
-  TLatestStandings& beforeLast = latestStandings_[0];
-  beforeLast.after = nullptr;
-  const auto keepBeforeLast = [&](std::size_t i) {
-    if (i + 2 != count) return;
-    beforeLast.after = runLog_[i];
-    beforeLast.index = i;
-    beforeLast.standings = standings;
+  // Those of the newest entries are kept as they are made.
+  for (TRecentStandings& recent : recentStandings_) {
+    if (recent.index >= from) recent.after = nullptr;
+  }
+  const auto keepRecent = [&](std::size_t i) {
+    if (i + kRecentStandings < count) return;
+    TRecentStandings& recent = recentStandings_[i % kRecentStandings];
+    if (recent.after == runLog_[i] && recent.index == i) return;
+    recent.after = runLog_[i];
+    recent.index = i;
+    recent.standings = standings;
   };
-  if (from > 0) keepBeforeLast(from - 1);
+  if (from > 0) keepRecent(from - 1);
   std::int32_t leaderLap = from > 0 ? runLog_[from - 1]->leaderLap : 0;
   for (std::size_t i = from; i < count; ++i) {
     TRunHit* e = runLog_[i];
@@ -107,10 +109,6 @@ void TRun::updateStandings(std::int32_t fromIndex, std::int32_t lap) {
     }
     // Copied, so at exactly their size.
     if (i % kStandingsStride == 0) keptStandings_.emplace_back(standings);
-    keepBeforeLast(i);
+    keepRecent(i);
   }
-  TLatestStandings& last = latestStandings_[1];
-  last.after = count > 0 ? runLog_[count - 1] : nullptr;
-  last.index = count > 0 ? count - 1 : 0;
-  last.standings.swap(standings);
 }
