@@ -135,8 +135,8 @@ TEST_F(Standings, ALatePassingRanksAtItsTimeAndReranksWhatFollows) {
 // ---- Recalculation ----
 
 struct TResults {
-  std::vector<std::tuple<std::uint32_t, std::int32_t, std::uint32_t, std::int32_t, std::int32_t,
-                         std::vector<std::uint32_t>>>
+  std::vector<
+      std::tuple<std::uint32_t, std::int32_t, std::uint32_t, std::int32_t, std::int32_t, std::vector<std::uint32_t>>>
       entries;
   std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t>> competitors;
   std::int32_t runState = 0;
