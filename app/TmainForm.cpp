@@ -1,0 +1,378 @@
+#include "app/TmainForm.h"
+
+#include <QAbstractTableModel>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColor>
+#include <QComboBox>
+#include <QFont>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTableView>
+
+#include "app/TDataFolders.h"
+#include "app/TrMonitorSettingsForm.h"
+#include "controls/QtPrompts.h"
+#include "controls/QtText.h"
+#include "controls/TDialogs.h"
+#include "core/RunFlags.h"
+#include "core/TRun.h"
+#include "event/TSportEvent.h"
+#include "platform/DataRoot.h"
+// The generated setupUi names its parameter like the form's global instance.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "app/ui_TmainForm.h"
+#pragma GCC diagnostic pop
+
+TmainForm* mainForm = nullptr;
+
+// The schedule list's rows: owner data, asked of the main window row by row.
+class TScheduleModel : public QAbstractTableModel {
+ public:
+  explicit TScheduleModel(TmainForm& form) : QAbstractTableModel(&form), form_(form) {}
+
+  void setRowCount(int count) {
+    count = std::max(count, 0);
+    if (count > rows_) {
+      beginInsertRows({}, rows_, count - 1);
+      rows_ = count;
+      endInsertRows();
+    } else if (count < rows_) {
+      beginRemoveRows({}, count, rows_ - 1);
+      rows_ = count;
+      endRemoveRows();
+    }
+  }
+
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 3; }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rows_) return {};
+    if (role == Qt::DisplayRole) {
+      std::vector<QString> cells;
+      form_.lvScheduleData(index.row(), cells);
+      const auto column = static_cast<std::size_t>(index.column());
+      return column < cells.size() ? cells[column] : QString();
+    }
+    if (role == Qt::FontRole || role == Qt::ForegroundRole) {
+      QFont font = form_.lvSchedule->font();
+      QColor color(Qt::black);
+      form_.lvScheduleGetFontForItem(index.row(), font, color);
+      if (role == Qt::FontRole) return font;
+      return color;
+    }
+    return {};
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const QString kCaptions[] = {QStringLiteral("Время"), QStringLiteral("Событие"),
+                                        QStringLiteral("Группа")};
+    return section >= 0 && section < 3 ? kCaptions[section] : QString();
+  }
+
+ private:
+  TmainForm& form_;
+  int rows_ = 0;
+};
+
+namespace {
+
+// The documents folder (XDG) plus "/Kestrova"; the program's folder when there is none.
+// KESTROVA_DATA_ROOT points a whole-program test or a demo elsewhere.
+std::string workOutDataRoot() {
+  const QString chosen = qEnvironmentVariable("KESTROVA_DATA_ROOT");
+  if (!chosen.isEmpty()) return kqt::toUtf8Bytes(chosen);
+  QString documents = qEnvironmentVariable("XDG_DOCUMENTS_DIR");
+  if (documents.isEmpty()) documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.isEmpty()) documents = QCoreApplication::applicationDirPath();
+  return kqt::toUtf8Bytes(documents) + "/Kestrova";
+}
+
+}  // namespace
+
+TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TmainForm>()) {
+  ui_->setupUi(this);
+  if (platform::dataRoot().empty()) platform::setDataRoot(workOutDataRoot());
+  applicationDataRoot = platform::dataRoot();
+
+  mainPageControl = ui_->mainPageControl;
+  tsRegPage = ui_->tsRegPage;
+  tsTimingPage = ui_->tsTimingPage;
+  tsReports = ui_->tsReports;
+  regPanel = ui_->regPanel;
+  eventPanel = ui_->eventPanel;
+  schedulePanel = ui_->schedulePanel;
+  timingPanel = ui_->timingPanel;
+  protPanel = ui_->protPanel;
+  Splitter1 = ui_->Splitter1;
+  Splitter2 = ui_->Splitter2;
+  gbSchedule = ui_->gbSchedule;
+  ActionList1 = ui_->ActionList1;
+  ActionList1->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+  mRunSettings = ui_->mRunSettings;
+
+  // The left panes keep their width when the window is resized; the right ones take the rest.
+  for (QSplitter* splitter : {Splitter1, Splitter2}) {
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+  }
+  setPaneSize(Splitter1, 0, 489);
+  setPaneSize(Splitter2, 0, 257);
+
+  lvSchedule = new QTableView(gbSchedule);
+  lvSchedule->setObjectName(QStringLiteral("lvSchedule"));
+  scheduleModel_ = new TScheduleModel(*this);
+  lvSchedule->setModel(scheduleModel_);
+  lvSchedule->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvSchedule->setSelectionMode(QAbstractItemView::SingleSelection);
+  lvSchedule->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvSchedule->setShowGrid(true);
+  lvSchedule->verticalHeader()->hide();
+  lvSchedule->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  lvSchedule->verticalHeader()->setDefaultSectionSize(lvSchedule->fontMetrics().height() + 4);
+  lvSchedule->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  lvSchedule->setColumnWidth(0, 60);
+  lvSchedule->setColumnWidth(1, 90);
+  lvSchedule->setColumnWidth(2, 90);
+  gbSchedule->layout()->addWidget(lvSchedule);
+  lvSchedulePopup = new QMenu(lvSchedule);
+  lvSchedulePopup->setObjectName(QStringLiteral("lvSchedulePopup"));
+  lvSchedulePopup->addAction(mRunSettings);
+  lvSchedule->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lvSchedule, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    kqt::dialogs().execMenu(*lvSchedulePopup, lvSchedule->viewport()->mapToGlobal(at));
+  });
+  connect(lvSchedule, &QAbstractItemView::doubleClicked, this, &TmainForm::lvScheduleDblClick);
+  lvSchedule->installEventFilter(this);
+
+  // The function keys reach the run window whichever page or control has the focus; Qt
+  // holds an application shortcut back while a modal dialog blocks this window.
+  for (QAction* action : ActionList1->actions()) addAction(action);
+  connect(ui_->actionF4, &QAction::triggered, this, &TmainForm::actionF4Execute);
+  connect(ui_->actionF5, &QAction::triggered, this, &TmainForm::actionF5Execute);
+  connect(ui_->actionF8, &QAction::triggered, this, &TmainForm::actionF8Execute);
+  connect(ui_->actionF9, &QAction::triggered, this, &TmainForm::actionF9Execute);
+  connect(ui_->actionF10, &QAction::triggered, this, &TmainForm::actionF10Execute);
+  connect(mRunSettings, &QAction::triggered, this, &TmainForm::mRunSettingsClick);
+  connect(ui_->D1, &QAction::triggered, this, &TmainForm::D1Click);
+  connect(ui_->N7, &QAction::triggered, this, &TmainForm::N7Click);
+  connect(ui_->Y1, &QAction::triggered, this, &TmainForm::Y1Click);
+  connect(mainPageControl, &QTabWidget::currentChanged, this, &TmainForm::mainPageControlChange);
+}
+
+TmainForm::~TmainForm() = default;
+
+std::string TmainForm::dataFolderPath() const { return dataFolders::dataFolder(applicationDataRoot).string(); }
+
+std::string TmainForm::defaultEventPath() const {
+  return dataFolders::defaultEventFolder(applicationDataRoot).string();
+}
+
+void TmainForm::FormShow() {
+  if (started_) return;
+  started_ = true;
+  if (!dataFolders::create(applicationDataRoot)) {
+    // Without it no event and no setting could ever be saved.
+    kqt::showPrompt(this, QStringLiteral("Не удалось создать папку\n") + kqt::fromUtf8Bytes(defaultEventPath()),
+                    QStringLiteral("Ошибка"), platform::TPromptIcon::Error);
+  }
+  eventsRoot = dataFolders::eventsFolder(applicationDataRoot).string();
+  currentEvent = nullptr;
+  loadConfig();
+  if (runWindow.setComPort && rMonitorSettingsForm != nullptr) {
+    runWindow.setComPort(kqt::toAnsi(rMonitorSettingsForm->cbPortName->currentText()),
+                         kqt::toAnsi(rMonitorSettingsForm->cbBaudrate->currentText()));
+  }
+}
+
+void TmainForm::FormClose() { saveConfig(); }
+
+void TmainForm::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+  // Modeless windows would keep the program running after the main window closed.
+  QCoreApplication::quit();
+}
+
+void TmainForm::openEventFolder(const std::string& folder) {
+  closeCurrentEvent();
+  currentEvent = new TSportEvent(std::string(), dataFolderPath(), static_cast<QWidget*>(this), folder);
+  currentEvent->rebuildSchedule();
+  setScheduleRowCount(currentEvent->scheduleCount());
+  setWindowTitle(QStringLiteral("Kestrova - ") + kqt::captionFromAnsi(currentEvent->getEventName()));
+  TRun* active = currentEvent->getActiveRun();
+  if (runWindow.setTimedRun) runWindow.setTimedRun(active);
+  if (runWindow.showRun) runWindow.showRun(active);
+  currentEvent->save(std::string(), 0);
+}
+
+void TmainForm::closeCurrentEvent() {
+  if (currentEvent == nullptr) return;
+  emit currentEventClosing();
+  setScheduleRowCount(0);
+  TSportEvent* closing = currentEvent;
+  currentEvent = nullptr;
+  closing->save(std::string(), 0);
+  delete closing;
+}
+
+void TmainForm::setActiveRun(TRun* run) {
+  if (currentEvent == nullptr) return;
+  currentEvent->setActiveRun(run);
+  currentEvent->save(std::string(), 0);
+}
+
+void TmainForm::setPaneSize(QSplitter* splitter, int pane, int size) {
+  if (pane < 0 || pane >= splitter->count() || size <= 0) return;
+  pendingPaneSizes_[splitter][pane] = size;
+  splitter->installEventFilter(this);
+  applyPaneSizes(splitter);
+}
+
+void TmainForm::applyPaneSizes(QSplitter* splitter) {
+  const auto pending = pendingPaneSizes_.find(splitter);
+  if (pending == pendingPaneSizes_.end() || !splitter->isVisible()) return;
+  QList<int> sizes = splitter->sizes();
+  int total = 0;
+  for (int size : sizes) total += size;
+  if (total <= 0) return;
+  // The stored panes get their sizes; the last other pane takes what is left, so the
+  // splitter does not scale them all.
+  int fixed = 0;
+  int rest = -1;
+  for (int pane = 0; pane < sizes.size(); ++pane) {
+    const auto stored = pending->second.find(pane);
+    if (stored != pending->second.end()) {
+      sizes[pane] = stored->second;
+      fixed += stored->second;
+    } else {
+      rest = pane;
+    }
+  }
+  if (rest >= 0) {
+    for (int pane = 0; pane < sizes.size(); ++pane) {
+      if (pane != rest && pending->second.count(pane) == 0) fixed += sizes[pane];
+    }
+    sizes[rest] = std::max(total - fixed, 1);
+  }
+  pendingPaneSizes_.erase(pending);
+  splitter->setSizes(sizes);
+}
+
+int TmainForm::paneSize(const QSplitter* splitter, int pane) const {
+  const auto pending = pendingPaneSizes_.find(splitter);
+  if (pending != pendingPaneSizes_.end()) {
+    const auto stored = pending->second.find(pane);
+    if (stored != pending->second.end()) return stored->second;
+  }
+  return splitter->sizes().value(pane);
+}
+
+void TmainForm::setScheduleRowCount(int rowCount) { scheduleModel_->setRowCount(rowCount); }
+
+void TmainForm::lvScheduleData(int row, std::vector<QString>& cells) const {
+  cells.clear();
+  if (currentEvent == nullptr || row < 0 || row >= currentEvent->scheduleCount()) return;
+  cells.push_back(kqt::fromAnsi(currentEvent->getScheduleTimeText(row)));
+  cells.push_back(kqt::fromAnsi(currentEvent->getScheduleRunName(row)));
+  cells.push_back(kqt::fromAnsi(currentEvent->getScheduleGroupName(row)));
+}
+
+void TmainForm::lvScheduleGetFontForItem(int row, QFont& font, QColor& color) const {
+  if (currentEvent == nullptr || row < 0 || row >= currentEvent->scheduleCount()) return;
+  const TRun* run = currentEvent->getScheduleRun(row);
+  const TRun* active = runWindow.activeRun ? runWindow.activeRun() : nullptr;
+  const TRun* displayed = runWindow.displayedRun ? runWindow.displayedRun() : nullptr;
+  font.setBold(run != nullptr && run == active);
+  if (run != nullptr && (run->getRunState() & RUN_FINISHED) != 0) {
+    color = kqt::toQColor(0x808080);
+  } else {
+    color = kqt::toQColor(run != nullptr && run == displayed ? 0x008000 : 0x000000);
+  }
+}
+
+int TmainForm::selectedScheduleRow() const {
+  const QModelIndexList rows = lvSchedule->selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.constFirst().row();
+}
+
+void TmainForm::lvScheduleDblClick() {
+  const int row = selectedScheduleRow();
+  if (currentEvent == nullptr || row < 0 || row >= currentEvent->scheduleCount()) return;
+  TRun* run = currentEvent->getScheduleRun(row);
+  mainPageControl->setCurrentWidget(tsTimingPage);
+  if (runWindow.showRun) runWindow.showRun(run);
+  if (runWindow.bringToFront) runWindow.bringToFront();
+  lvSchedule->viewport()->update();
+}
+
+void TmainForm::lvScheduleKeyDown(int key) {
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) lvScheduleDblClick();
+}
+
+bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+    if (auto* splitter = qobject_cast<QSplitter*>(watched)) applyPaneSizes(splitter);
+  }
+  if (watched == lvSchedule && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    lvScheduleKeyDown(key);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TmainForm::mRunSettingsClick() {
+  const int row = selectedScheduleRow();
+  if (currentEvent == nullptr || row < 0 || row >= currentEvent->scheduleCount()) return;
+  TRun* run = currentEvent->getScheduleRun(row);
+  TRun* displayed = runWindow.displayedRun ? runWindow.displayedRun() : nullptr;
+  if (!otherForms.openRunSettings || !otherForms.openRunSettings(run)) return;
+  if (displayed != nullptr && runWindow.refreshRun) runWindow.refreshRun(displayed);
+}
+
+void TmainForm::mainPageControlChange(int index) {
+  QWidget* page = mainPageControl->widget(index);
+  if (page == tsRegPage && otherForms.registrationPageShown) otherForms.registrationPageShown();
+  if (page == tsReports && otherForms.protocolsPageShown) otherForms.protocolsPageShown();
+}
+
+void TmainForm::D1Click() { close(); }
+
+void TmainForm::N7Click() {
+  if (otherForms.showScoreboardPicture) otherForms.showScoreboardPicture();
+}
+
+void TmainForm::Y1Click() {
+  if (rMonitorSettingsForm == nullptr) return;
+  QComboBox* port = rMonitorSettingsForm->cbPortName;
+  QComboBox* baud = rMonitorSettingsForm->cbBaudrate;
+  const QString oldPort = port->currentText();
+  const QString oldBaud = baud->currentText();
+  rMonitorSettingsForm->listPorts();
+  if (kqt::dialogs().execDialog(*rMonitorSettingsForm) != QDialog::Accepted) {
+    // A cancelled edit must not be stored at close and opened at the next start.
+    port->setEditText(oldPort);
+    baud->setEditText(oldBaud);
+    return;
+  }
+  if (runWindow.setComPort) runWindow.setComPort(kqt::toAnsi(port->currentText()), kqt::toAnsi(baud->currentText()));
+  saveConfig();
+}
+
+void TmainForm::callRunWindowKey(int virtualKey) {
+  if (runWindow.formKeyDown) runWindow.formKeyDown(virtualKey);
+}
+
+void TmainForm::actionF4Execute() { callRunWindowKey(115); }
+void TmainForm::actionF5Execute() { callRunWindowKey(116); }
+void TmainForm::actionF8Execute() { callRunWindowKey(119); }
+void TmainForm::actionF9Execute() { callRunWindowKey(120); }
+void TmainForm::actionF10Execute() { callRunWindowKey(121); }
