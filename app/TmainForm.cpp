@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTableView>
@@ -72,8 +74,7 @@ class TScheduleModel : public QAbstractTableModel {
 
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const QString kCaptions[] = {QStringLiteral("Время"), QStringLiteral("Событие"),
-                                        QStringLiteral("Группа")};
+    static const QString kCaptions[] = {QStringLiteral("Время"), QStringLiteral("Событие"), QStringLiteral("Группа")};
     return section >= 0 && section < 3 ? kCaptions[section] : QString();
   }
 
@@ -99,6 +100,11 @@ std::string workOutDataRoot() {
 
 TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TmainForm>()) {
   ui_->setupUi(this);
+  // The client area below the menu is 1008 x 677, centred on the screen.
+  resize(1008, 677 + menuBar()->sizeHint().height());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
   if (platform::dataRoot().empty()) platform::setDataRoot(workOutDataRoot());
   applicationDataRoot = platform::dataRoot();
 

@@ -89,8 +89,7 @@ TConfigSettings TmainForm::configSettings() const {
   settings.mainWindow = {kqt::toUtf8Bytes(objectName()), normal.x(), normal.y(), normal.width(), normal.height()};
   for (QWidget* control : configControls()) {
     const QRect frame = control->geometry();
-    TConfigWindow record{kqt::toUtf8Bytes(control->objectName()), frame.x(), frame.y(), frame.width(),
-                         frame.height()};
+    TConfigWindow record{kqt::toUtf8Bytes(control->objectName()), frame.x(), frame.y(), frame.width(), frame.height()};
     // A pane on a page not shown yet has no laid-out geometry; its splitter knows its size.
     if (const auto* splitter = qobject_cast<QSplitter*>(control->parentWidget())) {
       const int size = paneSize(splitter, splitter->indexOf(control));
@@ -116,11 +115,21 @@ void TmainForm::applyConfig(const TConfigContents& contents) {
     QWidget* control = findConfigControl(record.window);
     if (control == this) {
       switch (record.field) {
-        case TConfigContents::TField::Left: left = record.value; break;
-        case TConfigContents::TField::Top: top = record.value; break;
-        case TConfigContents::TField::Width: width = record.value; break;
-        case TConfigContents::TField::Height: height = record.value; break;
-        case TConfigContents::TField::State: state = record.value; break;
+        case TConfigContents::TField::Left:
+          left = record.value;
+          break;
+        case TConfigContents::TField::Top:
+          top = record.value;
+          break;
+        case TConfigContents::TField::Width:
+          width = record.value;
+          break;
+        case TConfigContents::TField::Height:
+          height = record.value;
+          break;
+        case TConfigContents::TField::State:
+          state = record.value;
+          break;
       }
       continue;
     }

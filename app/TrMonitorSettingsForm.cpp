@@ -8,7 +8,6 @@
 #include "app/ui_TrMonitorSettingsForm.h"
 #pragma GCC diagnostic pop
 
-
 TrMonitorSettingsForm* rMonitorSettingsForm = nullptr;
 
 TrMonitorSettingsForm::TrMonitorSettingsForm(QWidget* parent)

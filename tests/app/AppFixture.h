@@ -24,7 +24,10 @@ class MainFormTest : public ::testing::Test {
     createForms();
   }
 
-  void TearDown() override { deleteForms(); platform::setDataRoot(std::string()); }
+  void TearDown() override {
+    deleteForms();
+    platform::setDataRoot(std::string());
+  }
 
   void createForms() {
     mainForm = new TmainForm;
@@ -41,12 +44,10 @@ class MainFormTest : public ::testing::Test {
     mainForm = nullptr;
   }
 
-
  public:
   std::filesystem::path events() const { return root / "Data" / "Events"; }
   std::filesystem::path defaultFolder() const { return events() / "Default"; }
   std::filesystem::path configFile() const { return root / "Data" / "config.ini"; }
-
 
  protected:
   // An event folder with its files, as a saved event leaves it.

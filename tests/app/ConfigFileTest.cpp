@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/TConfigFile.h"
-#include "tests/TempDir.h"
 #include "platform/FileSystem.h"
+#include "tests/TempDir.h"
 
 namespace {
 std::string z(const std::string& line) { return line + std::string(1, '\0') + "\r\n"; }
@@ -20,8 +20,8 @@ TEST(ConfigFile, TheBytesOfASmallTree) {
   const std::string expected = z("VERSION:2") + z("EVENTPATH:/home/op/Documents/Kestrova/Data/Events/{0F}") +
                                z("WINDOW:mainForm") + z("STATE:2") + z("POSITION:4") + z("LEFT:10") + z("TOP:20") +
                                z("WIDTH:1008") + z("HEIGHT:677") + z("WINDOW:regPanel") + z("LEFT:0") + z("TOP:0") +
-                               z("WIDTH:489") + z("HEIGHT:600") + z("WINDOW:lvSchedule") + z("LEFT:4") +
-                               z("TOP:18") + z("WIDTH:249") + z("HEIGHT:560") + z("SHOWSECTORSCB:1") +
+                               z("WIDTH:489") + z("HEIGHT:600") + z("WINDOW:lvSchedule") + z("LEFT:4") + z("TOP:18") +
+                               z("WIDTH:249") + z("HEIGHT:560") + z("SHOWSECTORSCB:1") +
                                z("RMONITORSERIALPORT:/dev/ttyUSB0") + z("RMONITORBAUDRATE:115200");
   EXPECT_EQ(TConfigFile::bytes(settings), expected);
 
@@ -44,9 +44,9 @@ TEST(ConfigFile, WhatIsWrittenReadsBack) {
   EXPECT_EQ(read.eventPath, std::optional<std::string>("/data/Events/Default"));
   using F = TConfigContents::TField;
   const std::vector<std::tuple<std::string, F, int>> expected = {
-      {"mainForm", F::State, 0},       {"mainForm", F::Left, -4},        {"mainForm", F::Top, 7},
-      {"mainForm", F::Width, 800},     {"mainForm", F::Height, 600},     {"schedulePanel", F::Left, 0},
-      {"schedulePanel", F::Top, 0},    {"schedulePanel", F::Width, 300}, {"schedulePanel", F::Height, 500}};
+      {"mainForm", F::State, 0},    {"mainForm", F::Left, -4},        {"mainForm", F::Top, 7},
+      {"mainForm", F::Width, 800},  {"mainForm", F::Height, 600},     {"schedulePanel", F::Left, 0},
+      {"schedulePanel", F::Top, 0}, {"schedulePanel", F::Width, 300}, {"schedulePanel", F::Height, 500}};
   ASSERT_EQ(read.windowValues.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(read.windowValues[i].window, std::get<0>(expected[i])) << i;

@@ -7,8 +7,8 @@
 
 #include "controls/QtText.h"
 #include "platform/FileSystem.h"
-#include "platform/RecordFile.h"
 #include "platform/Guid.h"
+#include "platform/RecordFile.h"
 #include "tests/app/AppFixture.h"
 
 namespace fs = std::filesystem;
@@ -39,8 +39,8 @@ TEST_F(MainFormTest, LoadConfigTable) {
       {"empty file", [](const MainFormTest&) { return std::string(); }, true, Opened::Default, ttyS0, b9600, 1008},
       {"version 2", [&](const MainFormTest& t) { return zline("VERSION:2") + zline("EVENTPATH:" + guidPath(t)); },
        false, Opened::Guid, ttyS0, b9600, 1008},
-      {"version 1", [&](const MainFormTest& t) { return zline("VERSION:1") + zline("EVENTPATH:" + oldPath(t)); },
-       true, Opened::Default, ttyS0, b9600, 1008},
+      {"version 1", [&](const MainFormTest& t) { return zline("VERSION:1") + zline("EVENTPATH:" + oldPath(t)); }, true,
+       Opened::Default, ttyS0, b9600, 1008},
       {"no version, a GUID folder stays", [&](const MainFormTest& t) { return zline("EVENTPATH:" + guidPath(t)); },
        true, Opened::Guid, ttyS0, b9600, 1008},
       {"folder without default.evt",
@@ -139,9 +139,8 @@ TEST_F(MainFormTest, TheLevelsStoredAreThePanelsAndTheControlsOnTheDockedWindows
   while (reader.next(line)) {
     if (platform::hasKey(line, "WINDOW:")) windows.emplace_back(platform::textValue(line, "WINDOW:"));
   }
-  const std::vector<std::string> expected = {"mainForm",      "regPanel",   "eventPanel",    "schedulePanel",
-                                             "timingPanel",   "protPanel",  "lvCompetitors", "lvClasses",
-                                             "lvSchedule"};
+  const std::vector<std::string> expected = {"mainForm",  "regPanel",      "eventPanel", "schedulePanel", "timingPanel",
+                                             "protPanel", "lvCompetitors", "lvClasses",  "lvSchedule"};
   EXPECT_EQ(windows, expected);
 }
 

@@ -18,9 +18,9 @@ TEST(Guid, NewGuidsHaveTheRegistryFormAndDiffer) {
 
 TEST(Guid, OnlyTheRegistryFormIsAGuidText) {
   EXPECT_TRUE(platform::isGuidText("{0123abcd-89AB-CDEF-0123-456789ABCDEF}"));
-  for (const char* text : {"", "Default", "0123ABCD-89AB-CDEF-0123-456789ABCDEF", "{0123ABCD-89AB-CDEF-0123-456789ABCDE}",
-                           "{0123ABCD-89AB-CDEF-0123-456789ABCDEG}", "{0123ABCD+89AB-CDEF-0123-456789ABCDEF}",
-                           "{0123ABCD-89AB-CDEF-0123-456789ABCDEF}x"}) {
+  for (const char* text : {"", "Default", "0123ABCD-89AB-CDEF-0123-456789ABCDEF",
+                           "{0123ABCD-89AB-CDEF-0123-456789ABCDE}", "{0123ABCD-89AB-CDEF-0123-456789ABCDEG}",
+                           "{0123ABCD+89AB-CDEF-0123-456789ABCDEF}", "{0123ABCD-89AB-CDEF-0123-456789ABCDEF}x"}) {
     EXPECT_FALSE(platform::isGuidText(text)) << text;
   }
 }
