@@ -123,6 +123,11 @@ TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   ActionList1 = ui_->ActionList1;
   ActionList1->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
   mRunSettings = ui_->mRunSettings;
+  for (kqt::TFileRequest* request : {&sdExportRace, &odImportRace}) {
+    request->filter = QStringLiteral("Данные гонки (*.sr)");
+    request->defaultSuffix = QStringLiteral("sr");
+  }
+  sdExportRace.mode = kqt::TFileRequest::TMode::Save;
 
   // The left panes keep their width when the window is resized; the right ones take the rest.
   for (QSplitter* splitter : {Splitter1, Splitter2}) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/TDialogs.h"
+
 class QAction;
 class QActionGroup;
 class QColor;
@@ -88,6 +90,9 @@ class TmainForm : public QMainWindow {
   QMenu* lvSchedulePopup = nullptr;
   QAction* mRunSettings = nullptr;
   QActionGroup* ActionList1 = nullptr;
+  // The race archive's save and open dialogs, shown through the dialogs seam.
+  kqt::TFileRequest sdExportRace;
+  kqt::TFileRequest odImportRace;
 
   TRunWindowCalls runWindow;
   TOtherFormCalls otherForms;
