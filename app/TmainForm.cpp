@@ -137,6 +137,11 @@ TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   setPaneSize(Splitter1, 0, 489);
   setPaneSize(Splitter2, 0, 257);
 
+  buildScheduleList();
+  connectHandlers();
+}
+
+void TmainForm::buildScheduleList() {
   lvSchedule = new QTableView(gbSchedule);
   lvSchedule->setObjectName(QStringLiteral("lvSchedule"));
   scheduleModel_ = new TScheduleModel(*this);
@@ -162,7 +167,9 @@ TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   });
   connect(lvSchedule, &QAbstractItemView::doubleClicked, this, &TmainForm::lvScheduleDblClick);
   lvSchedule->installEventFilter(this);
+}
 
+void TmainForm::connectHandlers() {
   // The function keys reach the run window whichever page or control has the focus; Qt
   // holds an application shortcut back while a modal dialog blocks this window.
   for (QAction* action : ActionList1->actions()) addAction(action);

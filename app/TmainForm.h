@@ -144,6 +144,8 @@ class TmainForm : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void buildScheduleList();
+  void connectHandlers();
   std::string dataFolderPath() const;
   std::string defaultEventPath() const;
   // The controls whose geometry config.ini keeps: level 1, then level 3 (splitters left out).

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QItemSelectionModel>
 #include <QLayout>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 #include <fstream>
@@ -118,7 +119,19 @@ TEST_F(MainFormTest, RunSettingsFromTheScheduleRefreshTheDisplayedRun) {
 
   mainForm->mRunSettingsClick();  // no selection
   mainForm->lvSchedule->selectRow(1);
-  mainForm->mRunSettingsClick();
+  {
+    // The pop-up menu of the list, its one item chosen as a click would.
+    ScriptedDialogs script;
+    script.onMenu([](QMenu& menu) {
+      EXPECT_EQ(menu.objectName(), QStringLiteral("lvSchedulePopup"));
+      EXPECT_EQ(menu.actions().size(), 1);
+      QAction* item = menu.actions().value(0);
+      EXPECT_EQ(item->text(), QStringLiteral("Настройки заезда"));
+      item->trigger();
+      return item;
+    });
+    emit mainForm->lvSchedule->customContextMenuRequested(QPoint(5, 5));
+  }
   found = false;
   mainForm->mRunSettingsClick();
   EXPECT_EQ(opened, (std::vector<TRun*>{runs[1], runs[1]}));
