@@ -163,8 +163,12 @@ TEST_F(MainFormTest, FunctionKeysReachTheRunWindowFromEveryPageButNotPastAModalD
     auto* combo = new QComboBox(panel);
     combo->setObjectName(QStringLiteral("combo"));
     combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    auto* editable = new QComboBox(panel);
+    editable->setObjectName(QStringLiteral("editableCombo"));
+    editable->setEditable(true);
     panel->layout()->addWidget(list);
     panel->layout()->addWidget(combo);
+    panel->layout()->addWidget(editable);
   }
   mainForm->show();
   QApplication::setActiveWindow(mainForm);
@@ -175,7 +179,8 @@ TEST_F(MainFormTest, FunctionKeysReachTheRunWindowFromEveryPageButNotPastAModalD
   for (QWidget* page : {mainForm->tsRegPage, mainForm->tsTimingPage, mainForm->tsReports}) {
     mainForm->mainPageControl->setCurrentWidget(page);
     std::vector<QWidget*> targets{page->findChild<QTableView*>(QStringLiteral("list")),
-                                  page->findChild<QComboBox*>(QStringLiteral("combo"))};
+                                  page->findChild<QComboBox*>(QStringLiteral("combo")),
+                                  page->findChild<QComboBox*>(QStringLiteral("editableCombo"))};
     if (page == mainForm->tsTimingPage) targets.push_back(mainForm->lvSchedule);
     for (QWidget* target : targets) {
       ASSERT_NE(target, nullptr);
