@@ -15,8 +15,12 @@ constexpr std::uint32_t WM_APP = 0x8000;
 
 }  // namespace platform
 
-// The program's messages to the run window.
+// The program's messages to the run window. The companion libraries' C header
+// (timing/ControllerInterface.h) defines the same two of them; whichever comes first does.
+#ifndef KESTROVA_CONTROLLER_MESSAGES
+#define KESTROVA_CONTROLLER_MESSAGES
 constexpr std::uint32_t WM_CONTROLLER_EVENT = platform::WM_USER + 4000;
+constexpr std::uint32_t WM_SCOREBOARD_EVENT = platform::WM_APP + 7;
+#endif
 constexpr std::uint32_t WM_PENALIZATION_UPDATE = platform::WM_USER + 6000;
 constexpr std::uint32_t WM_RESULTS_CLIENTS_CHANGED = platform::WM_USER + 9000;
-constexpr std::uint32_t WM_SCOREBOARD_EVENT = platform::WM_APP + 7;
