@@ -1,26 +1,23 @@
 #include "app/TmainForm.h"
 
-#include <QAbstractTableModel>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
 #include <QComboBox>
 #include <QFont>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
-#include <QTableView>
 
 #include "app/TDataFolders.h"
 #include "app/TrMonitorSettingsForm.h"
 #include "controls/QtPrompts.h"
 #include "controls/QtText.h"
 #include "controls/TDialogs.h"
+#include "controls/TEditableListView.h"
 #include "core/RunFlags.h"
 #include "core/TRun.h"
 #include "event/TSportEvent.h"
@@ -32,56 +29,6 @@
 #pragma GCC diagnostic pop
 
 TmainForm* mainForm = nullptr;
-
-// The schedule list's rows: owner data, asked of the main window row by row.
-class TScheduleModel : public QAbstractTableModel {
- public:
-  explicit TScheduleModel(TmainForm& form) : QAbstractTableModel(&form), form_(form) {}
-
-  void setRowCount(int count) {
-    count = std::max(count, 0);
-    if (count > rows_) {
-      beginInsertRows({}, rows_, count - 1);
-      rows_ = count;
-      endInsertRows();
-    } else if (count < rows_) {
-      beginRemoveRows({}, count, rows_ - 1);
-      rows_ = count;
-      endRemoveRows();
-    }
-  }
-
-  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
-  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 3; }
-
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= rows_) return {};
-    if (role == Qt::DisplayRole) {
-      std::vector<QString> cells;
-      form_.lvScheduleData(index.row(), cells);
-      const auto column = static_cast<std::size_t>(index.column());
-      return column < cells.size() ? cells[column] : QString();
-    }
-    if (role == Qt::FontRole || role == Qt::ForegroundRole) {
-      QFont font = form_.lvSchedule->font();
-      QColor color(Qt::black);
-      form_.lvScheduleGetFontForItem(index.row(), font, color);
-      if (role == Qt::FontRole) return font;
-      return color;
-    }
-    return {};
-  }
-
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const QString kCaptions[] = {QStringLiteral("Время"), QStringLiteral("Событие"), QStringLiteral("Группа")};
-    return section >= 0 && section < 3 ? kCaptions[section] : QString();
-  }
-
- private:
-  TmainForm& form_;
-  int rows_ = 0;
-};
 
 namespace {
 
@@ -142,31 +89,24 @@ TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
 }
 
 void TmainForm::buildScheduleList() {
-  lvSchedule = new QTableView(gbSchedule);
+  lvSchedule = new TEditableListView(gbSchedule);
   lvSchedule->setObjectName(QStringLiteral("lvSchedule"));
-  scheduleModel_ = new TScheduleModel(*this);
-  lvSchedule->setModel(scheduleModel_);
-  lvSchedule->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvSchedule->setColumns({{QStringLiteral("Время"), 60, taLeftJustify, 0},
+                          {QStringLiteral("Событие"), 90, taLeftJustify, 0},
+                          {QStringLiteral("Группа"), 90, taLeftJustify, 0}});
   lvSchedule->setSelectionMode(QAbstractItemView::SingleSelection);
-  lvSchedule->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvSchedule->setShowGrid(true);
-  lvSchedule->verticalHeader()->hide();
-  lvSchedule->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  lvSchedule->verticalHeader()->setDefaultSectionSize(lvSchedule->fontMetrics().height() + 4);
-  lvSchedule->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  lvSchedule->setColumnWidth(0, 60);
-  lvSchedule->setColumnWidth(1, 90);
-  lvSchedule->setColumnWidth(2, 90);
   gbSchedule->layout()->addWidget(lvSchedule);
   lvSchedulePopup = new QMenu(lvSchedule);
   lvSchedulePopup->setObjectName(QStringLiteral("lvSchedulePopup"));
   lvSchedulePopup->addAction(mRunSettings);
-  lvSchedule->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(lvSchedule, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    kqt::dialogs().execMenu(*lvSchedulePopup, lvSchedule->viewport()->mapToGlobal(at));
-  });
-  connect(lvSchedule, &QAbstractItemView::doubleClicked, this, &TmainForm::lvScheduleDblClick);
-  lvSchedule->installEventFilter(this);
+  lvSchedule->setPopupMenu(lvSchedulePopup);
+  lvSchedule->OnData = [this](TListItem& item) { lvScheduleData(item); };
+  lvSchedule->OnGetFontForItem = [this](int row, QFont& font, QColor& color) {
+    lvScheduleGetFontForItem(row, font, color);
+  };
+  lvSchedule->OnDblClick = [this] { lvScheduleDblClick(); };
+  lvSchedule->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { lvScheduleKeyDown(key, shift); };
 }
 
 void TmainForm::connectHandlers() {
@@ -293,14 +233,14 @@ int TmainForm::paneSize(const QSplitter* splitter, int pane) const {
   return splitter->sizes().value(pane);
 }
 
-void TmainForm::setScheduleRowCount(int rowCount) { scheduleModel_->setRowCount(rowCount); }
+void TmainForm::setScheduleRowCount(int rowCount) { lvSchedule->setItemCount(std::max(rowCount, 0)); }
 
-void TmainForm::lvScheduleData(int row, std::vector<QString>& cells) const {
-  cells.clear();
+void TmainForm::lvScheduleData(TListItem& item) const {
+  const int row = item.Index;
   if (currentEvent == nullptr || row < 0 || row >= currentEvent->scheduleCount()) return;
-  cells.push_back(kqt::fromAnsi(currentEvent->getScheduleTimeText(row)));
-  cells.push_back(kqt::fromAnsi(currentEvent->getScheduleRunName(row)));
-  cells.push_back(kqt::fromAnsi(currentEvent->getScheduleGroupName(row)));
+  item.Caption = kqt::fromAnsi(currentEvent->getScheduleTimeText(row));
+  item.SubItems << kqt::fromAnsi(currentEvent->getScheduleRunName(row))
+                << kqt::fromAnsi(currentEvent->getScheduleGroupName(row));
 }
 
 void TmainForm::lvScheduleGetFontForItem(int row, QFont& font, QColor& color) const {
@@ -317,8 +257,8 @@ void TmainForm::lvScheduleGetFontForItem(int row, QFont& font, QColor& color) co
 }
 
 int TmainForm::selectedScheduleRow() const {
-  const QModelIndexList rows = lvSchedule->selectionModel()->selectedRows();
-  return rows.isEmpty() ? -1 : rows.constFirst().row();
+  const int row = lvSchedule->getSelectedItem();
+  return row >= 0 && lvSchedule->selectionModel()->isRowSelected(row, {}) ? row : -1;
 }
 
 void TmainForm::lvScheduleDblClick() {
@@ -331,18 +271,15 @@ void TmainForm::lvScheduleDblClick() {
   lvSchedule->viewport()->update();
 }
 
-void TmainForm::lvScheduleKeyDown(int key) {
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) lvScheduleDblClick();
+void TmainForm::lvScheduleKeyDown(int& key, Qt::KeyboardModifiers) {
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+  lvScheduleDblClick();
+  key = 0;
 }
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
     if (auto* splitter = qobject_cast<QSplitter*>(watched)) applyPaneSizes(splitter);
-  }
-  if (watched == lvSchedule && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    lvScheduleKeyDown(key);
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -24,10 +24,10 @@ class QGroupBox;
 class QMenu;
 class QSplitter;
 class QTabWidget;
-class QTableView;
 class TRun;
 class TSportEvent;
-class TScheduleModel;
+class TEditableListView;
+struct TListItem;
 struct TConfigContents;
 struct TConfigSettings;
 
@@ -86,7 +86,7 @@ class TmainForm : public QMainWindow {
   QSplitter* Splitter1 = nullptr;
   QSplitter* Splitter2 = nullptr;
   QGroupBox* gbSchedule = nullptr;
-  QTableView* lvSchedule = nullptr;
+  TEditableListView* lvSchedule = nullptr;
   QMenu* lvSchedulePopup = nullptr;
   QAction* mRunSettings = nullptr;
   QActionGroup* ActionList1 = nullptr;
@@ -116,14 +116,14 @@ class TmainForm : public QMainWindow {
 
   // The schedule list shows rowCount rows of the open event's schedule.
   void setScheduleRowCount(int rowCount);
-  void lvScheduleData(int row, std::vector<QString>& cells) const;
+  void lvScheduleData(TListItem& item) const;
   void lvScheduleGetFontForItem(int row, QFont& font, QColor& color) const;
   // The selected schedule row, -1 for none.
   int selectedScheduleRow() const;
 
  public slots:
   void lvScheduleDblClick();
-  void lvScheduleKeyDown(int key);
+  void lvScheduleKeyDown(int& key, Qt::KeyboardModifiers shift);
   void mRunSettingsClick();
   void mainPageControlChange(int index);
   void D1Click();
@@ -162,7 +162,6 @@ class TmainForm : public QMainWindow {
   int paneSize(const QSplitter* splitter, int pane) const;
 
   std::unique_ptr<Ui::TmainForm> ui_;
-  TScheduleModel* scheduleModel_ = nullptr;
   bool started_ = false;
   std::map<const QSplitter*, std::map<int, int>> pendingPaneSizes_;
   // The show-sectors switch as read, written back while no run window holds it.

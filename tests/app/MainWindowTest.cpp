@@ -2,18 +2,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFont>
 #include <QItemSelectionModel>
 #include <QLayout>
 #include <QMenu>
-#include <QTableView>
 #include <QTest>
 #include <fstream>
 #include <stdexcept>
 
 #include "app/TKestrovaApplication.h"
 #include "controls/QtText.h"
+#include "controls/TEditableListView.h"
 #include "core/RunFlags.h"
 #include "core/TRun.h"
 #include "platform/FileSystem.h"
@@ -70,12 +71,9 @@ TEST_F(MainFormTest, ScheduleRowsShowTheActiveRunBoldAndTheRunStateInColour) {
     EXPECT_EQ(font.bold(), c.bold);
     EXPECT_EQ(kqt::toTColor(colour), c.colour);
   }
-  std::vector<QString> cells;
-  mainForm->lvScheduleData(1, cells);
-  EXPECT_EQ(cells,
-            (std::vector<QString>{QStringLiteral("11:00"), QStringLiteral("Заезд 2"), QStringLiteral("Группа А")}));
-  mainForm->lvScheduleData(99, cells);
-  EXPECT_TRUE(cells.empty());
+  const TListItem row = mainForm->lvSchedule->itemData(1);
+  EXPECT_EQ(row.Caption, QStringLiteral("11:00"));
+  EXPECT_EQ(row.SubItems, (QStringList{QStringLiteral("Заезд 2"), QStringLiteral("Группа А")}));
 }
 
 TEST_F(MainFormTest, ADoubleClickOrEnterShowsTheRowsRunOnTheTimingPage) {
@@ -88,16 +86,19 @@ TEST_F(MainFormTest, ADoubleClickOrEnterShowsTheRowsRunOnTheTimingPage) {
   mainForm->runWindow.bringToFront = [&] { ++fronts; };
 
   mainForm->lvScheduleDblClick();  // no row selected: nothing
-  mainForm->lvScheduleKeyDown(Qt::Key_Return);
+  int key = Qt::Key_Return;
+  mainForm->lvScheduleKeyDown(key, {});
   EXPECT_TRUE(shown.empty());
 
-  mainForm->lvSchedule->selectRow(2);
+  mainForm->lvSchedule->SelectItem(2, 0);
   mainForm->lvScheduleDblClick();
   EXPECT_EQ(mainForm->mainPageControl->currentWidget(), mainForm->tsTimingPage);
   mainForm->mainPageControl->setCurrentWidget(mainForm->tsRegPage);
-  mainForm->lvSchedule->selectRow(1);
-  mainForm->lvScheduleKeyDown(Qt::Key_Return);
-  mainForm->lvScheduleKeyDown(Qt::Key_Space);
+  mainForm->lvSchedule->SelectItem(1, 0);
+  QTest::keyClick(mainForm->lvSchedule, Qt::Key_Return);
+  key = Qt::Key_Space;
+  mainForm->lvScheduleKeyDown(key, {});
+  EXPECT_EQ(key, Qt::Key_Space);
   EXPECT_EQ(shown, (std::vector<TRun*>{runs[2], runs[1]}));
   EXPECT_EQ(fronts, 2);
   EXPECT_EQ(mainForm->mainPageControl->currentWidget(), mainForm->tsTimingPage);
@@ -118,7 +119,7 @@ TEST_F(MainFormTest, RunSettingsFromTheScheduleRefreshTheDisplayedRun) {
   mainForm->runWindow.refreshRun = [&](TRun* run) { refreshed.push_back(run); };
 
   mainForm->mRunSettingsClick();  // no selection
-  mainForm->lvSchedule->selectRow(1);
+  mainForm->lvSchedule->SelectItem(1, 0);
   {
     // The pop-up menu of the list, its one item chosen as a click would.
     ScriptedDialogs script;
@@ -130,7 +131,8 @@ TEST_F(MainFormTest, RunSettingsFromTheScheduleRefreshTheDisplayedRun) {
       item->trigger();
       return item;
     });
-    emit mainForm->lvSchedule->customContextMenuRequested(QPoint(5, 5));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(105, 105));
+    QApplication::sendEvent(mainForm->lvSchedule->viewport(), &click);
   }
   found = false;
   mainForm->mRunSettingsClick();
@@ -158,7 +160,7 @@ TEST_F(MainFormTest, FunctionKeysReachTheRunWindowFromEveryPageButNotPastAModalD
   mainForm->runWindow.formKeyDown = [&](int key) { keys.push_back(key); };
   // Stand-ins for the lists and combo boxes of the docked windows.
   for (QFrame* panel : {mainForm->regPanel, mainForm->timingPanel, mainForm->protPanel}) {
-    auto* list = new QTableView(panel);
+    auto* list = new TEditableListView(panel);
     list->setObjectName(QStringLiteral("list"));
     auto* combo = new QComboBox(panel);
     combo->setObjectName(QStringLiteral("combo"));
@@ -178,7 +180,7 @@ TEST_F(MainFormTest, FunctionKeysReachTheRunWindowFromEveryPageButNotPastAModalD
       {Qt::Key_F4, 115}, {Qt::Key_F5, 116}, {Qt::Key_F8, 119}, {Qt::Key_F9, 120}, {Qt::Key_F10, 121}};
   for (QWidget* page : {mainForm->tsRegPage, mainForm->tsTimingPage, mainForm->tsReports}) {
     mainForm->mainPageControl->setCurrentWidget(page);
-    std::vector<QWidget*> targets{page->findChild<QTableView*>(QStringLiteral("list")),
+    std::vector<QWidget*> targets{page->findChild<TEditableListView*>(QStringLiteral("list")),
                                   page->findChild<QComboBox*>(QStringLiteral("combo")),
                                   page->findChild<QComboBox*>(QStringLiteral("editableCombo"))};
     if (page == mainForm->tsTimingPage) targets.push_back(mainForm->lvSchedule);
@@ -302,7 +304,7 @@ TEST_F(MainFormTest, ClosingTheEventTellsTheHoldersOfRunPointersFirst) {
   EXPECT_EQ(mainForm->currentEvent, nullptr);
   EXPECT_TRUE(holder.runs.empty());
   EXPECT_EQ(holder.namesSeenAtClose.size(), 3u);
-  EXPECT_EQ(mainForm->lvSchedule->model()->rowCount(), 0);
+  EXPECT_EQ(mainForm->lvSchedule->itemCount(), 0);
   mainForm->closeCurrentEvent();  // none open: nothing
 
   // Saved on the way out; opening the folder again brings the runs and the active run back.
@@ -311,7 +313,7 @@ TEST_F(MainFormTest, ClosingTheEventTellsTheHoldersOfRunPointersFirst) {
   mainForm->openEventFolder(defaultFolder().string());
   ASSERT_NE(mainForm->currentEvent, nullptr);
   EXPECT_EQ(mainForm->currentEvent->scheduleCount(), 3);
-  EXPECT_EQ(mainForm->lvSchedule->model()->rowCount(), 3);
+  EXPECT_EQ(mainForm->lvSchedule->itemCount(), 3);
   ASSERT_EQ(timed.size(), 1u);
   ASSERT_NE(timed[0], nullptr);
   EXPECT_EQ(timed[0]->getRunName(), platform::utf8ToCp1251("Заезд 2"));
@@ -320,8 +322,12 @@ TEST_F(MainFormTest, ClosingTheEventTellsTheHoldersOfRunPointersFirst) {
 TEST_F(MainFormTest, RenderEachPageAndTheRMonitorDialog) {
   mainForm->FormShow();
   mainForm->currentEvent->setEventName(platform::utf8ToCp1251("Кубок города"));
-  addRuns(*mainForm->currentEvent, 4);
+  std::vector<TRun*> runs = addRuns(*mainForm->currentEvent, 4);
   mainForm->setScheduleRowCount(4);
+  // The first run finished, the second timed, the third shown.
+  runs[0]->setRunState(RUN_FINISHED);
+  mainForm->runWindow.activeRun = [&runs] { return runs[1]; };
+  mainForm->runWindow.displayedRun = [&runs] { return runs[2]; };
   mainForm->setWindowTitle(QStringLiteral("Kestrova - Кубок города"));
   mainForm->show();
   const char* names[] = {"mainForm-registration", "mainForm-timing", "mainForm-reports"};
