@@ -85,7 +85,9 @@ TConfigSettings TmainForm::configSettings() const {
   // With no event open (a start that failed half-way) the Default folder is the one to open.
   settings.eventPath = currentEvent != nullptr ? currentEvent->getEventFolder() : defaultEventPath();
   settings.state = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
-  const QRect normal = settings.state != 0 ? normalGeometry() : QRect(pos(), size());
+  // LEFT and TOP place the frame; the normal geometry of a maximised window is its client area.
+  const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+  const QRect normal = settings.state != 0 ? normalGeometry().translated(-frameOffset) : QRect(pos(), size());
   settings.mainWindow = {kqt::toUtf8Bytes(objectName()), normal.x(), normal.y(), normal.width(), normal.height()};
   for (QWidget* control : configControls()) {
     const QRect frame = control->geometry();
