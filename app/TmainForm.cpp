@@ -22,6 +22,7 @@
 #include "core/TRun.h"
 #include "event/TSportEvent.h"
 #include "platform/DataRoot.h"
+#include "reports/TemplateFolder.h"
 // The generated setupUi names its parameter like the form's global instance.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
@@ -54,6 +55,9 @@ TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   }
   if (platform::dataRoot().empty()) platform::setDataRoot(workOutDataRoot());
   applicationDataRoot = platform::dataRoot();
+  // A new user prints at once: the program's own templates go into an empty reports folder
+  // before any form lists the templates.
+  reports::installShippedTemplates();
 
   mainPageControl = ui_->mainPageControl;
   tsRegPage = ui_->tsRegPage;
