@@ -44,8 +44,8 @@ std::vector<TRun*> rebuildResultRuns(TSportEvent& event, const std::vector<TRun*
         TFreeCompetitor& competitor = event.freeCompetitor(f);
         if (!seats(*run, competitor)) continue;
         competitor.runs.push_back(run);
-        const bool listed = std::any_of(found.begin(), found.end(),
-                                        [&](const TRun* r) { return r->getRunId() == run->getRunId(); });
+        const bool listed =
+            std::any_of(found.begin(), found.end(), [&](const TRun* r) { return r->getRunId() == run->getRunId(); });
         if (!listed) found.push_back(run);
       }
     }

@@ -49,7 +49,8 @@ QString classDeleteQuestion(const QString& className) {
 
 QString competitorDeleteQuestion(int selectedCount, const QString& name) {
   if (selectedCount == 1) {
-    return QStringLiteral("Удалить данные участника\r\n  '") + name + QStringLiteral("'?\nВсе результаты будут утеряны!");
+    return QStringLiteral("Удалить данные участника\r\n  '") + name +
+           QStringLiteral("'?\nВсе результаты будут утеряны!");
   }
   return QStringLiteral("Удалить данные участников?\nВсе результаты будут утеряны!");
 }
@@ -73,7 +74,8 @@ std::vector<TDragRow> competitorDragRows(const TSportEvent& event, std::vector<i
   std::sort(selectedRows.begin(), selectedRows.end());
   std::vector<TDragRow> rows;
   for (int row : selectedRows) {
-    if (const TCompetitorInfo* info = event.getCompetitor(row)) rows.push_back({info->getId(), fromUtf16(info->getName())});
+    if (const TCompetitorInfo* info = event.getCompetitor(row))
+      rows.push_back({info->getId(), fromUtf16(info->getName())});
   }
   return rows;
 }

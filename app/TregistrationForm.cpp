@@ -102,9 +102,9 @@ void TregistrationForm::buildLists() {
   lvCompetitors->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lvCompetitors->setDragEnabled(true);
 
-  lvFreeCompetitors = makeList(GroupBox1, "lvFreeCompetitors",
-                               {{QStringLiteral("#"), 30, taLeftJustify, 0},
-                                {QStringLiteral("ФИО"), 120, taLeftJustify, 1}});
+  lvFreeCompetitors =
+      makeList(GroupBox1, "lvFreeCompetitors",
+               {{QStringLiteral("#"), 30, taLeftJustify, 0}, {QStringLiteral("ФИО"), 120, taLeftJustify, 1}});
   lvFreeCompetitors->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lvFreeCompetitors->setDragEnabled(true);
 }
@@ -414,8 +414,8 @@ void TregistrationForm::bRemoveCompetitorClick() {
   const std::vector<int> rows = selectedRows(lvCompetitors);
   if (current == nullptr || rows.empty()) return;
   const TCompetitorInfo* single = rows.size() == 1 ? current->getCompetitor(rows.front()) : nullptr;
-  const QString question = registration::competitorDeleteQuestion(static_cast<int>(rows.size()),
-                                                                   single != nullptr ? fromUtf16(single->getName()) : QString());
+  const QString question = registration::competitorDeleteQuestion(
+      static_cast<int>(rows.size()), single != nullptr ? fromUtf16(single->getName()) : QString());
   if (askYesNo(this, question, QStringLiteral("Требуется подтверждение"))) {
     for (int index : registration::removalIndexes(rows)) current->removeCompetitor(index);
     lvCompetitors->setItemCount(current->competitorCount());
@@ -486,7 +486,8 @@ void TregistrationForm::lvFreeCompetitorsData(TListItem& item) const {
   item.SubItems << kqt::fromAnsi(competitor.name);
   const int columns = static_cast<int>(lvFreeCompetitors->Columns().size());
   for (int c = 2; c < columns; ++c) {
-    item.SubItems << kqt::fromAnsi(freeCompetitorRunResult(competitor, *resultRuns.at(static_cast<std::size_t>(c - 2))));
+    item.SubItems << kqt::fromAnsi(
+        freeCompetitorRunResult(competitor, *resultRuns.at(static_cast<std::size_t>(c - 2))));
   }
 }
 
