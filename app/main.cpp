@@ -2,9 +2,12 @@
 // order, the message loop, and the windows deleted last-created first.
 
 #include "app/TKestrovaApplication.h"
+#include "app/TassignPointsForm.h"
 #include "app/TmainForm.h"
+#include "app/TnewSchemaDialog.h"
 #include "app/TrMonitorSettingsForm.h"
 #include "app/TregistrationForm.h"
+#include "app/TselectPointsSchemaForm.h"
 #include "controls/ProgramFont.h"
 #include "controls/QtPrompts.h"
 
@@ -21,7 +24,14 @@ int main(int argc, char* argv[]) {
     // competitorPenalizationForm, registrationForm, rMonitorSettingsForm,
     // penalizationListForm, startingGridForm, printGridPreview.
     mainForm = new TmainForm;
+    assignPointsForm = new TassignPointsForm(mainForm);
+    newSchemaDialog = new TnewSchemaDialog(mainForm);
+    selectPointsSchemaForm = new TselectPointsSchemaForm(mainForm);
     registrationForm = new TregistrationForm(mainForm);
+    registrationForm->calls.pointsSchemasDialogWithoutRun = [] {
+      assignPointsForm->run = nullptr;
+      return static_cast<QDialog*>(assignPointsForm);
+    };
     rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
 
     mainForm->show();
@@ -35,6 +45,12 @@ int main(int argc, char* argv[]) {
   rMonitorSettingsForm = nullptr;
   delete registrationForm;
   registrationForm = nullptr;
+  delete selectPointsSchemaForm;
+  selectPointsSchemaForm = nullptr;
+  delete newSchemaDialog;
+  newSchemaDialog = nullptr;
+  delete assignPointsForm;
+  assignPointsForm = nullptr;
   // In the event editor's place: the open event is deleted (and so saved) after the run
   // window has stopped timing it.
   if (mainForm != nullptr) mainForm->closeCurrentEvent();

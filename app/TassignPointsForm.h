@@ -1,0 +1,93 @@
+#pragma once
+// The window "Начисление очков": the points schemas of the data folder (shared by every
+// event), the schema of each class of `run`, and the points of the run's competitors, awarded
+// from the schemas, cleared or typed by hand. The lists answer from mainForm->currentEvent
+// and `run` at every paint and command, so passings that arrive while the window is open are
+// seen at once. User-interface thread only.
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMimeData;
+class QPushButton;
+class QSplitter;
+class TEditableListView;
+class TRun;
+class TRunCompetitor;
+class TSportEvent;
+struct TListItem;
+
+namespace Ui {
+class TassignPointsForm;
+}
+
+class TassignPointsForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  // What a schema row dragged out of lvSchemasList carries: the row as decimal text.
+  static const QString schemaRowMimeType;
+
+  explicit TassignPointsForm(QWidget* parent = nullptr);
+  ~TassignPointsForm() override;
+
+  TEditableListView* lvCompetitorsList = nullptr;
+  TEditableListView* lvClassesList = nullptr;
+  TEditableListView* lvSchemasList = nullptr;
+  QPushButton* bAssignPoints = nullptr;
+  QPushButton* Button2 = nullptr;  // "Обнулить"
+  QPushButton* bClearScheme = nullptr;
+  QPushButton* bSelectScheme = nullptr;  // hidden, no handler
+  QPushButton* bNewSchema = nullptr;
+  QPushButton* bEditSchema = nullptr;
+  QPushButton* bDeleteSchema = nullptr;
+  QPushButton* Button1 = nullptr;  // "Закрыть"
+  QSplitter* Splitter1 = nullptr;
+  QSplitter* Splitter2 = nullptr;
+
+  // The run whose classes and competitors are shown (not owned); null: the schemas only.
+  // The opener sets it before showing the window.
+  TRun* run = nullptr;
+  // TrunForm::refreshResults of the run window, set by main when the run window exists.
+  std::function<void()> refreshResults;
+
+  void lvSchemasListData(TListItem& item) const;
+  void lvClassesListData(TListItem& item) const;
+  void lvCompetitorsListData(TListItem& item) const;
+  // The competitor of the cell being opened is the one a typed value goes to.
+  void lvCompetitorsListBeforeEdit(int itemIndex, int subItemIndex);
+  void lvCompetitorsListDataChanged(int itemIndex, int subItemIndex, const QString& text, int dataIndex);
+  void lvSchemasListStartDrag(QMimeData& mime) const;
+  void lvClassesListDragOver(QObject* source, const QMimeData* mime, int x, int y, bool& accept);
+  void lvClassesListDragDrop(QObject* source, const QMimeData* mime, int x, int y);
+
+ public slots:
+  void FormShow();
+  void bNewSchemaClick();
+  void bEditSchemaClick();
+  void bDeleteSchemaClick();
+  void lvClassesListDblClick();
+  void bAssignPointsClick();
+  void Button2Click();
+  void bClearSchemeClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void buildLists();
+  void connectHandlers();
+  std::vector<int> selectedRows(const TEditableListView* list) const;
+  // The run's event after every finished change of points.
+  void pointsChanged(bool save);
+  static TSportEvent* event();
+
+  std::unique_ptr<Ui::TassignPointsForm> ui_;
+  // The cell of lvCompetitorsList being edited and the competitor it showed when opened.
+  int editedRow = -1;
+  TRunCompetitor* editedCompetitor = nullptr;
+};
+
+extern TassignPointsForm* assignPointsForm;
