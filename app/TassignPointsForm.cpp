@@ -347,6 +347,8 @@ void TassignPointsForm::bAssignPointsClick() {
 }
 
 void TassignPointsForm::Button2Click() {
+  // Without a run there is nothing to clear, so nothing to ask either.
+  if (run == nullptr) return;
   const pointsRules::TClassCommand command =
       pointsRules::clearCommand(lvClassesList->itemCount(), selectedRows(lvClassesList));
   if (!askYesNo(this, QStringLiteral("Обнулить очки?"))) return;
