@@ -152,9 +152,8 @@ void TassignPointsForm::showEvent(QShowEvent* event) {
 
 void TassignPointsForm::FormShow() {
   const TSportEvent* current = event();
-  lvSchemasList->setItemCount(current != nullptr && current->pointsSchemas != nullptr
-                                  ? current->pointsSchemas->schemaCount()
-                                  : 0);
+  lvSchemasList->setItemCount(
+      current != nullptr && current->pointsSchemas != nullptr ? current->pointsSchemas->schemaCount() : 0);
   lvClassesList->setItemCount(run != nullptr ? run->classCount() : 0);
   lvCompetitorsList->setItemCount(run != nullptr ? run->competitorCount() : 0);
   editedRow = -1;

@@ -80,7 +80,8 @@ class TassignPointsForm : public QDialog {
   void buildLists();
   void connectHandlers();
   std::vector<int> selectedRows(const TEditableListView* list) const;
-  // The run's event after every finished change of points.
+  // After points changed: the competitors repainted, the run window's results refreshed and,
+  // with save, the event saved in full.
   void pointsChanged(bool save);
   static TSportEvent* event();
 

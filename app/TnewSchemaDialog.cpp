@@ -18,8 +18,7 @@
 
 TnewSchemaDialog* newSchemaDialog = nullptr;
 
-TnewSchemaDialog::TnewSchemaDialog(QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::TnewSchemaDialog>()) {
+TnewSchemaDialog::TnewSchemaDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TnewSchemaDialog>()) {
   ui_->setupUi(this);
   eName = ui_->eName;
   lvSchema = ui_->lvSchema;
@@ -27,8 +26,8 @@ TnewSchemaDialog::TnewSchemaDialog(QWidget* parent)
   Button1 = ui_->Button1;
   Button2 = ui_->Button2;
   setFixedSize(315, 437);
-  lvSchema->setColumns({{QStringLiteral("Место"), 60, taLeftJustify, 0},
-                        {QStringLiteral("Количество очков"), 120, taLeftJustify, 1}});
+  lvSchema->setColumns(
+      {{QStringLiteral("Место"), 60, taLeftJustify, 0}, {QStringLiteral("Количество очков"), 120, taLeftJustify, 1}});
   lvSchema->setShowGrid(true);
   lvSchema->setSelectionMode(QAbstractItemView::SingleSelection);
   lvSchema->OnData = [this](TListItem& item) { lvSchemaData(item); };

@@ -18,12 +18,9 @@ TEST(PointsRulesTest, ClassCommandsTakeTheSelectedRowsOrAllAndAskAsTheCommandSay
     TClassCommand clear;
   };
   const Case cases[] = {
-      {0, {}, {{}, false}, {{}, true}},
-      {1, {}, {{0}, false}, {{0}, true}},
-      {1, {0}, {{0}, false}, {{0}, true}},
-      {2, {}, {{0, 1}, true}, {{0, 1}, true}},
-      {2, {1}, {{1}, false}, {{1}, true}},
-      {3, {2, 0, 2}, {{0, 2}, false}, {{0, 2}, true}},
+      {0, {}, {{}, false}, {{}, true}},    {1, {}, {{0}, false}, {{0}, true}},
+      {1, {0}, {{0}, false}, {{0}, true}}, {2, {}, {{0, 1}, true}, {{0, 1}, true}},
+      {2, {1}, {{1}, false}, {{1}, true}}, {3, {2, 0, 2}, {{0, 2}, false}, {{0, 2}, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.classRows << " rows, " << c.selected.size() << " selected");
@@ -48,9 +45,9 @@ TEST_F(PointsValueTest, OnlyAFiniteNumberIsAPointsValue) {
     std::optional<float> value;
   };
   const Case cases[] = {
-      {u"12,5", 12.5f}, {u"12.5", 12.5f}, {u" 7 ", 7.0f},     {u"-3", -3.0f},        {u"0", 0.0f},
-      {u"abc", {}},     {u"nan", {}},     {u"NAN", {}},       {u"inf", {}},          {u"-infinity", {}},
-      {u"1e39", {}},    {u"", {}},        {u"   ", {}},       {u"3.4e38", 3.4e38f},
+      {u"12,5", 12.5f}, {u"12.5", 12.5f}, {u" 7 ", 7.0f}, {u"-3", -3.0f},       {u"0", 0.0f},
+      {u"abc", {}},     {u"nan", {}},     {u"NAN", {}},   {u"inf", {}},         {u"-infinity", {}},
+      {u"1e39", {}},    {u"", {}},        {u"   ", {}},   {u"3.4e38", 3.4e38f},
   };
   for (const Case& c : cases) {
     const QString text = QString::fromUtf16(c.text);
@@ -65,9 +62,19 @@ TEST_F(PointsValueTest, APlacesCountIsAWholeNumberUpToAThousand) {
     std::optional<int> places;
   };
   const Case cases[] = {
-      {u"5", 5},          {u" 12 ", 12},      {u"1000", 1000},        {u"0", 0},          {u"-3", 0},
-      {u"x", {}},         {u"5.5", {}},       {u"5,5", {}},           {u"", {}},          {u"1001", {}},
-      {u"2000000000", {}}, {u"99999999999", {}}, {u"99999999999999999999999", {}},
+      {u"5", 5},
+      {u" 12 ", 12},
+      {u"1000", 1000},
+      {u"0", 0},
+      {u"-3", 0},
+      {u"x", {}},
+      {u"5.5", {}},
+      {u"5,5", {}},
+      {u"", {}},
+      {u"1001", {}},
+      {u"2000000000", {}},
+      {u"99999999999", {}},
+      {u"99999999999999999999999", {}},
   };
   for (const Case& c : cases) {
     const QString text = QString::fromUtf16(c.text);

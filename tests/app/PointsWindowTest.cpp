@@ -275,7 +275,7 @@ TEST_F(PointsWindowTest, TypedPointsUnderARussianLocale) {
     const char16_t* text;
     const char16_t* shown;  // null: unchanged
   };
-  const Case cases[] = {{u"12,5", u"12.5"}, {u"12.5", u"12.5"}, {u" 7 ", u"7"}, {u"abc", nullptr},
+  const Case cases[] = {{u"12,5", u"12.5"}, {u"12.5", u"12.5"}, {u" 7 ", u"7"},     {u"abc", nullptr},
                         {u"nan", nullptr},  {u"inf", nullptr},  {u"1e39", nullptr}, {u"", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
@@ -390,7 +390,7 @@ TEST_F(PointsWindowTest, PlacesReplaceThePointsWithZerosUpToAThousand) {
     const char16_t* text;
     int rows;  // -1: unchanged
   };
-  const Case cases[] = {{u"5", 5},   {u"0", 0},     {u"-3", 0},          {u"x", -1},           {u"5.5", -1},
+  const Case cases[] = {{u"5", 5},     {u"0", 0},           {u"-3", 0},           {u"x", -1},     {u"5.5", -1},
                         {u"1001", -1}, {u"2000000000", -1}, {u"99999999999", -1}, {u"1000", 1000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
