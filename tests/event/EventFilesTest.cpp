@@ -171,6 +171,50 @@ TEST_F(EventFiles, RoundTrip) {
                        firstReg.substr(competitors));
 }
 
+// Multi-line texts come back as they were, empty first and last lines included, however often
+// they are saved and read; the records written for them stay as they always were.
+TEST_F(EventFiles, MultiLineTextsKeepTheirEmptyFirstAndLastLines) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> records;  // the lines written for it
+  };
+  const Case cases[] = {
+      {"\r\nSecond", {"", "Second"}},
+      {"First\r\n\r\n", {"First", ""}},
+      {"\r\n\r\nMiddle\r\n\r\n", {"", "", "Middle", ""}},
+      {"\r\n", {""}},
+      {"A\r\n\r\nB", {"A", "", "B"}},
+      {"One", {"One"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    fs::remove_all(folder());
+    {
+      auto event = open();
+      event->setEventName(c.text);
+      event->setRaceChief(c.text);
+      event->setOrganizators(c.text);
+      Vantor::TGroup* group = event->addGroup("g");  // saves
+      event->addRun(group, "r")->setPrintHeader(c.text);
+      event->save(std::string(), 0);
+    }
+    std::string records;
+    for (const std::string& line : c.records) records += crlf("EVENT:" + z(line) + "\n");
+    const std::string written = evt();
+    EXPECT_EQ(written.substr(0, records.size()), records);
+    for (int round = 0; round < 2; ++round) {
+      auto back = open();
+      EXPECT_EQ(back->getEventName(), c.text);
+      EXPECT_EQ(back->getRaceChief(), c.text);
+      EXPECT_EQ(back->getOrganizators(), c.text);
+      ASSERT_EQ(back->groupCount(), 1);
+      EXPECT_EQ(back->getGroup(0)->runAt(0)->getPrintHeader(), c.text);
+      back.reset();  // saves
+      EXPECT_EQ(evt(), written);
+    }
+  }
+}
+
 TEST_F(EventFiles, HeaderOnlySave) {
   auto event = open();
   fill(*event);
@@ -332,6 +376,31 @@ TEST_F(EventFiles, DamagedInput) {
          ASSERT_EQ(e.protocolCount(), 2);
          EXPECT_EQ(e.getProtocolName(0), "P");
          EXPECT_EQ(e.getProtocolName(1), "Q");
+       }},
+      {"lines inside a group that only begin like event records",
+       "STARTDATE:" + z("01.06.2024") + "\nGROUPID:1\nGROUPNAME:" + z("one") + "\nGROUPIX:1\n" +
+           runBlock.substr(0, runBlock.find("RUNNAME:")) + "GROUPID:7x\nPROTOCOL:damaged\nENDEVENTS\n" +
+           runBlock.substr(runBlock.find("RUNNAME:")) + "PROTOCOL:" + z("P") + "tail\n" +
+           eventtest::defaultRunBlock(2, "q", "01.06.2024 10:00") + "ENDGROUP" + z("") + "\nENDEVENT" + z("") + "\n",
+       std::nullopt,
+       [](TSportEvent& e) {
+         ASSERT_EQ(e.groupCount(), 1);
+         ASSERT_EQ(e.getGroup(0)->runCount(), 2);
+         EXPECT_EQ(e.getGroup(0)->runAt(0)->getRunName(), "r");
+         EXPECT_EQ(e.getGroup(0)->runAt(0)->getStartDate(), *platform::encodeDate(2023, 7, 5));
+         EXPECT_EQ(e.getGroup(0)->runAt(1)->getRunId(), 2);
+         EXPECT_EQ(e.getStartDate(), *platform::encodeDate(2024, 6, 1));
+         EXPECT_EQ(e.protocolCount(), 0);
+       }},
+      {"a report template with bytes after a zero byte",
+       "GROUPID:1\nGROUPNAME:" + z("one") + "\n" + runBlock.substr(0, runBlock.find("PRINTTEMPLATE:")) +
+           "PRINTTEMPLATE:" + z("kart.xml") + "junk\n" + runBlock.substr(runBlock.find("STARTDATE:")) + "ENDGROUP" +
+           z("") + "\nENDEVENT" + z("") + "\n",
+       std::nullopt,
+       [](TSportEvent& e) {
+         ASSERT_EQ(e.groupCount(), 1);
+         ASSERT_EQ(e.getGroup(0)->runCount(), 1);
+         EXPECT_EQ(e.getGroup(0)->runAt(0)->getReportTemplate(), "kart.xml");
        }},
       {"a group without its end record before the next group",
        "GROUPID:1\nGROUPNAME:" + z("one") + "\n" + runBlock + group4 + "ENDEVENT" + z("") + "\n", std::nullopt,
