@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <random>
 #include <set>
 
@@ -445,6 +447,57 @@ TEST_F(EventFiles, LeftoverTemporaryFilesAreIgnored) {
   auto event = open();
   EXPECT_EQ(event->getEventPlace(), "real");
   EXPECT_EQ(event->lastRunId(), 0);
+}
+
+TEST_F(EventFiles, TheProgramsLeftoverTemporaryFilesGoWhenTheFolderOpens) {
+  {
+    auto event = open();
+    event->setEventPlace("real");
+  }
+  const std::string saved = evt();
+  const std::string leftovers[] = {".default.evt.0123456789ab.part", ".default.reg.abcdefabcdef.part",
+                                   ".default.tmp.000000000000.part", ".0000001a.run.00000000ffff.part"};
+  const std::string others[] = {".notes.txt.0123456789ab.part", ".default.evt.12345.part",
+                                ".default.evt.0123456789AB.part", "default.evt.0123456789ab.part", "user.part"};
+  for (const std::string& name : leftovers) writeBytes(folder() / name, "torn");
+  for (const std::string& name : others) writeBytes(folder() / name, "kept");
+  auto event = open();
+  EXPECT_EQ(event->getEventPlace(), "real");
+  for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(folder() / name)) << name;
+  for (const std::string& name : others) EXPECT_EQ(readBytes(folder() / name), "kept") << name;
+  EXPECT_EQ(evt(), saved);
+}
+
+// The lock of an event can be taken again by the thread that holds it: a save from inside a
+// load (here a listener told of the runs the load drops) returns, and leaves the files that
+// are being read alone.
+TEST_F(EventFiles, ASaveFromInsideALoadNeitherHangsNorWrites) {
+  {
+    auto event = open();
+    fill(*event);
+  }
+  const std::string savedEvt = evt();
+  const std::string savedReg = reg();
+  auto event = open();
+  int saves = 0;
+  event->setRunsDestroyedListener([&](const std::vector<TRun*>&) {
+    ++saves;
+    event->save(std::string(), 0);
+    event->save((folder() / "elsewhere.evt").string(), 0);
+  });
+  auto loading = std::async(std::launch::async, [&] { event->load(std::string()); });
+  if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "a save inside a load hangs";
+    std::_Exit(1);  // the load can never end; nothing else can run
+  }
+  EXPECT_GT(saves, 0);
+  EXPECT_EQ(evt(), savedEvt);
+  EXPECT_EQ(reg(), savedReg);
+  EXPECT_FALSE(fs::exists(folder() / "elsewhere.evt"));
+  EXPECT_EQ(event->getEventFilePath(), (folder() / "default.evt").string());
+  ASSERT_EQ(event->groupCount(), 1);
+  EXPECT_EQ(event->getGroup(0)->runCount(), 1);
+  event->setRunsDestroyedListener(nullptr);
 }
 
 TEST_F(EventFiles, AFailedSaveLeavesThePreviousFiles) {
