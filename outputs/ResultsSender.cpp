@@ -104,27 +104,37 @@ void ResultsSender::setRows(TResultsFeedSource& source) {
     }
   }
   // Clients nearly always ask for the same keys: each distinct list's rows are built once and
-  // shared.
-  std::vector<
-      std::pair<std::vector<std::pair<std::u16string, std::string>>, std::shared_ptr<const std::vector<TResultsItem>>>>
-      built;
+  // shared. A list sent exactly as an earlier client sent it is matched without looking
+  // further.
+  using TRows = std::shared_ptr<const std::vector<TResultsItem>>;
+  std::vector<std::pair<const std::vector<std::u16string>*, TRows>> sentLists;
+  std::vector<std::pair<std::vector<std::pair<std::u16string, std::string>>, TRows>> built;
   for (TClientItem& client : clients_) {
     if (client.socket == -1) continue;
+    // The rows they replace are freed by the worker, off this thread.
+    if (client.rows) retiredRows_.push_back(std::move(client.rows));
+    auto sent =
+        std::find_if(sentLists.begin(), sentLists.end(), [&client](const auto& l) { return *l.first == client.keys; });
+    if (sent != sentLists.end()) {
+      client.rows = sent->second;
+      continue;
+    }
     auto keys = effectiveKeys(client.keys);
     auto same = std::find_if(built.begin(), built.end(), [&keys](const auto& b) { return b.first == keys; });
     if (same != built.end()) {
       client.rows = same->second;
-      continue;
+    } else {
+      auto rows = std::make_shared<std::vector<TResultsItem>>();
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!source.isRegistered(i)) continue;
+        TResultsItem row;
+        for (const auto& [key, ansiKey] : keys) row.values.emplace(key, source.values(i, ansiKey));
+        rows->push_back(std::move(row));
+      }
+      client.rows = rows;
+      built.emplace_back(std::move(keys), std::move(rows));
     }
-    auto rows = std::make_shared<std::vector<TResultsItem>>();
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!source.isRegistered(i)) continue;
-      TResultsItem row;
-      for (const auto& [key, ansiKey] : keys) row.values.emplace(key, source.values(i, ansiKey));
-      rows->push_back(std::move(row));
-    }
-    client.rows = rows;
-    built.emplace_back(std::move(keys), std::move(rows));
+    sentLists.emplace_back(&client.keys, client.rows);
   }
   updatePending_ = true;
 }
@@ -145,11 +155,14 @@ void ResultsSender::execute() {
     if (terminated_) return;
     bool refresh = false;
     bool update = false;
+    std::vector<std::shared_ptr<const std::vector<TResultsItem>>> retired;
     {
       std::lock_guard lock(mutex_);
       refresh = std::exchange(refreshPending_, false);
       update = std::exchange(updatePending_, false);
+      retired.swap(retiredRows_);
     }
+    retired.clear();
     if (refresh) sendRefresh(std::nullopt);
     if (update) sendUpdate();
     flushClients();
