@@ -268,10 +268,17 @@ void TRMonitorThread::setHeartbeat(std::int32_t lapsToGo, std::int32_t timeToGo,
 void TRMonitorThread::sendCompetitor(std::int32_t transponder, const std::u16string& name) {
   auto [firstName, lastName] = splitName(platform::utf16ToCp1251(name));
   std::lock_guard<std::mutex> lock(mutex_);
-  for (const TCompetitor& entry : raceTable_) {
-    if (entry.transponder == transponder) {
-      queueRecord(makeCompetitorRecord(entry.number, entry.transponder, firstName, lastName));
-      return;
+  const auto entry = std::find_if(raceTable_.begin(), raceTable_.end(),
+                                  [transponder](const TCompetitor& e) { return e.transponder == transponder; });
+  if (entry == raceTable_.end()) return;
+  queueRecord(makeCompetitorRecord(entry->number, entry->transponder, firstName, lastName));
+  // The names are what a client connecting later is greeted with; nothing else reads them.
+  for (std::vector<TCompetitor>* table : {&raceTable_, &practiceTable_}) {
+    for (TCompetitor& e : *table) {
+      if (e.transponder != transponder) continue;
+      e.firstName = firstName;
+      e.lastName = lastName;
+      break;
     }
   }
 }

@@ -75,7 +75,7 @@ class TRMonitorThread {
   // raceTime in seconds; flagState 0 green, 1 yellow, 2 red, 3 finish, 4 warm-up.
   void setHeartbeat(std::int32_t lapsToGo, std::int32_t timeToGo, std::int32_t raceTime, std::int32_t flagState);
   // An edited name: queues "$A" with the new name for the transponder's race-table entry
-  // (nothing when it has none); the entry itself keeps its old names.
+  // (nothing when it has none), and keeps it for the greeting of clients that connect later.
   void sendCompetitor(std::int32_t transponder, const std::u16string& name);
   // The serial mirror's port ("COM3" or a /dev/... path) and baud rate ("19200"); the mirror
   // reopens the port on its next pass.
