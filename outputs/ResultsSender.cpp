@@ -109,10 +109,10 @@ void ResultsSender::setRows(TResultsFeedSource& source) {
   using TRows = std::shared_ptr<const std::vector<TResultsItem>>;
   std::vector<std::pair<const std::vector<std::u16string>*, TRows>> sentLists;
   std::vector<std::pair<std::vector<std::pair<std::u16string, std::string>>, TRows>> built;
+  // The rows being replaced go first: the new ones reuse their memory at once.
+  for (TClientItem& client : clients_) client.rows.reset();
   for (TClientItem& client : clients_) {
     if (client.socket == -1) continue;
-    // The rows they replace are freed by the worker, off this thread.
-    if (client.rows) retiredRows_.push_back(std::move(client.rows));
     auto sent =
         std::find_if(sentLists.begin(), sentLists.end(), [&client](const auto& l) { return *l.first == client.keys; });
     if (sent != sentLists.end()) {
@@ -125,10 +125,13 @@ void ResultsSender::setRows(TResultsFeedSource& source) {
       client.rows = same->second;
     } else {
       auto rows = std::make_shared<std::vector<TResultsItem>>();
+      rows->reserve(count);
       for (std::size_t i = 0; i < count; ++i) {
         if (!source.isRegistered(i)) continue;
         TResultsItem row;
-        for (const auto& [key, ansiKey] : keys) row.values.emplace(key, source.values(i, ansiKey));
+        // The keys come in the map's own order.
+        for (const auto& [key, ansiKey] : keys)
+          row.values.emplace_hint(row.values.end(), key, source.values(i, ansiKey));
         rows->push_back(std::move(row));
       }
       client.rows = rows;
@@ -155,14 +158,11 @@ void ResultsSender::execute() {
     if (terminated_) return;
     bool refresh = false;
     bool update = false;
-    std::vector<std::shared_ptr<const std::vector<TResultsItem>>> retired;
     {
       std::lock_guard lock(mutex_);
       refresh = std::exchange(refreshPending_, false);
       update = std::exchange(updatePending_, false);
-      retired.swap(retiredRows_);
     }
-    retired.clear();
     if (refresh) sendRefresh(std::nullopt);
     if (update) sendUpdate();
     flushClients();

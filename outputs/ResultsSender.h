@@ -119,7 +119,7 @@ class ResultsSender {
   std::atomic<std::uint16_t> port_{0};
   std::atomic<bool> terminated_{false};
 
-  // Guards runInfo_, bestLap_, both pending flags, every slot of clients_ and retiredRows_. Only the
+  // Guards runInfo_, bestLap_, both pending flags and every slot of clients_. Only the
   // worker changes a slot's socket, so the worker reads sockets without it.
   mutable std::mutex mutex_;
   TRunInfo runInfo_;
@@ -127,8 +127,6 @@ class ResultsSender {
   bool refreshPending_ = false;
   bool updatePending_ = false;
   std::array<TClientItem, kClientSlots> clients_;
-  // Rows that setRows replaced, for the worker to free outside the mutex.
-  std::vector<std::shared_ptr<const std::vector<TResultsItem>>> retiredRows_;
 
   // Worker only.
   int udpSocket_ = -1;
