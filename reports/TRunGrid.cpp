@@ -52,6 +52,8 @@ void drawBox(platform::TCanvas& canvas, const TGridGeometry& g, std::int64_t x, 
   canvas.lineTo(held(x + q), held(y + h / 2));
   canvas.lineTo(held(x + q), held(y + h / 2 + h / 8));
 
+  // The numbers stand on the bracket: a filled text cell would blank the line under them.
+  canvas.setBrushStyle(platform::TBrushStyle::Clear);
   const platform::TRect upper{held(x), held(y), held(x + q), held(y + h / 2)};
   if (competitor != nullptr) {
     canvas.setFontHeight(held(h / 2));

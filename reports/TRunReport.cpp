@@ -277,6 +277,8 @@ class TResultsPainter {
     m.w1 = canvas().textWidth(u" 000");
     m.w2 = canvas().textWidth(u" 000:00.000");
     canvas().setFontBold(false);
+    // A filled text cell would blank the frame line under the texts of a column's last row.
+    canvas().setBrushStyle(platform::TBrushStyle::Clear);
     const int w3 = std::max(m.s * m.w2, m.w2);
     m.width = held(std::int64_t(m.w1) + m.w2 + w3);
     run_.reportTop = held(std::int64_t(run_.reportTop) + m.h);
@@ -307,6 +309,7 @@ class TResultsPainter {
     for (std::int32_t i = 0; i < c.getLaps();) {
       if (newPageRequested_) {
         pageStart();
+        canvas().setBrushStyle(platform::TBrushStyle::Clear);
         columnFresh_ = true;
       }
       if (headDue) {
