@@ -321,6 +321,7 @@ class TResultsPainter {
         }
         drawCardHead(c, m);
         headDue = false;
+        columnFresh_ = false;
       }
       drawLapRow(c, i, m);
       run_.reportTop = held(std::int64_t(run_.reportTop) + m.h);
@@ -402,7 +403,14 @@ class TResultsPainter {
     const std::int64_t left = run_.reportLeft;
     const std::int64_t y = run_.reportTop;
     const std::int64_t bottom = y + m.h;
-    frame(left, y, left + m.width, bottom);
+    const std::int64_t right = left + m.width;
+    // The frame; its top is the line below the card head or the row above, except at the top
+    // of a column that goes on without a head. A long lap grid is mostly these lines.
+    if (columnFresh_) canvas().line(held(left), held(y), held(right), held(y));
+    canvas().moveTo(held(right), held(y));
+    canvas().lineTo(held(right), held(bottom));
+    canvas().lineTo(held(left), held(bottom));
+    canvas().lineTo(held(left), held(y));
     const TRunHit* p = c.lapHit(index);
 
     const std::u16string lap = p != nullptr ? platform::cp1251ToUtf16(platform::formatText("%d", p->lap)) : u"";

@@ -103,6 +103,13 @@ TEST_F(RunLapGrid, CardGoesOnInTheNextColumnWithoutHeadAndOnANewPageWithIt) {
   EXPECT_EQ(first[2].x, 1000 + 7800 + 300 + 100);
   EXPECT_EQ(first[2].y, 2000);
   EXPECT_EQ(first[6].y, 4000);
+  // The column that goes on without a head still closes its first row at the top.
+  bool topLine = false;
+  for (const platform::TDrawOp& op : document.page(0).ops) {
+    const auto* line = std::get_if<platform::TLineOp>(&op);
+    topLine |= line != nullptr && line->from == platform::TPoint{9100, 2000} && line->to == platform::TPoint{16900, 2000};
+  }
+  EXPECT_TRUE(topLine);
   const std::vector<DrawnText> second = lapNumbers(1);
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second[0].text, u"8");
