@@ -235,5 +235,61 @@ TEST_P(RunReportProperty, EveryPaintingEndsAndPrintsEverythingOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RunReportProperty, ::testing::Range(1u, 41u));
 
+// Damaged and absurd templates: seeded byte edits of the shipped templates, and their numbers
+// replaced by extremes. Each painting of results and grid ends, or stops with the missing
+// template or the template error.
+TEST_F(RunReportTest, DamagedTemplatesPaintOrStop) {
+  green();
+  for (int k = 0; k < 6; ++k) {
+    run->startingGrid.push_back(seat(k + 1, k + 1, name(k), static_cast<std::uint32_t>(1000 + k), -1));
+    std::vector<std::uint32_t> laps;
+    for (int lap = 1; lap <= 3 + k; ++lap) laps.push_back(lapTime(k, lap));
+    drive(static_cast<std::uint32_t>(1000 + k), laps, 2);
+  }
+  classify();
+  run->setPrintDetailedLaps(1);
+  run->comments.push_back({0, "comment"});
+  std::mt19937 random(20261212);
+  static const char* const extremes[] = {"0", "-1", "1", "2147483647", "-2147483648", "99999999", "-99999999"};
+  int painted = 0, missing = 0, failed = 0;
+  for (int round = 0; round < 300; ++round) {
+    const reports::TShippedTemplate& shipped = reports::shippedTemplates[random() % reports::shippedTemplateCount];
+    std::string bytes(shipped.bytes, shipped.size);
+    const int edits = 1 + static_cast<int>(random() % 6);
+    for (int e = 0; e < edits && !bytes.empty(); ++e) {
+      const std::size_t at = random() % bytes.size();
+      if (random() % 2 == 0) {
+        // A number of the template becomes an extreme.
+        const std::size_t digit = bytes.find_first_of("0123456789", at);
+        if (digit == std::string::npos) continue;
+        const std::size_t end = bytes.find_first_not_of("0123456789", digit);
+        bytes.replace(digit, end - digit, extremes[random() % 7]);
+      } else if (random() % 2 == 0) {
+        bytes[at] = static_cast<char>(random() % 256);
+      } else {
+        bytes.erase(at, 1 + random() % 40);
+      }
+    }
+    std::ofstream(reports::reportsFolder() / "damaged.xml", std::ios::binary | std::ios::trunc) << bytes;
+    run->setReportTemplate("damaged.xml");
+    run->setSplitClasses(static_cast<std::int32_t>(random() % 2));
+    run->gridVariant = static_cast<std::int32_t>(random() % 2);
+    try {
+      paintResults();
+      ASSERT_TRUE(document.isFinished()) << bytes;
+      paintGrid();
+      ASSERT_TRUE(document.isFinished()) << bytes;
+      ++painted;
+    } catch (const reports::TTemplateMissing&) {
+      ++missing;
+    } catch (const reports::TTemplateError&) {
+      ++failed;
+    }
+  }
+  EXPECT_GT(painted, 0);
+  EXPECT_GT(missing, 0);
+  EXPECT_GT(failed, 0);
+}
+
 }  // namespace
 }  // namespace runreport
