@@ -278,3 +278,27 @@ TEST_F(RunResultsTable, MissingTemplateDrawsNothing) {
 
 }  // namespace
 }  // namespace runreport
+
+namespace runreport {
+namespace {
+
+TEST_F(RunResultsTable, MulticolumnAddsNoColumnWithoutCompanionRuns) {
+  seatMany(1);
+  useTemplate(tableTemplate("", "<column header=\"Pos\" width=\"1500\" ref=\"pos\"/>"
+                                "<multicolumn header=\"ref:runname\" width=\"2000\" ref=\"points\"/>"));
+  paintResults();
+  int lines = 0;
+  for (const platform::TDrawOp& op : document.page(0).ops) lines += std::holds_alternative<platform::TLineOp>(op);
+  EXPECT_EQ(lines, 1 + 4) << "one row line and the frame, no inner column line";
+}
+
+TEST_F(RunResultsSplit, SplitWithoutClassResultsPrintsAsAnEmptyRun) {
+  useTemplate(tableTemplate(""));
+  paintResults();
+  ASSERT_EQ(document.pageCount(), 1);
+  EXPECT_EQ(titlesAndPositions(texts(0)), std::vector<std::u16string>{});
+  EXPECT_NE(find(texts(0), u"Pos"), nullptr);
+}
+
+}  // namespace
+}  // namespace runreport
