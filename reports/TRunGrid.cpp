@@ -19,7 +19,7 @@ using reports::held;
 
 // Sizes of the grid, every division truncating toward zero.
 struct TGridGeometry {
-  std::int64_t left = 0;  // L, the left margin
+  std::int64_t left = 0;   // L, the left margin
   std::int64_t width = 0;  // W, the frame's width
   std::int64_t box = 0;    // Q = W / 4, a box's width
   std::int64_t unit = 0;   // H = Q / 2, the height unit

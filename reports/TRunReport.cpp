@@ -215,8 +215,8 @@ class TResultsPainter {
       canvas().line(held(tableLeft), top, held(tableRight), top);
       x = tableLeft;
       for (const reports::TColumn& column : columns) {
-        const std::u16string text = platform::cp1251ToUtf16(
-            run_.reportFieldValue(column.key, static_cast<std::int32_t>(nextRow_), &list));
+        const std::u16string text =
+            platform::cp1251ToUtf16(run_.reportFieldValue(column.key, static_cast<std::int32_t>(nextRow_), &list));
         const std::int64_t bottom = std::int64_t(top) + canvas().textHeight(column.caption);
         canvas().textRect({held(x + 200), top, held(x + column.width - 200), held(bottom)}, text, column.align);
         x += column.width;
@@ -260,11 +260,11 @@ class TResultsPainter {
   // ---- Lap grid ----
 
   struct TCardMetrics {
-    int h = 0;       // row height
-    int s = 0;       // sector columns
-    int w1 = 0;      // lap number column
-    int w2 = 0;      // time column, and each sector column
-    int width = 0;   // the card
+    int h = 0;      // row height
+    int s = 0;      // sector columns
+    int w1 = 0;     // lap number column
+    int w2 = 0;     // time column, and each sector column
+    int width = 0;  // the card
     int lapNumberWidth = 0;
   };
 
@@ -414,8 +414,9 @@ class TResultsPainter {
     const TRunHit* p = c.lapHit(index);
 
     const std::u16string lap = p != nullptr ? platform::cp1251ToUtf16(platform::formatText("%d", p->lap)) : u"";
-    canvas().textRect({held(left + 100), held(y), held(left + 100 + std::int64_t(m.lapNumberWidth) + 400), held(bottom)},
-                      lap, kLeftLine);
+    canvas().textRect(
+        {held(left + 100), held(y), held(left + 100 + std::int64_t(m.lapNumberWidth) + 400), held(bottom)}, lap,
+        kLeftLine);
     const std::int64_t timeX = left + m.w1;
     canvas().line(held(timeX), held(y), held(timeX), held(bottom));
 
@@ -435,8 +436,8 @@ class TResultsPainter {
         bestSector = std::int64_t(p->sectorTimes[k]) == c.bestSectorTimes[k];
       }
       canvas().setFontBold(bestSector);
-      canvas().textRect({held(timeX + std::int64_t(k + 1) * m.w2), held(y), held(timeX + std::int64_t(k + 2) * m.w2 - 50),
-                         held(bottom)},
+      canvas().textRect({held(timeX + std::int64_t(k + 1) * m.w2), held(y),
+                         held(timeX + std::int64_t(k + 2) * m.w2 - 50), held(bottom)},
                         sector, kRightLine);
       canvas().setFontBold(false);
     }

@@ -62,7 +62,9 @@ std::string TRun::reportFieldValue(std::string_view key, std::int32_t row,
   const TSportEvent* event = event_;
   // Heads and foots have no row: row keys give the empty text there.
   const TRunCompetitor* c = rows != nullptr ? rows->at(static_cast<std::size_t>(row)) : nullptr;
-  const auto lapTimeOf = [](const TRunHit* hit) { return hit != nullptr ? formatLapTime(hit->lapTime) : std::string(); };
+  const auto lapTimeOf = [](const TRunHit* hit) {
+    return hit != nullptr ? formatLapTime(hit->lapTime) : std::string();
+  };
 
   if (keyIs(key, "total_time")) return c != nullptr ? c->formatRaceTime(1) : std::string();
   if (const auto n = matchExactNumberedKey(key, "race_marshall_caption_")) {

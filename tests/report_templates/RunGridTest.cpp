@@ -180,7 +180,8 @@ TEST_F(RunGrid, RowOfThreeGoesOnOnTheNextPageWhenLessThanARowFits) {
   fillGrid(4);
   run->gridVariant = 1;
   paintGrid();
-  EXPECT_EQ(boxes(), (std::vector<Box>{{0, 1, 3168, 2000}, {1, 2, 12068, 2000}, {2, 3, 20968, 2000}, {3, 4, 7618, 2000}}));
+  EXPECT_EQ(boxes(),
+            (std::vector<Box>{{0, 1, 3168, 2000}, {1, 2, 12068, 2000}, {2, 3, 20968, 2000}, {3, 4, 7618, 2000}}));
 }
 
 TEST_F(RunGrid, EmptyGridGivesOnePageWithHeadAndFoot) {

@@ -107,7 +107,8 @@ TEST_F(RunLapGrid, CardGoesOnInTheNextColumnWithoutHeadAndOnANewPageWithIt) {
   bool topLine = false;
   for (const platform::TDrawOp& op : document.page(0).ops) {
     const auto* line = std::get_if<platform::TLineOp>(&op);
-    topLine |= line != nullptr && line->from == platform::TPoint{9100, 2000} && line->to == platform::TPoint{16900, 2000};
+    topLine |=
+        line != nullptr && line->from == platform::TPoint{9100, 2000} && line->to == platform::TPoint{16900, 2000};
   }
   EXPECT_TRUE(topLine);
   const std::vector<DrawnText> second = lapNumbers(1);

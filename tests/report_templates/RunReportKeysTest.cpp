@@ -148,7 +148,7 @@ TEST_F(RunReportKeys, CompanionRunsGiveBestLapAndPoints) {
   qualification->sortCompetitors();
   run->reportCompanionRuns.push_back(qualification);
   EXPECT_EQ(value("best_lap_time:0", 0), "59.000");
-  EXPECT_EQ(value("points:0", 0), "0");  // zero points show
+  EXPECT_EQ(value("points:0", 0), "0");        // zero points show
   EXPECT_EQ(value("best_lap_time:0", 1), "");  // not in that run
   EXPECT_EQ(value("points:1", 0), "");
   EXPECT_EQ(value("points:-1", 0), "");

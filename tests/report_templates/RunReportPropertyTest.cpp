@@ -93,15 +93,16 @@ class RunReportProperty : public RunReportTest, public ::testing::WithParamInter
                                platform::formatText("comment %d", k)});
     }
     const int footTop = 1000 + s.headHeight + s.room;
-    useTemplate("<report leftMargin=\"1000\" rightMargin=\"1000\" topMargin=\"1000\" bottomMargin=\"1000\">"
-                "<header font=\"10\" height=\"" +
-                std::to_string(s.headHeight) + "\"><text value=\"HEAD\"/></header><footer font=\"10\"><text ypos=\"" +
-                std::to_string(footTop) + "\" value=\"FOOT\"/></footer>" +
-                (s.data ? "<data font=\"10\"" + (s.quota.empty() ? std::string() : " lines_per_page=\"" + s.quota + "\"") +
-                              "><column header=\"Pos\" width=\"1500\" ref=\"pos\"/>"
-                              "<column header=\"Name\" width=\"5000\" ref=\"pilot_name\"/></data>"
-                        : std::string()) +
-                "</report>");
+    useTemplate(
+        "<report leftMargin=\"1000\" rightMargin=\"1000\" topMargin=\"1000\" bottomMargin=\"1000\">"
+        "<header font=\"10\" height=\"" +
+        std::to_string(s.headHeight) + "\"><text value=\"HEAD\"/></header><footer font=\"10\"><text ypos=\"" +
+        std::to_string(footTop) + "\" value=\"FOOT\"/></footer>" +
+        (s.data ? "<data font=\"10\"" + (s.quota.empty() ? std::string() : " lines_per_page=\"" + s.quota + "\"") +
+                      "><column header=\"Pos\" width=\"1500\" ref=\"pos\"/>"
+                      "<column header=\"Name\" width=\"5000\" ref=\"pilot_name\"/></data>"
+                : std::string()) +
+        "</report>");
   }
 
   bool shown(const TRunCompetitor* c) const {
@@ -202,7 +203,8 @@ class RunReportProperty : public RunReportTest, public ::testing::WithParamInter
     const int places = pick(0, 1) == 0 ? s.competitors : pick(0, 40);
     for (int i = 0; i < places; ++i) {
       const bool empty = run->competitors.empty() || pick(0, 5) == 0;
-      run->startingGrid.push_back(empty ? nullptr : run->competitors[static_cast<std::size_t>(i) % run->competitors.size()]);
+      run->startingGrid.push_back(empty ? nullptr
+                                        : run->competitors[static_cast<std::size_t>(i) % run->competitors.size()]);
     }
     run->gridVariant = pick(0, 2);
     run->poleSide = pick(0, 1);
@@ -214,7 +216,8 @@ class RunReportProperty : public RunReportTest, public ::testing::WithParamInter
     for (const platform::TPrintPage& page : document.pages()) {
       for (const platform::TDrawOp& op : page.ops) {
         const auto* t = std::get_if<platform::TTextOp>(&op);
-        if (t != nullptr && t->font.height == 2375 / 4) numbers.push_back(std::stoi(platform::utf16ToUtf8(t->line.text)));
+        if (t != nullptr && t->font.height == 2375 / 4)
+          numbers.push_back(std::stoi(platform::utf16ToUtf8(t->line.text)));
       }
     }
     std::vector<int> expected(static_cast<std::size_t>(places));

@@ -3,8 +3,8 @@
 
 #include "PromptRecorder.h"
 #include "RunReportFixture.h"
-#include "reports/TemplatePaint.h"
 #include "platform/TextFormat.h"
+#include "reports/TemplatePaint.h"
 
 namespace runreport {
 namespace {
@@ -202,7 +202,8 @@ TEST_F(RunResultsSplit, AClassCutByTheRoomGoesOnUnderItsTitle) {
   // One class of 60 rows after a class of 3: the room ends the section, the class goes on
   // on the next page under its title again, after the blank line, with pos counting on.
   seatMany(3, {classIds[0]});
-  for (int k = 4; k <= 63; ++k) seat(k, k, platform::formatText("P%03d", k), static_cast<std::uint32_t>(100 + k), classIds[1]);
+  for (int k = 4; k <= 63; ++k)
+    seat(k, k, platform::formatText("P%03d", k), static_cast<std::uint32_t>(100 + k), classIds[1]);
   classify();
   useTemplate(tableTemplate("lines_per_page=\"100\""));
   paintResults();
@@ -240,9 +241,8 @@ TEST_F(RunResultsTable, QuotaBelowOneCountsAsMissing) {
 TEST_F(RunResultsTable, WithoutDataOrColumnsNoTableButHeadFootAndComments) {
   seatMany(3);
   run->comments.push_back({0, "first"});
-  for (const std::string& xml :
-       {std::string("<report><header font=\"10\"><text value=\"HEAD\"/></header></report>"),
-        tableTemplate("", "<other/>")}) {
+  for (const std::string& xml : {std::string("<report><header font=\"10\"><text value=\"HEAD\"/></header></report>"),
+                                 tableTemplate("", "<other/>")}) {
     useTemplate(xml);
     paintResults();
     ASSERT_EQ(document.pageCount(), 1) << xml;
@@ -257,12 +257,14 @@ TEST_F(RunResultsTable, HeaderWithoutNumericFontDrawsNothingAndShowsOneErrorBox)
   useTemplate("<report><header><text value=\"HEAD\"/></header><data><column ref=\"pos\"/></data></report>");
   platform::TPrintDocument shown(metrics);
   PromptRecorder prompts;
-  const reports::TPaintResult result = reports::paintReport(shown, [&](platform::TPrintDocument& d) { run->printResults(d); });
+  const reports::TPaintResult result =
+      reports::paintReport(shown, [&](platform::TPrintDocument& d) { run->printResults(d); });
   EXPECT_EQ(result.outcome, reports::TPaintOutcome::TemplateFailed);
   EXPECT_EQ(shown.pageCount(), 0);
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Ошибка"));
-  const reports::TPaintResult grid = reports::paintReport(shown, [&](platform::TPrintDocument& d) { run->printGrid(d); });
+  const reports::TPaintResult grid =
+      reports::paintReport(shown, [&](platform::TPrintDocument& d) { run->printGrid(d); });
   EXPECT_EQ(grid.outcome, reports::TPaintOutcome::TemplateFailed);
   EXPECT_EQ(prompts.shown.size(), 2u);
 }
@@ -271,7 +273,8 @@ TEST_F(RunResultsTable, MissingTemplateDrawsNothing) {
   seatMany(1);
   run->setReportTemplate("absent.xml");
   platform::TPrintDocument shown(metrics);
-  const reports::TPaintResult result = reports::paintReport(shown, [&](platform::TPrintDocument& d) { run->printResults(d); });
+  const reports::TPaintResult result =
+      reports::paintReport(shown, [&](platform::TPrintDocument& d) { run->printResults(d); });
   EXPECT_EQ(result.outcome, reports::TPaintOutcome::TemplateMissing);
   EXPECT_NE(result.templatePath.find("absent.xml"), std::string::npos);
 }
@@ -284,8 +287,9 @@ namespace {
 
 TEST_F(RunResultsTable, MulticolumnAddsNoColumnWithoutCompanionRuns) {
   seatMany(1);
-  useTemplate(tableTemplate("", "<column header=\"Pos\" width=\"1500\" ref=\"pos\"/>"
-                                "<multicolumn header=\"ref:runname\" width=\"2000\" ref=\"points\"/>"));
+  useTemplate(tableTemplate("",
+                            "<column header=\"Pos\" width=\"1500\" ref=\"pos\"/>"
+                            "<multicolumn header=\"ref:runname\" width=\"2000\" ref=\"points\"/>"));
   paintResults();
   int lines = 0;
   for (const platform::TDrawOp& op : document.page(0).ops) lines += std::holds_alternative<platform::TLineOp>(op);

@@ -16,9 +16,9 @@
 namespace runreport {
 namespace {
 
-const char* const kNames[] = {"Иванов Пётр",      "Сидорова Анна",   "Кузнецов Илья",    "Smith John",
-                              "Петров Василий",   "Орлова Елена",    "Волков Дмитрий",   "Зайцева Мария",
-                              "Морозов Алексей",  "Лебедев Сергей",  "Новикова Ольга",   "Фёдоров Константин"};
+const char* const kNames[] = {"Иванов Пётр",     "Сидорова Анна",  "Кузнецов Илья",  "Smith John",
+                              "Петров Василий",  "Орлова Елена",   "Волков Дмитрий", "Зайцева Мария",
+                              "Морозов Алексей", "Лебедев Сергей", "Новикова Ольга", "Фёдоров Константин"};
 
 class RunReportQt : public RunReportTest {
  protected:
@@ -46,8 +46,8 @@ class RunReportQt : public RunReportTest {
     }
     for (const char* comment : {"Старт дан с задержкой 2 минуты", "Жёлтый флаг, 3-й поворот",
                                 "№ 11: штраф 5 с за фальстарт", "Финиш лидера"}) {
-      run->comments.push_back({static_cast<std::uint32_t>(kStart / 1000 + 60 * run->comments.size()),
-                               platform::ansi(comment)});
+      run->comments.push_back(
+          {static_cast<std::uint32_t>(kStart / 1000 + 60 * run->comments.size()), platform::ansi(comment)});
     }
     classify();
     run->setPrintDetailedLaps(1);
