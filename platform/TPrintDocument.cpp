@@ -65,6 +65,13 @@ void TPrintDocument::endDoc() {
   finished_ = true;
 }
 
+void TPrintDocument::clear() {
+  pages_.clear();
+  printing_ = false;
+  finished_ = false;
+  canvas_->resetState();
+}
+
 TCanvas& TPrintDocument::canvas() { return *canvas_; }
 
 const TPrintPage& TPrintDocument::page(int index) const {

@@ -88,6 +88,8 @@ class TPrintDocument {
   void newPage();
   // Ends the document; drawing afterwards is discarded.
   void endDoc();
+  // Drops every page and ends any document: nothing to show or print.
+  void clear();
   // True between beginDoc and endDoc.
   bool isPrinting() const { return printing_; }
   // True once the document was begun and ended: a complete painting.

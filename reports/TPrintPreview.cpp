@@ -1,0 +1,133 @@
+#include "reports/TPrintPreview.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "controls/QtText.h"
+#include "reports/PageReplay.h"
+
+namespace reports {
+
+namespace {
+constexpr int gap = 12;  // pixels around the page
+}
+
+TPrintPreview::TPrintPreview(const QtMetrics& metrics, QWidget* parent)
+    : QAbstractScrollArea(parent), metrics_(metrics), document_(metrics) {
+  setFocusPolicy(Qt::StrongFocus);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setBackgroundRole(QPalette::Dark);
+  viewport()->setAutoFillBackground(true);
+  notice_ = QStringLiteral("Нет страниц для просмотра");
+}
+
+TPaintResult TPrintPreview::paint(const std::function<void(platform::TPrintDocument&)>& painter,
+                                  platform::TWindowHandle owner) {
+  const TPaintResult result = paintReport(document_, painter, owner);
+  const std::string notice = paintNotice(result);
+  if (!notice.empty()) setNotice(kqt::fromUtf8Bytes(notice));
+  documentChanged();
+  return result;
+}
+
+void TPrintPreview::documentChanged() {
+  image_ = QImage();
+  imagePage_ = -1;
+  page_ = std::clamp(page_, 0, std::max(0, document_.pageCount() - 1));
+  updateScrollBars();
+  viewport()->update();
+}
+
+void TPrintPreview::setNotice(const QString& notice) {
+  notice_ = notice;
+  viewport()->update();
+}
+
+void TPrintPreview::setCurrentPage(int page) {
+  page = std::clamp(page, 0, std::max(0, document_.pageCount() - 1));
+  if (page == page_) return;
+  page_ = page;
+  image_ = QImage();
+  verticalScrollBar()->setValue(0);
+  updateScrollBars();
+  viewport()->update();
+  emit pageChanged(page_);
+}
+
+void TPrintPreview::setPrintableMargins(const QMarginsF& margins) {
+  printableMargins_ = margins;
+  viewport()->update();
+}
+
+QRect TPrintPreview::pageRect() const {
+  if (document_.pageCount() == 0) return {};
+  const platform::TPrintPage& page = document_.page(page_);
+  const int width = std::max(1, viewport()->width() - 2 * gap);
+  const int height =
+      std::max(1, static_cast<int>(std::lround(double(width) * page.paperHeight / std::max(1, page.paperWidth))));
+  return QRect(gap, gap - verticalScrollBar()->value(), width, height);
+}
+
+void TPrintPreview::updateScrollBars() {
+  const QRect rect = pageRect();
+  const int total = rect.isNull() ? 0 : rect.height() + 2 * gap;
+  verticalScrollBar()->setPageStep(viewport()->height());
+  verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
+}
+
+void TPrintPreview::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  if (document_.pageCount() == 0) {
+    painter.setPen(palette().color(QPalette::BrightText));
+    painter.drawText(viewport()->rect().adjusted(gap, gap, -gap, -gap), Qt::AlignCenter | Qt::TextWordWrap, notice_);
+    return;
+  }
+  const platform::TPrintPage& page = document_.page(page_);
+  const QRect rect = pageRect();
+  // Rendered at the screen's own pixels, so that text stays sharp on a scaled screen.
+  const double ratio = devicePixelRatioF();
+  if (image_.isNull() || imagePage_ != page_ || image_.devicePixelRatio() != ratio ||
+      std::abs(image_.width() - rect.width() * ratio) > 1) {
+    const double dpi = rect.width() * ratio * double(platform::TFont::unitsPerInch) / std::max(1, page.paperWidth);
+    image_ = renderPage(page, metrics_, dpi);
+    image_.setDevicePixelRatio(ratio);
+    imagePage_ = page_;
+  }
+  painter.fillRect(rect.translated(3, 3), QColor(0, 0, 0, 90));
+  painter.drawImage(rect.topLeft(), image_);
+  painter.setPen(Qt::black);
+  painter.drawRect(rect.adjusted(0, 0, -1, -1));
+  if (document_.showPrintableArea()) {
+    const double scale = double(rect.width()) / std::max(1, page.paperWidth);
+    const QRectF printable(rect.left() + printableMargins_.left() * scale, rect.top() + printableMargins_.top() * scale,
+                           (page.paperWidth - printableMargins_.left() - printableMargins_.right()) * scale,
+                           (page.paperHeight - printableMargins_.top() - printableMargins_.bottom()) * scale);
+    painter.setPen(QPen(QColor(128, 128, 128), 1, Qt::DashLine));
+    painter.drawRect(printable);
+  }
+}
+
+void TPrintPreview::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  updateScrollBars();
+}
+
+void TPrintPreview::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_PageDown:
+      nextPage();
+      return;
+    case Qt::Key_PageUp:
+      previousPage();
+      return;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+  }
+}
+
+void TPrintPreview::scrollContentsBy(int, int) { viewport()->update(); }
+
+}  // namespace reports

@@ -1,0 +1,69 @@
+#pragma once
+// The print preview: shows the pages of its document one at a time, fitted to the width,
+// with a frame around the printable area when the document asks for it. Without pages it
+// shows a notice line instead (the template that could not be used, or that there is
+// nothing to show).
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QMarginsF>
+#include <functional>
+
+#include "platform/TPrintDocument.h"
+#include "reports/QtMetrics.h"
+#include "reports/TemplatePaint.h"
+
+namespace reports {
+
+class TPrintPreview : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  // The metrics must outlive the preview.
+  explicit TPrintPreview(const QtMetrics& metrics, QWidget* parent = nullptr);
+
+  platform::TPrintDocument& document() { return document_; }
+  const platform::TPrintDocument& document() const { return document_; }
+
+  // Paints a report into the document (paintReport) and shows the result: the new pages, or
+  // no pages and the notice naming the template.
+  TPaintResult paint(const std::function<void(platform::TPrintDocument&)>& painter,
+                     platform::TWindowHandle owner = nullptr);
+  // Call after the document changed in another way.
+  void documentChanged();
+
+  QString notice() const { return notice_; }
+  void setNotice(const QString& notice);
+
+  int pageCount() const { return document_.pageCount(); }
+  int currentPage() const { return page_; }
+  void setCurrentPage(int page);
+  void nextPage() { setCurrentPage(page_ + 1); }
+  void previousPage() { setCurrentPage(page_ - 1); }
+
+  // Where the printer can print, in page units from the paper's edges.
+  void setPrintableMargins(const QMarginsF& margins);
+
+ signals:
+  void pageChanged(int page);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  QRect pageRect() const;
+  void updateScrollBars();
+
+  const QtMetrics& metrics_;
+  platform::TPrintDocument document_;
+  QString notice_;
+  int page_ = 0;
+  QMarginsF printableMargins_{500, 500, 500, 500};
+  QImage image_;  // the current page at the current width
+  int imagePage_ = -1;
+};
+
+}  // namespace reports
