@@ -158,6 +158,11 @@ class TComplexProtocol {
   // Writes the gap of every row of the sorted list to its first row.
   void computeGaps(const std::vector<TPC*>& rows) const;
 
+  // The text of a report template's field key. Keys that read a row read entry index of rows;
+  // without rows, or with an index outside them, those give the empty text (a header or footer
+  // has no row). An unknown key gives the empty text. Dates and times come from the clock.
+  std::string templateFieldText(std::string_view key, std::int32_t index, const std::vector<TPC*>* rows) const;
+
   const std::vector<TPC*>& rows() const { return rows_; }
   const std::vector<TProtocolClassResults*>& classLists() const { return classLists_; }
   std::int32_t largestSectorCount() const { return largestSectorCount_; }
