@@ -15,9 +15,14 @@
 class TRun;
 class TSportEvent;
 namespace platform {
+class TCanvas;
+class TPrintDocument;
 class TRecordReader;
 class TRecordWriter;
 }  // namespace platform
+namespace reports {
+class TTemplate;
+}  // namespace reports
 
 // One lap of a row (a value, copied into the lap lists).
 struct TLapItem {
@@ -158,6 +163,17 @@ class TComplexProtocol {
   // Writes the gap of every row of the sorted list to its first row.
   void computeGaps(const std::vector<TPC*>& rows) const;
 
+  // ---- Printing: defined with the report templates (kestrova_report_templates) ----
+  // Builds the rows anew (collectResults) and prints them.
+  void makeReport(platform::TPrintDocument& preview);
+  // Lays the protocol out from its template as a new document of preview. Throws
+  // reports::TTemplateMissing when the template cannot be used (nothing drawn) and
+  // reports::TTemplateError for a bad number in it (the layout ends there).
+  void printProtocol(platform::TPrintDocument& preview);
+  // The template's head at the current position, which then moves below it.
+  void printTemplateHeader(const reports::TTemplate& report, platform::TCanvas& canvas);
+  // The template's foot; the top of the footer is lowered to its highest line.
+  void printTemplateFooter(const reports::TTemplate& report, platform::TCanvas& canvas);
   // The text of a report template's field key. Keys that read a row read entry index of rows;
   // without rows, or with an index outside them, those give the empty text (a header or footer
   // has no row). An unknown key gives the empty text. Dates and times come from the clock.
