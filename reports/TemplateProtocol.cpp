@@ -67,6 +67,7 @@ class TProtocolPrinter {
   std::int64_t totalLines_ = 0;
   std::int64_t printedLines_ = 0;
   bool newPage_ = true;
+  bool pageHasLines_ = false;  // a table row or a lap line stands on the current page
   std::optional<int> gridFontSize_;  // the `data` font of this template, when it gives one
 
   // Lap grid.
@@ -88,6 +89,7 @@ void TProtocolPrinter::resetPageBox() {
 
 void TProtocolPrinter::startPage() {
   document_.newPage();
+  pageHasLines_ = false;
   canvas().setFontName(u"Tahoma");
   resetPageBox();
 }
@@ -123,7 +125,10 @@ void TProtocolPrinter::print() {
 
   do {
     headAndFoot();
-    if (data == nullptr) break;
+    if (data == nullptr) {
+      newPage_ = false;  // the lap grid, if any, goes on this page
+      break;
+    }
     do {
       const auto before = std::make_tuple(printedLines_, listIndex_, classIndex_);
       tableBlock(*data);
@@ -214,6 +219,7 @@ void TProtocolPrinter::tableBlock(const TiXmlElement& data) {
       x = right;
     }
     ++listIndex_;
+    pageHasLines_ = true;
     protocol_.layoutY = held(std::int64_t(y) + rowHeight);
     ++e;
     if (std::int64_t(protocol_.layoutY) + 3 * std::int64_t(rowHeight) >= protocol_.layoutFooterTop) {
@@ -270,16 +276,22 @@ void TProtocolPrinter::lapGrid() {
     competitors.push_back(row);
     largestLapCount_ = std::max(largestLapCount_, row->laps.size());
   }
-  if (std::int64_t(protocol_.layoutY) + 6 * std::int64_t(lineHeight_) >= protocol_.layoutFooterTop) newPage_ = true;
+  // A fresh page or column takes a competitor head and one lap line whatever room it has:
+  // moving on again would find no more room there. So does a page that holds no line yet.
+  bool fresh = false;
+  if (std::int64_t(protocol_.layoutY) + 6 * std::int64_t(lineHeight_) >= protocol_.layoutFooterTop) {
+    if (pageHasLines_) {
+      newPage_ = true;
+    } else {
+      fresh = true;
+    }
+  }
   gridTop_ = protocol_.layoutY;
   if (competitors.empty()) return;
 
   std::size_t ordinal = 0;
   std::size_t lapIndex = 0;
   bool continued = false;
-  // A fresh page or column takes a competitor head and one lap line whatever room it has:
-  // moving on again would find no more room there.
-  bool fresh = false;
   while (ordinal < competitors.size()) {
     const TPC& row = *competitors[ordinal];
     if (newPage_) {
@@ -308,6 +320,7 @@ void TProtocolPrinter::lapGrid() {
       lapLine(row, row.laps[lapIndex]);
     }
     fresh = false;
+    pageHasLines_ = true;
     ++lapIndex;
     protocol_.layoutY = held(std::int64_t(protocol_.layoutY) + lineHeight_);
     if (lapIndex >= row.laps.size()) {
