@@ -60,9 +60,16 @@ struct TProtocolRace {
   TComplexProtocol* protocol = nullptr;
 };
 
+// 0: K24; 1: two C24 runs; 2 and 3: K24 cut to a quarter and a half of its laps, to show
+// how the costs grow with the laps.
 TProtocolRace& race(std::int64_t which) {
-  static std::unique_ptr<TProtocolRace> races[2];
-  if (!races[which]) races[which] = std::make_unique<TProtocolRace>(which == 0 ? k24() : c24(), which == 0 ? 1 : 2);
+  static std::unique_ptr<TProtocolRace> races[4];
+  if (!races[which]) {
+    TRaceShape shape = which == 1 ? c24() : k24();
+    if (which == 2) shape.laps /= 4;
+    if (which == 3) shape.laps /= 2;
+    races[which] = std::make_unique<TProtocolRace>(shape, which == 1 ? 2 : 1);
+  }
   return *races[which];
 }
 
@@ -76,7 +83,7 @@ std::int64_t lapCount(const TComplexProtocol& protocol) {
 void BM_ProtocolCollect(benchmark::State& state) {
   TProtocolRace& r = race(state.range(0));
   // The heap the rows hold: the first collection starts from none.
-  static double rowsMb[2] = {-1, -1};
+  static double rowsMb[4] = {-1, -1, -1, -1};
   if (rowsMb[state.range(0)] < 0) {
     const double before = heapInUseMb();
     r.protocol->collectResults();
@@ -87,7 +94,7 @@ void BM_ProtocolCollect(benchmark::State& state) {
   state.counters["laps"] = static_cast<double>(lapCount(*r.protocol));
   state.SetItemsProcessed(state.iterations() * lapCount(*r.protocol));
 }
-BENCHMARK(BM_ProtocolCollect)->ArgName("race")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProtocolCollect)->ArgName("race")->Arg(2)->Arg(3)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The pages laid out into a fresh document; the document's heap is measured once.
 void BM_ProtocolLayout(benchmark::State& state) {
@@ -114,6 +121,6 @@ void BM_ProtocolLayout(benchmark::State& state) {
   state.counters["document_mb"] = documentMb;
   state.SetItemsProcessed(state.iterations() * lapCount(*r.protocol));
 }
-BENCHMARK(BM_ProtocolLayout)->ArgName("race")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProtocolLayout)->ArgName("race")->Arg(2)->Arg(3)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
