@@ -4,6 +4,7 @@
 #include "app/TKestrovaApplication.h"
 #include "app/TmainForm.h"
 #include "app/TrMonitorSettingsForm.h"
+#include "app/TregistrationForm.h"
 #include "controls/ProgramFont.h"
 #include "controls/QtPrompts.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
     // competitorPenalizationForm, registrationForm, rMonitorSettingsForm,
     // penalizationListForm, startingGridForm, printGridPreview.
     mainForm = new TmainForm;
+    registrationForm = new TregistrationForm(mainForm);
     rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
 
     mainForm->show();
@@ -31,6 +33,8 @@ int main(int argc, char* argv[]) {
 
   delete rMonitorSettingsForm;
   rMonitorSettingsForm = nullptr;
+  delete registrationForm;
+  registrationForm = nullptr;
   // In the event editor's place: the open event is deleted (and so saved) after the run
   // window has stopped timing it.
   if (mainForm != nullptr) mainForm->closeCurrentEvent();
