@@ -132,6 +132,38 @@ TEST_F(ProtocolBlock, OddBlocks) {
   }
 }
 
+// A header whose first or last line is empty comes back as it was written.
+TEST_F(ProtocolBlock, HeaderLinesReadBackExactly) {
+  const std::string headers[] = {"one\r\ntwo", "\r\nafter an empty first line", "before an empty last line\r\n\r\n",
+                                 "a\r\n\r\nb", "\r\n\r\n"};
+  for (const std::string& header : headers) {
+    SCOPED_TRACE(::testing::PrintToString(header));
+    TComplexProtocol* p = event->addProtocol("P");
+    p->setHeader(header);
+    const std::string bytes = bytesOf(*p);
+    TComplexProtocol* back = read(bytes);
+    EXPECT_EQ(back->getHeader(), header);
+    EXPECT_EQ(bytesOf(*back), bytes);
+  }
+}
+
+// A line that merely begins like a record of the event's own level is skipped inside the
+// block: the settings after it are kept.
+TEST_F(ProtocolBlock, ADamagedEventRecordInsideTheBlockIsSkipped) {
+  const std::string r1 = std::to_string(runs[0]->getRunId());
+  const std::string damaged[] = {"PROTOCOL:no zero byte", "GROUPIX:3", "GROUPID:4x", "ENDEVENTS"};
+  for (const std::string& line : damaged) {
+    SCOPED_TRACE(line);
+    std::string stopped = "x";
+    const TComplexProtocol* p = read(crlf("PROTOCOL:" + z("P") + "\n" + line + "\nSOURCERUNID:" + z(r1) +
+                                          "\nPROTSORTMODE:" + z("2") + "\nENDPROTOCOL" + z("") + "\n"),
+                                     &stopped);
+    EXPECT_EQ(stopped, "");
+    ASSERT_EQ(p->sourceRuns().size(), 1u);
+    EXPECT_EQ(p->getSortMode(), 2);
+  }
+}
+
 TEST_F(ProtocolBlock, TheEventListsItsProtocols) {
   TComplexProtocol* a = event->addProtocol("A");
   TComplexProtocol* b = event->addProtocol("B");
