@@ -3,7 +3,9 @@
 
 #include "app/TKestrovaApplication.h"
 #include "app/TmainForm.h"
+#include "app/TnewEventForm.h"
 #include "app/TrMonitorSettingsForm.h"
+#include "app/TselectRaceForm.h"
 #include "controls/ProgramFont.h"
 #include "controls/QtPrompts.h"
 
@@ -20,6 +22,8 @@ int main(int argc, char* argv[]) {
     // competitorPenalizationForm, registrationForm, rMonitorSettingsForm,
     // penalizationListForm, startingGridForm, printGridPreview.
     mainForm = new TmainForm;
+    newEventForm = new TnewEventForm(mainForm);
+    selectRaceForm = new TselectRaceForm(mainForm);
     rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
 
     mainForm->show();
@@ -31,6 +35,10 @@ int main(int argc, char* argv[]) {
 
   delete rMonitorSettingsForm;
   rMonitorSettingsForm = nullptr;
+  delete selectRaceForm;
+  selectRaceForm = nullptr;
+  delete newEventForm;
+  newEventForm = nullptr;
   // In the event editor's place: the open event is deleted (and so saved) after the run
   // window has stopped timing it.
   if (mainForm != nullptr) mainForm->closeCurrentEvent();
