@@ -38,7 +38,8 @@ TEventHeader storedHeader(const fs::path& folder) {
   TEventHeader header = TEventHeader::empty(today());
   if (error || !fs::create_directory(scratch, error)) return header;
   std::string bytes;
-  if (platform::readFile(folder / "default.evt", bytes) && platform::saveFileAtomically(scratch / "default.evt", bytes)) {
+  if (platform::readFile(folder / "default.evt", bytes) &&
+      platform::saveFileAtomically(scratch / "default.evt", bytes)) {
     // No points store and no owner window: the copy is read and thrown away.
     TSportEvent stored(std::string(), fs::path(), nullptr, scratch.string());
     header = TEventHeader::of(stored);
@@ -54,7 +55,7 @@ bool isAccepted(int result) { return result == QDialog::Accepted; }
 int TmainForm::selectRace() {
   if (selectRaceForm == nullptr) return QDialog::Rejected;
   selectRaceForm->races = raceList::scan(eventsRoot);
-  selectRaceForm->openEventFolder = currentEvent != nullptr ? currentEvent->getEventFolder() : std::string();
+  selectRaceForm->currentEventFolder = currentEvent != nullptr ? currentEvent->getEventFolder() : std::string();
   selectRaceForm->FormShow();
   return kqt::dialogs().execDialog(*selectRaceForm);
 }
@@ -97,7 +98,13 @@ void TmainForm::mNewEventClick() {
   }
   // The chosen race only lends its header: it is not opened, so Cancel leaves the open event
   // (and its timing) as it was.
-  newEventForm->setHeader(source.empty() ? TEventHeader::empty(today()) : storedHeader(source));
+  if (source.empty()) {
+    newEventForm->setHeader(TEventHeader::empty(today()));
+  } else if (currentEvent != nullptr && raceCopy::sameFolder(source, currentEvent->getEventFolder())) {
+    newEventForm->setHeader(TEventHeader::of(*currentEvent));  // newer than its file
+  } else {
+    newEventForm->setHeader(storedHeader(source));
+  }
   if (!isAccepted(kqt::dialogs().execDialog(*newEventForm))) return;
   const TEventHeader header = newEventForm->header();
 
@@ -146,10 +153,10 @@ void TmainForm::N2Click() {
   }
   std::string error;
   if (!raceArchive::exportFolder(currentEvent->getEventFolder(), kqt::toUtf8Bytes(chosen), error)) {
-    kqt::showPrompt(this,
-                    QStringLiteral("Не удалось записать архив гонки\n") + chosen + QLatin1Char('\n') +
-                        kqt::fromUtf8Bytes(error),
-                    QStringLiteral("Ошибка"), platform::TPromptIcon::Error);
+    kqt::showPrompt(
+        this,
+        QStringLiteral("Не удалось записать архив гонки\n") + chosen + QLatin1Char('\n') + kqt::fromUtf8Bytes(error),
+        QStringLiteral("Ошибка"), platform::TPromptIcon::Error);
   }
 }
 

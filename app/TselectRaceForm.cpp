@@ -80,7 +80,7 @@ void TselectRaceForm::Button3Click() {
     return;
   }
   const auto at = races.begin() + row;
-  if (!openEventFolder.empty() && raceCopy::sameFolder(at->folder, openEventFolder)) {
+  if (!currentEventFolder.empty() && raceCopy::sameFolder(at->folder, currentEventFolder)) {
     kqt::showPrompt(this, QStringLiteral("Открытую гонку удалить нельзя."), QStringLiteral("Ошибка"),
                     platform::TPromptIcon::Error);
     return;

@@ -37,7 +37,7 @@ class TselectRaceForm : public QDialog {
   std::vector<TRaceItem> races;
   // The open event's folder (UTF-8): deleting it would make every later save of the open
   // event fail, so "Удалить" refuses it.
-  std::string openEventFolder;
+  std::string currentEventFolder;
 
   // Sorts races newest first, lists them and clears the selection. Called before each showing.
   void FormShow();

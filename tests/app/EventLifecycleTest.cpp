@@ -353,7 +353,9 @@ TEST_F(EventLifecycleTest, ExportCarriesTheEventAsItIsInMemoryAndImportOverwrite
   EXPECT_EQ(dialogs.fileRequests.back().defaultSuffix, QStringLiteral("sr"));
   const auto exported = snapshot(race);
   EXPECT_TRUE(contains(exported.at("default.evt"), record("EVENT:", a("Изменено"))));
-  ASSERT_EQ(exported.count(run->hitsFilePath().filename().string()), 1u);
+  const std::string hitsName = run->hitsFilePath().filename().string();
+  ASSERT_EQ(exported.count(hitsName), 1u);
+  EXPECT_TRUE(contains(exported.at(hitsName), "HIT:"));
 
   // An existing folder: No keeps it as it is, Yes overwrites it; both open it.
   mainForm->currentEvent->setEventName(a("Позже"));
@@ -440,9 +442,10 @@ TEST_F(EventLifecycleTest, AnArchiveMadeByPythonsZipfileImports) {
   mainForm->FormShow();
   const std::string g = "{9A0B1C2D-3E4F-5061-7283-94A5B6C7D8E9}";
   const fs::path archive = temp.path() / "py.sr";
-  const std::string command = "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED); "
-                              "z.writestr(sys.argv[2]+'/default.evt', b'EVENT:Py\\x00\\r\\n'); z.close()\" '" +
-                              archive.string() + "' '" + g + "'";
+  const std::string command =
+      "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED); "
+      "z.writestr(sys.argv[2]+'/default.evt', b'EVENT:Py\\x00\\r\\n'); z.close()\" '" +
+      archive.string() + "' '" + g + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   ScriptedDialogs dialogs;
   dialogs.onFile(kqt::fromUtf8Bytes(archive.string()));
