@@ -239,16 +239,25 @@ TEST_F(EventLifecycleTest, EditingTheHeaderSavesTheEventAndTheSettings) {
 TEST_F(EventLifecycleTest, LoadingARaceOpensItWithItsActiveRunTimedAndShown) {
   const fs::path stored = makeRace("{11111111-2222-3333-4444-555555555555}", "Этап 3", RUN_ACTIVE);
   mainForm->FormShow();
+  // Every window is told in its turn: the editor emptied, then each shown the new event.
+  std::vector<std::string> calls;
   std::string timed, shown;
-  int calls = 0;
-  mainForm->runWindow.setTimedRun = [&](TRun* run) { timed = run != nullptr ? run->getRunName() : "-"; };
-  mainForm->runWindow.showRun = [&](TRun* run) { shown = run != nullptr ? run->getRunName() : "-"; };
-  mainForm->otherForms.clearEvent = [&] { EXPECT_EQ(calls++, 0); };
+  mainForm->otherForms.clearEvent = [&] {
+    EXPECT_EQ(mainForm->currentEvent, nullptr);
+    calls.push_back("clear");
+  };
   mainForm->otherForms.loadEvent = [&](TSportEvent* event) {
     EXPECT_EQ(event, mainForm->currentEvent);
-    EXPECT_EQ(calls++, 1);
+    calls.push_back("load");
   };
-  mainForm->otherForms.recalcFreeCompetitorResults = [&] { EXPECT_EQ(calls++, 2); };
+  mainForm->runWindow.setTimedRun = [&](TRun* run) {
+    timed = run != nullptr ? run->getRunName() : "-";
+    calls.push_back("timed");
+  };
+  mainForm->runWindow.showRun = [&](TRun* run) { shown = run != nullptr ? run->getRunName() : "-"; };
+  mainForm->otherForms.registrationEventOpened = [&](TSportEvent*) { calls.push_back("registration"); };
+  mainForm->otherForms.protocolsEventOpened = [&](TSportEvent*) { calls.push_back("protocols"); };
+  mainForm->otherForms.recalcFreeCompetitorResults = [&] { calls.push_back("results"); };
 
   ScriptedDialogs dialogs;
   dialogs.onDialog([&](QDialog& dialog) {
@@ -259,7 +268,7 @@ TEST_F(EventLifecycleTest, LoadingARaceOpensItWithItsActiveRunTimedAndShown) {
   });
   mainForm->mLoadEventClick();
   EXPECT_EQ(fs::path(openFolder()), stored);
-  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(calls, (std::vector<std::string>{"clear", "load", "timed", "registration", "protocols", "results"}));
   EXPECT_EQ(timed, a("Финал"));
   EXPECT_EQ(shown, a("Финал"));
   EXPECT_EQ(mainForm->lvSchedule->itemCount(), 1);
