@@ -167,10 +167,16 @@ void TmainForm::N4Click() {
   // Everything is checked while the open event is still open: a refused archive leaves it so.
   const raceArchive::TArchiveContents contents = raceArchive::inspect(archive);
   const fs::path target = fs::path(eventsRoot) / contents.folderName;
-  std::error_code error;
-  if (!contents.ok || (fs::exists(target, error) && !fs::is_directory(target, error))) {
+  if (!contents.ok) {
     kqt::showPrompt(this, QStringLiteral("Файл не является архивом гонки\n") + chosen, QStringLiteral("Ошибка"),
                     platform::TPromptIcon::Error);
+    return;
+  }
+  std::error_code error;
+  if (fs::exists(target, error) && !fs::is_directory(target, error)) {
+    // A plain file of that name: the event could never be saved there.
+    kqt::showPrompt(this, QStringLiteral("Не удалось создать папку\n") + kqt::fromUtf8Bytes(target.string()),
+                    QStringLiteral("Ошибка"), platform::TPromptIcon::Error);
     return;
   }
   bool overwrite = true;

@@ -420,6 +420,8 @@ TEST_F(EventLifecycleTest, AHostileOrDamagedArchiveIsRefusedWhileTheEventStaysOp
   };
   const fs::path archive = temp.path() / "in" / "hostile.sr";
   fs::create_directories(archive.parent_path());
+  // A plain file where the archive's folder would go.
+  ASSERT_TRUE(platform::saveFileAtomically(events() / g, "not a folder"));
   const auto before = snapshot(temp.path());
   ScriptedDialogs dialogs;
   auto refused = [&](const std::string& label) {
@@ -444,6 +446,8 @@ TEST_F(EventLifecycleTest, AHostileOrDamagedArchiveIsRefusedWhileTheEventStaysOp
   const std::string whole = read(archive);
   ASSERT_TRUE(platform::saveFileAtomically(archive, whole.substr(0, whole.size() / 2)));
   refused("cut short");
+  makeZip(archive, {{g + "/", std::nullopt}, {g + "\\default.evt", "EVENT:x"}});
+  refused("its folder is a plain file");
 }
 
 TEST_F(EventLifecycleTest, AnArchiveMadeByPythonsZipfileImports) {
