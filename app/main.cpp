@@ -3,8 +3,10 @@
 
 #include "app/TKestrovaApplication.h"
 #include "app/TmainForm.h"
+#include "app/TnewEventForm.h"
 #include "app/TrMonitorSettingsForm.h"
 #include "app/TregistrationForm.h"
+#include "app/TselectRaceForm.h"
 #include "controls/ProgramFont.h"
 #include "controls/QtPrompts.h"
 
@@ -21,6 +23,8 @@ int main(int argc, char* argv[]) {
     // competitorPenalizationForm, registrationForm, rMonitorSettingsForm,
     // penalizationListForm, startingGridForm, printGridPreview.
     mainForm = new TmainForm;
+    newEventForm = new TnewEventForm(mainForm);
+    selectRaceForm = new TselectRaceForm(mainForm);
     registrationForm = new TregistrationForm(mainForm);
     rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
 
@@ -35,6 +39,10 @@ int main(int argc, char* argv[]) {
   rMonitorSettingsForm = nullptr;
   delete registrationForm;
   registrationForm = nullptr;
+  delete selectRaceForm;
+  selectRaceForm = nullptr;
+  delete newEventForm;
+  newEventForm = nullptr;
   // In the event editor's place: the open event is deleted (and so saved) after the run
   // window has stopped timing it.
   if (mainForm != nullptr) mainForm->closeCurrentEvent();
