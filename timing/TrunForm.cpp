@@ -350,7 +350,8 @@ void TrunForm::onResultsClientsChanged() { logic_->onResultsClientsChanged(); }
 
 void TrunForm::checkboxShowSectorsClick() {
   // The base columns, and one column per sector while the switch is on.
-  std::vector<TListColumn> columns(ui->lvRun->Columns().begin(), ui->lvRun->Columns().begin() + 9);
+  std::vector<TListColumn> columns = ui->lvRun->Columns();
+  columns.resize(std::min<std::size_t>(columns.size(), 9));
   TRun* run = displayedRun();
   if (ui->checkboxShowSectors->isChecked() && run != nullptr) {
     for (int s = 0; s < run->maxSectorCount(); ++s) {
@@ -495,8 +496,7 @@ void TrunForm::drawRunState(const TRunStateBox& box) {
     QPainter p(&runStateBitmap);
     p.setPen(palette().color(QPalette::ButtonText));
     const QFont small(kqt::programFontFamily(), 8);
-    QFont large(kqt::programFontFamily(), 16);
-    large.setPixelSize(22);
+    const QFont large(kqt::programFontFamily(), 16);
     const QFontMetrics smallMetrics(small);
     const QFontMetrics largeMetrics(large);
     auto block = [&](int x, const std::string& caption, const std::string& value) {
