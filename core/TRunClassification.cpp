@@ -213,6 +213,8 @@ void TRun::sortCompetitors() {
 }
 
 std::int32_t TRun::recalculate(std::int32_t save) {
+  // A stored log that was not read yet is the run's log all the same.
+  ensureHitsLoaded();
   runState_ &= ~RUN_FINISHED;
   if (runLog_.empty()) return 0;
   const auto earlier = [](const TRunHit* a, const TRunHit* b) { return a->time < b->time; };

@@ -32,6 +32,12 @@ TRHC initialState(TRunHit* entry, std::uint64_t filedTime) {
 
 void setFlagState(TRunHit* e, std::uint32_t stateBit) { e->flags = (e->flags & ~HIT_STATE_BITS) | stateBit; }
 
+// A flag entry without entry bits is a start that a later warm-up demoted; unless it was a
+// repeated start it had begun its session from nothing.
+bool demotedFreshStart(const TRunHit* e) {
+  return !(e->flags & (HIT_PASSING | HIT_DELETED | HIT_ENTRY_BITS | HIT_REPEATED_START));
+}
+
 // Records a sector time in record r (sector number s) and keeps the best of that sector.
 void recordSector(TRHC& s, const TRunHit* e, std::int32_t r, std::int32_t number) {
   s.sectorsInUse = std::max(s.sectorsInUse, number);
@@ -129,6 +135,7 @@ namespace {
 bool startsAfresh(const TRunHit* e) {
   if (e->flags & (HIT_PASSING | HIT_DELETED)) return false;
   if (e->flags & HIT_EVENT_WARMUP) return true;
+  if (demotedFreshStart(e)) return true;
   return (e->flags & HIT_EVENT_START) && !(e->flags & HIT_REPEATED_START);
 }
 
@@ -221,6 +228,13 @@ void TRunCompetitor::replayFlagEntry(TRHC& s, TRunHit* e, std::int32_t zeroLap) 
   } else if (!(e->flags & HIT_ENTRY_BITS)) {
     // A start that a later warm-up demoted (it lost its start bit): the session it began is
     // warm-up now. Derived from the entry itself, so it holds wherever the entry is replayed.
+    // Where it started the competitor afresh it still does, as a warm-up entry does, so the rows
+    // of that finished session keep the lap numbers they had.
+    if (demotedFreshStart(e)) {
+      lastResetState_ = &s - states_.data();
+      s = initialState(e, s.filedTime);
+      clearLaps();
+    }
     setFlagState(e, HIT_STATE_WARMUP);
   }
 }

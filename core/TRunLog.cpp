@@ -1,6 +1,7 @@
 // The run log: passing intake, the display and filtered lists, editing, flag state.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/TRun.h"
 #include "platform/Clock.h"
@@ -127,6 +128,50 @@ void TRun::updateFinishedState() {
   }
 }
 
+std::size_t TRun::demoteStartsBeforeWarmUps() {
+  // Reading the log back demotes, at each warm-up entry, the entries before it up to the first
+  // one in a warm-up session: a start among them loses its start bit. A start that lands there
+  // live (a start signal timed before the warm-up, a green entry added or dragged above it, a
+  // flag entry between them deleted) is demoted the same way, so a restart finds the run as it
+  // was. Flag-state bits must be those of a replay. Only a walk that reaches a start is done:
+  // between two flag entries every passing carries the state of the earlier one.
+  std::size_t earliest = npos;
+  for (std::size_t k = 0; k < flagEntries_.size(); ++k) {
+    const TRunHit* warmUp = flagEntries_[k];
+    if ((warmUp->flags & HIT_DELETED) || !(warmUp->flags & HIT_EVENT_WARMUP)) continue;
+    bool reachesStart = false;
+    for (std::size_t m = k; m-- > 0;) {
+      const std::uint32_t f = flagEntries_[m]->flags;
+      if (f & HIT_DELETED) continue;
+      if (f & HIT_STATE_WARMUP) break;
+      if (f & HIT_EVENT_START) {
+        reachesStart = true;
+        break;
+      }
+    }
+    const std::size_t w = reachesStart ? indexInLog(warmUp) : npos;
+    if (w == npos) continue;
+    for (std::size_t j = w; j-- > 0;) {
+      TRunHit* e = runLog_[j];
+      if (e->flags & HIT_STATE_WARMUP) break;
+      e->flags &= ~(HIT_EVENT_START | HIT_STATE_GREEN | HIT_STATE_YELLOW | HIT_STATE_RED | HIT_STATE_FINISH);
+      e->flags |= HIT_STATE_WARMUP;
+      earliest = std::min(earliest, j);
+    }
+  }
+  return earliest;
+}
+
+void TRun::replayEveryCompetitorFrom(std::size_t index) {
+  if (index >= runLog_.size()) return;
+  const std::uint64_t t = runLog_[index]->time;
+  for (TRunCompetitor* c : competitors) {
+    auto it = std::lower_bound(c->states_.begin(), c->states_.end(), t,
+                               [](const TRHC& s, std::uint64_t time) { return s.filedTime < time; });
+    c->replayFrom(static_cast<std::size_t>(it - c->states_.begin()), zeroLap_);
+  }
+}
+
 // ---- Intake ----
 
 TRunHit* TRun::addHit(std::int64_t time, std::uint32_t transponder, std::uint32_t flags, const std::string& text,
@@ -151,9 +196,11 @@ TRunHit* TRun::addHit(std::int64_t time, std::uint32_t transponder, std::uint32_
     TRunHit* hit = *start;
     retimeEntry(hit, t);
     if (startMode_ == 1) waitingForFirstCompetitor_ = 1;
+    replayEveryCompetitor(hit);
+    const std::size_t demoted = demoteStartsBeforeWarmUps();
+    if (demoted != npos) replayEveryCompetitorFrom(demoted);
     // A moved start does not undo a finish that still follows it.
     updateFinishedState();
-    replayEveryCompetitor(hit);
     // The replay may have moved latest-sector marks on either side of the start.
     if (import == 0) updateDisplayList(nullptr);
     if (import == 0) updateStandings(0, hit->lap);
@@ -292,6 +339,14 @@ std::size_t TRun::applyFlagEntry(TRunHit* hit, std::size_t firstOlder, bool have
     c->replayFrom(from, zeroLap_);
   }
   hit->filedTime = hit->time;
+  if (import == 0 && (hit->flags & HIT_EVENT_START)) {
+    const std::size_t demoted = demoteStartsBeforeWarmUps();
+    if (demoted != npos) {
+      replayEveryCompetitorFrom(demoted);
+      updateFinishedState();
+      earliestConverted = std::min(earliestConverted, demoted);
+    }
+  }
   // The entries the warm-up turned into warm-up entries may show other sector rows now.
   return earliestConverted;
 }
@@ -330,31 +385,52 @@ void TRun::filterHits(std::int32_t transponder) {
   rebuildFilteredList();
 }
 
+bool TRun::hasLaterPassing(const TRunHit* hit) const {
+  const std::size_t at = indexInLog(hit);
+  if (at == npos) return false;
+  for (std::size_t j = runLog_.size(); j-- > at + 1;) {
+    const TRunHit* e = runLog_[j];
+    if ((e->flags & HIT_PASSING) && e->transponder == hit->transponder) return true;
+  }
+  return false;
+}
+
 void TRun::updateDisplayList(TRunHit* hit) {
+  // A sector row is shown while it is its competitor's latest sector of the lap and nothing of
+  // its transponder has passed since: any later passing (a crossing, a sector, a pit passing,
+  // one too short or deleted) takes its place.
   if (hit == nullptr) {
     displayList_.clear();
-    for (TRunHit* e : runLog_) {
-      if (!(e->flags & HIT_SECTOR) || (e->flags & HIT_LATEST_SECTOR)) displayList_.push_back(e);
+    std::unordered_set<std::uint32_t> passedLater;
+    for (std::size_t j = runLog_.size(); j-- > 0;) {
+      TRunHit* e = runLog_[j];
+      const bool shown =
+          !(e->flags & HIT_SECTOR) || ((e->flags & HIT_LATEST_SECTOR) && !passedLater.contains(e->transponder));
+      if (shown) displayList_.push_back(e);
+      if (e->flags & HIT_PASSING) passedLater.insert(e->transponder);
     }
+    std::reverse(displayList_.begin(), displayList_.end());
     return;
   }
-  // A new passing ends its competitor's previous sector row when that row lost its latest-sector
-  // mark: the rows of this transponder are looked at from the newest back to the first one older
-  // than the new passing that is a sector or a counted line crossing (the start of the lap), so
-  // the cost stays within one lap of rows. The list then shows exactly what a rebuild shows.
+  // The rows of this transponder are looked at from the newest back to the first one older than
+  // the new passing that is a sector or a counted line crossing (the start of the lap), so the
+  // cost stays within one lap of rows: an older sector row goes, a newer one goes when the
+  // replay took its latest-sector mark. The list then shows exactly what a rebuild shows.
   if (hit->flags & HIT_PASSING) {
     for (std::size_t i = displayList_.size(); i-- > 0;) {
       TRunHit* e = displayList_[i];
       if (e == hit || e->transponder != hit->transponder || !(e->flags & HIT_PASSING)) continue;
-      const bool older = e->time < hit->time;
+      const bool older = e->logIndex < hit->logIndex;
       if (e->flags & HIT_SECTOR) {
-        if (!(e->flags & HIT_LATEST_SECTOR)) displayList_.erase(displayList_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (older || !(e->flags & HIT_LATEST_SECTOR)) {
+          displayList_.erase(displayList_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
         if (older) break;
       } else if (older && !(e->flags & (HIT_PIT_IN | HIT_PIT_OUT | HIT_DELETED | HIT_TOO_SHORT))) {
         break;
       }
     }
-    if ((hit->flags & HIT_SECTOR) && !(hit->flags & HIT_LATEST_SECTOR)) return;
+    if ((hit->flags & HIT_SECTOR) && (!(hit->flags & HIT_LATEST_SECTOR) || hasLaterPassing(hit))) return;
   }
   insertIntoDisplayList(hit, 0);
 }
@@ -362,6 +438,8 @@ void TRun::updateDisplayList(TRunHit* hit) {
 // ---- Editing ----
 
 void TRun::finishEditing() {
+  const std::size_t demoted = demoteStartsBeforeWarmUps();
+  if (demoted != npos) replayEveryCompetitorFrom(demoted);
   updateFinishedState();
   updateStandings(0, 0);
   sortCompetitors();
@@ -492,6 +570,14 @@ void TRun::replayHitsFrom(std::int32_t displayRow, std::uint64_t time) {
     if (earliest[k] != TRunCompetitor::npos) competitors[k]->replayFrom(earliest[k], zeroLap_);
   }
   for (std::size_t j = from; j < runLog_.size(); ++j) runLog_[j]->filedTime = runLog_[j]->time;
+  // A start dragged above a warm-up, or a warm-up dragged below a start.
+  const std::size_t demoted = demoteStartsBeforeWarmUps();
+  if (demoted != npos) {
+    replayEveryCompetitorFrom(demoted);
+    from = std::min(from, demoted);
+    updateDisplayList(nullptr);
+    if (logFilterOn_ != 0) rebuildFilteredList();
+  }
   updateStandings(static_cast<std::int32_t>(from), runLog_.empty() ? 0 : runLog_[from]->lap);
 }
 
@@ -546,8 +632,14 @@ void TRun::setStartHitTime(std::uint64_t time) {
   // Re-placed by its new time, so the log stays in time order.
   retimeEntry(start, time);
   replayEveryCompetitor(start);
+  std::size_t from = static_cast<std::size_t>(start->logIndex);
+  const std::size_t demoted = demoteStartsBeforeWarmUps();
+  if (demoted != npos) {
+    replayEveryCompetitorFrom(demoted);
+    from = std::min(from, demoted);
+  }
   // Passings that the start moved past are in the race now: their leader laps start afresh.
-  updateStandings(start->logIndex, 0);
+  updateStandings(static_cast<std::int32_t>(from), 0);
   updateDisplayList(nullptr);
   // The moved start cannot be appended; the stored log gets it at its new time.
   saveHits();

@@ -222,8 +222,8 @@ TEST_F(Editing, DisplayAndFilteredLists) {
   TRunHit* s2 = pass(s(50), 5, 0x20);
   // The earlier sector row of the lap gives way to the later one.
   EXPECT_EQ(run->displayList(), (std::vector<TRunHit*>{run->runLog()[0], a, other, s2}));
-  pass(s(60), 5, 0x40);  // a pit passing keeps the latest sector row
-  EXPECT_EQ(std::count(run->displayList().begin(), run->displayList().end(), s2), 1);
+  pass(s(60), 5, 0x40);  // a pit passing takes the latest sector row's place too
+  EXPECT_EQ(std::count(run->displayList().begin(), run->displayList().end(), s2), 0);
   TRunHit* line = pass(s(70), 5);
   EXPECT_EQ(std::count(run->displayList().begin(), run->displayList().end(), s2), 0);
   const std::vector<TRunHit*> incremental = run->displayList();

@@ -1,7 +1,7 @@
 // The property that proves the replay and the classification: a run fed live (passings out of
-// order, flag entries, deletes, undeletes, exclusions, hand-entered passings, a moved start,
-// drags, competitors added on the way, penalties and points given while it runs, classified
-// after random batches), the same run written and read back from its run block and hits file,
+// order, flag entries, warm-ups after a race, starts placed before a warm-up, deletes,
+// undeletes, exclusions, hand-entered passings, a moved start, drags, competitors added on the
+// way, penalties and points given while it runs, classified after random batches), the same run written and read back from its run block and hits file,
 // and the live run recalculated from its log agree on every competitor's results and lap lists,
 // every entry's derived fields and standings, the result list, classification, best-lap list,
 // class results, positions, places, gaps and class gaps. Every sort mode is played with and
@@ -51,7 +51,9 @@ std::int32_t idOf(const TRunCompetitor* c) { return c != nullptr ? c->getId() : 
     }                                                                          \
   } while (0)
 
-std::string compareEntries(const TRunHit& a, const TRunHit& b, std::size_t i) {
+std::string compareEntries(const TRun& live, const TRun& reloaded, std::size_t i) {
+  const TRunHit& a = *live.runLog()[i];
+  const TRunHit& b = *reloaded.runLog()[i];
   const std::string where = "entry " + std::to_string(i);
   DIFF("time", a.time, b.time);
   DIFF("transponder", a.transponder, b.transponder);
@@ -72,8 +74,7 @@ std::string compareEntries(const TRunHit& a, const TRunHit& b, std::size_t i) {
   DIFF("log index", a.logIndex, b.logIndex);
   DIFF("leader lap", a.leaderLap, b.leaderLap);
   DIFF("position", a.position, b.position);
-  DIFF("standings", indexes(a.standings), indexes(b.standings));
-  DIFF("standings kept at size", a.standings.capacity(), a.standings.size());
+  DIFF("standings", indexes(live.standingsAt(i)), indexes(reloaded.standingsAt(i)));
   return {};
 }
 
@@ -165,7 +166,7 @@ std::string compareRuns(TRun& live, TRun& reloaded, bool displayRows) {
   std::string where = "run";
   DIFF("entries", live.runLog().size(), reloaded.runLog().size());
   for (std::size_t i = 0; i < live.runLog().size(); ++i) {
-    std::string d = compareEntries(*live.runLog()[i], *reloaded.runLog()[i], i);
+    std::string d = compareEntries(live, reloaded, i);
     if (!d.empty()) return d;
   }
   DIFF("competitors", live.competitorCount(), reloaded.competitorCount());
@@ -232,6 +233,7 @@ struct TPassing {
 class LiveVsReload : public RunTest {
  protected:
   std::mt19937 rng;
+  std::mt19937 cases;  // the session cases of a race
   std::int32_t pick(std::int32_t lo, std::int32_t hi) {
     return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng);
   }
@@ -266,6 +268,31 @@ class LiveVsReload : public RunTest {
     if (chance(0.3)) addFlag(finish - 30000, HIT_TIME_EXPIRED);
     addFlag(finish, HIT_FINISH);
     addFlag(finish + 1000, HIT_CLOSED);
+    // Sessions drawn from a generator of their own, so the races above stay as they were: a
+    // warm-up after the race (warm-up, start, race, warm-up), and a start placed before a
+    // warm-up, as a green entry that arrives late or as a start signal timed before it.
+    std::vector<std::uint64_t> warmUps{kT0};
+    for (const TPassing& p : out) {
+      if (p.flags == HIT_WARMUP && p.time != kT0) warmUps.push_back(p.time);
+    }
+    std::vector<TPassing> sessions;
+    auto casePick = [&](std::int32_t lo, std::int32_t hi) {
+      return static_cast<std::uint64_t>(std::uniform_int_distribution<std::int32_t>(lo, hi)(cases));
+    };
+    if (casePick(0, 4) == 0) {
+      const std::uint64_t w = finish + casePick(5, 60) * 1000;
+      sessions.push_back({w, w, 0, HIT_WARMUP, 0, 0, false});
+      warmUps.push_back(w);
+    }
+    if (casePick(0, 5) == 0) {
+      const std::uint64_t w = warmUps[casePick(0, static_cast<std::int32_t>(warmUps.size()) - 1)];
+      sessions.push_back({w - casePick(1, 30) * 1000, w + casePick(1, 20) * 1000, 0, HIT_GREEN, 0, 0, false});
+    }
+    if (casePick(0, 5) == 0) {
+      const std::uint64_t w = warmUps[casePick(0, static_cast<std::int32_t>(warmUps.size()) - 1)];
+      sessions.push_back({w - casePick(1, 30) * 1000, w + casePick(5, 100) * 1000, TRANSPONDER_START_TIME,
+                          HIT_PASSING, 0, 0, false});
+    }
 
     const int cars = pick(3, 7);
     lastTransponder = 0;
@@ -305,6 +332,7 @@ class LiveVsReload : public RunTest {
     for (TPassing& p : out) {
       if (p.flags == HIT_PASSING && chance(0.05)) p.arrival += static_cast<std::uint64_t>(pick(1, 2000));
     }
+    out.insert(out.end(), sessions.begin(), sessions.end());
     std::stable_sort(out.begin(), out.end(),
                      [](const TPassing& x, const TPassing& y) { return x.arrival < y.arrival; });
     return out;
@@ -454,6 +482,7 @@ class LiveVsReload : public RunTest {
   // every combination.
   std::string playAndCompare(std::uint32_t seed, bool edits) {
     rng.seed(seed);
+    cases.seed(seed * 104729u + 3u);
     side.seed(seed * 7919u + 17u);
     ClockGuard clock;
     for (std::int32_t i = 1; i <= 5; ++i) {
