@@ -333,6 +333,19 @@ void TrunForm::closeCurrentEvent() {
   setEvent(nullptr);
 }
 
+bool TrunForm::showSectorsChecked() const { return ui->checkboxShowSectors->isChecked(); }
+
+void TrunForm::setShowSectorsChecked(bool checked) {
+  ui->checkboxShowSectors->setChecked(checked);
+  checkboxShowSectorsClick();
+}
+
+void TrunForm::refreshRunRows() {
+  TRun* run = displayedRun();
+  setRunRows(run != nullptr ? run->hitCount() : 0, false);
+  repaintRunList();
+}
+
 void TrunForm::sbShowActiveClick() { logic_->sbShowActiveClick(); }
 void TrunForm::sbWarmupClick() { logic_->sbWarmupClick(); }
 void TrunForm::sbGreenFlagClick() { logic_->sbGreenFlagClick(); }

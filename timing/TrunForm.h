@@ -58,6 +58,11 @@ class TrunForm : public QWidget, private TRunWindowView {
   void setComPort(const std::string& portName, const std::string& baudRate);
   // The open event is about to be deleted: every run pointer goes.
   void closeCurrentEvent();
+  // The sector switch, as the main window's settings keep it.
+  bool showSectorsChecked() const;
+  void setShowSectorsChecked(bool checked);
+  // lvRun's row count again from the shown run.
+  void refreshRunRows();
 
   // Handlers.
   void sbShowActiveClick();
