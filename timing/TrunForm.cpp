@@ -156,7 +156,7 @@ TrunForm::TrunForm(QWidget* parent, TPorts ports, std::filesystem::path controll
   setFont(QFont(kqt::programFontFamily(), 8));
   servers_ = std::make_unique<TServers>(*this);
   logic_.reset(new TRunWindowLogic(static_cast<TRunWindowView&>(*this), *servers_));
-  logic_->setOwner(this);
+  logic_->setOwner(static_cast<QWidget*>(this));
   receiver_ = std::make_unique<kqt::TPostedMessageReceiver>(
       [this](std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) { Dispatch(msg, wParam, lParam); });
   logic_->setSelfPost(receiver_->poster());
