@@ -72,12 +72,25 @@ void ResultsSender::setRunSummary(const TRunInfo& info, const TBestLap& bestLap)
 }
 
 void ResultsSender::setRows(TResultsFeedSource& source) {
-  std::lock_guard lock(mutex_);
-  bestLap_ = source.bestLap();
+  // The rows are built without the mutex, so the worker, sending the previous rows, never
+  // holds up the user-interface thread, nor the other way round.
+  struct TWanted {
+    std::size_t slot;
+    int socket;
+    std::vector<std::u16string> keys;
+    std::shared_ptr<std::vector<TResultsItem>> rows;
+  };
+  std::vector<TWanted> wanted;
+  {
+    std::lock_guard lock(mutex_);
+    for (std::size_t slot = 0; slot < kClientSlots; ++slot) {
+      if (clients_[slot].socket != -1) wanted.push_back({slot, clients_[slot].socket, clients_[slot].keys, nullptr});
+    }
+  }
+  const TBestLap bestLap = source.bestLap();
   const std::size_t count = source.competitorCount();
-  for (TClientItem& client : clients_) {
-    if (client.socket == -1) continue;
-    client.rows.clear();
+  for (TWanted& client : wanted) {
+    client.rows = std::make_shared<std::vector<TResultsItem>>();
     // The source reads keys as Windows-1251, the way the model's texts are. Each distinct key
     // once, and no more than a results table could use: a list of thousands of keys would
     // otherwise make every rebuild hold the user-interface thread for seconds.
@@ -94,8 +107,16 @@ void ResultsSender::setRows(TResultsFeedSource& source) {
       source.setFeedGap(i, i == 0 ? 0 : source.gapToPrevious(i));
       TResultsItem row;
       for (const auto& [key, ansiKey] : keys) row.values.emplace(*key, source.values(i, ansiKey));
-      client.rows.push_back(std::move(row));
+      client.rows->push_back(std::move(row));
     }
+  }
+  std::lock_guard lock(mutex_);
+  bestLap_ = bestLap;
+  for (TWanted& client : wanted) {
+    TClientItem& item = clients_[client.slot];
+    // A client that left, or sent other keys meanwhile, keeps what it has: a new key list
+    // asks the owner for rows again.
+    if (item.socket == client.socket && item.keys == client.keys) item.rows = std::move(client.rows);
   }
   updatePending_ = true;
 }
@@ -190,7 +211,7 @@ void ResultsSender::acceptClient() {
     std::lock_guard lock(mutex_);
     clients_[slot].socket = fd;
     clients_[slot].keys.clear();
-    clients_[slot].rows.clear();
+    clients_[slot].rows.reset();
   }
   wires_[slot] = TClientWire{};
   sendRefresh(slot);
@@ -233,7 +254,7 @@ void ResultsSender::sendRefresh(std::optional<std::size_t> onlySlot) {
 
 void ResultsSender::sendUpdate() {
   TBestLap bestLap;
-  std::vector<std::pair<std::size_t, std::vector<TResultsItem>>> copies;
+  std::vector<std::pair<std::size_t, std::shared_ptr<const std::vector<TResultsItem>>>> copies;
   {
     std::lock_guard lock(mutex_);
     bestLap = bestLap_;
@@ -241,8 +262,9 @@ void ResultsSender::sendUpdate() {
       if (clients_[slot].socket != -1) copies.emplace_back(slot, clients_[slot].rows);
     }
   }
+  static const std::vector<TResultsItem> kNoRows;
   for (const auto& [slot, rows] : copies) {
-    wires_[slot].output += resultsfeed::frame("UPDATE", resultsfeed::updateBody(bestLap, rows));
+    wires_[slot].output += resultsfeed::frame("UPDATE", resultsfeed::updateBody(bestLap, rows ? *rows : kNoRows));
   }
 }
 
@@ -288,7 +310,7 @@ void ResultsSender::freeSlot(std::size_t slot, bool shutdownFirst) {
     std::lock_guard lock(mutex_);
     fd = std::exchange(clients_[slot].socket, -1);
     clients_[slot].keys.clear();
-    clients_[slot].rows.clear();
+    clients_[slot].rows.reset();
   }
   if (shutdownFirst) {
     platform::closeConnection(fd);

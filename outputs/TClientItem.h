@@ -3,6 +3,7 @@
 // socket -1 and no keys or rows. The worker owns the socket; the user-interface thread
 // only reads it to see whether the slot is in use.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,5 +12,7 @@
 struct TClientItem {
   std::vector<std::u16string> keys;  // in the order the client sent them
   int socket = -1;
-  std::vector<TResultsItem> rows;  // one per registered competitor, in result order
+  // One per registered competitor, in result order; null for none. Replaced whole, never
+  // changed in place, so the worker sends a copy of the pointer, not of the rows.
+  std::shared_ptr<const std::vector<TResultsItem>> rows;
 };

@@ -15,6 +15,7 @@
 #include <numeric>
 #include <string>
 #include <thread>
+#include <ctime>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -93,6 +94,12 @@ class ResultsClient {
   std::thread reader_;
 };
 
+double threadMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
 void BM_RunWindowBatch(benchmark::State& state) {
   const int competitors = static_cast<int>(state.range(0));
   const int batch = static_cast<int>(state.range(1));
@@ -127,6 +134,7 @@ void BM_RunWindowBatch(benchmark::State& state) {
     QApplication::processEvents();
 
     std::vector<double> micros;
+    std::vector<double> cpuMicros;  // the thread's own time: what a loaded machine does not add
     std::uint64_t t = kT0 + 1000;
     int next = 0;
     for (auto _ : state) {
@@ -141,9 +149,11 @@ void BM_RunWindowBatch(benchmark::State& state) {
         next = (next + 1) % competitors;
       }
       clock.setSystemMs(t);
+      const double cpuStart = threadMicros();
       const auto start = std::chrono::steady_clock::now();
       form.onControllerEvent(CONTROLLER_PASSINGS, 0);
       const auto end = std::chrono::steady_clock::now();
+      cpuMicros.push_back(threadMicros() - cpuStart);
       micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
       state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
@@ -151,6 +161,9 @@ void BM_RunWindowBatch(benchmark::State& state) {
     state.counters["median_us"] = micros[micros.size() / 2];
     state.counters["mean_us"] = std::accumulate(micros.begin(), micros.end(), 0.0) / static_cast<double>(micros.size());
     state.counters["max_us"] = micros.back();
+    std::sort(cpuMicros.begin(), cpuMicros.end());
+    state.counters["cpu_median_us"] = cpuMicros[cpuMicros.size() / 2];
+    state.counters["cpu_max_us"] = cpuMicros.back();
     state.counters["log"] = static_cast<double>(run->runLog().size());
   }
   platform::setClock(nullptr);
