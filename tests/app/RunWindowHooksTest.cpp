@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QToolButton>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 
 #include "app/RunWindowHooks.h"
 #include "core/RunFlags.h"
 #include "core/TRun.h"
+#include "core/TRunHit.h"
+#include "event/TCompetitorInfo.h"
 #include "event/TGroup.h"
+#include "controls/TEditableListView.h"
 #include "tests/QtRender.h"
 #include "tests/app/AppFixture.h"
 
@@ -77,4 +85,64 @@ TEST_F(RunWindowHooksTest, AnEventReopenedMidRaceKeepsTimingItsRunWithClearDisab
   runForm->updateRunTimerTimer();
   mainForm->mainPageControl->setCurrentWidget(mainForm->tsTimingPage);
   renderToPng(*mainForm, QStringLiteral("mainForm_timing"));
+}
+
+// What the demo asks of a new user, on the real clock and timers with the simulator playing a
+// short script: the run shown from the schedule, F4, the start box, passings, the automatic
+// finish by time, F9.
+TEST_F(RunWindowHooksTest, ADemoRaceFromTheScheduleToTheClose) {
+  delete runForm;
+  const std::filesystem::path script = temp.path() / "demo.script";
+  std::ofstream(script) << "0 connect\n100 display 1\n2500 signal 1\n3000 pass 101\n3200 pass 102 loop 1\n"
+                           "4000 pass 102\n4100 pass 101\n";
+  setenv("KESTROVA_SIM_SCRIPT", script.c_str(), 1);
+  createRunForm(*mainForm, TrunForm::TPorts{0, 0}, KESTROVA_SIM_DIR);
+  unsetenv("KESTROVA_SIM_SCRIPT");
+  ASSERT_NE(runForm->logic().exchangeController(), nullptr);
+  TSportEvent& event = *mainForm->currentEvent;
+  for (int i = 0; i < 2; ++i) {
+    auto* info = new TCompetitorInfo(1 + i);
+    info->setNumber(7 + i);
+    info->setTransponder(101 + i);
+    event.appendCompetitor(info);
+    runs[0]->addCompetitor(1 + i, "Pilot");
+  }
+  runs[0]->setRunMode(1);
+  runs[0]->setFinishMode(2);
+  runs[0]->setTotalTime(3000);
+  const int row = [&] {
+    for (int r = 0; r < event.scheduleCount(); ++r) {
+      if (event.getScheduleRun(r) == runs[0]) return r;
+    }
+    return -1;
+  }();
+  ASSERT_GE(row, 0);
+  mainForm->lvSchedule->SelectItem(row, 0);
+  mainForm->lvScheduleDblClick();
+  ASSERT_EQ(runForm->displayedRun(), runs[0]);
+  mainForm->actionF4Execute();
+  EXPECT_EQ(runForm->activeRun(), runs[0]);
+  auto waitFor = [](const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 30000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return done();
+  };
+  ASSERT_TRUE(waitFor([&] { return runs[0]->isFinished() != 0; }));
+  EXPECT_TRUE(runs[0]->isStarted());
+  int passings = 0;
+  for (TRunHit* hit : runs[0]->runLog()) passings += (hit->flags & HIT_PASSING) ? 1 : 0;
+  EXPECT_GE(passings, 3);
+  const TRunHit* finish = nullptr;
+  for (TRunHit* hit : runs[0]->runLog()) {
+    if ((hit->flags & HIT_FINISH) == HIT_FINISH && !(hit->flags & HIT_PASSING)) finish = hit;
+  }
+  ASSERT_NE(finish, nullptr);
+  EXPECT_EQ(finish->time, runs[0]->startHitTime() + 3000);
+  mainForm->actionF9Execute();
+  EXPECT_EQ(runForm->activeRun(), nullptr);
+  EXPECT_EQ(event.getActiveRun(), nullptr);
+  EXPECT_TRUE(runForm->flagButton(TRunButton::Clear)->isEnabled());
 }
