@@ -234,6 +234,10 @@ void TrunForm::FormDestroy() {
   receiver_.reset();
 }
 
+void* TrunForm::exchangeModule() const { return host_ ? host_->exchangeModule() : nullptr; }
+void* TrunForm::secondModule() const { return host_ ? host_->secondModule() : nullptr; }
+void* TrunForm::scoreboardModule() const { return host_ ? host_->scoreboardModule() : nullptr; }
+
 platform::TPostMessage TrunForm::poster() const {
   return receiver_ ? receiver_->poster() : platform::TPostMessage();
 }

@@ -80,6 +80,13 @@ class TrunForm : public QWidget, private TRunWindowView {
   void onControllerEvent(std::uintptr_t code, std::intptr_t value);
   void onScoreboardEvent(std::uintptr_t code, std::intptr_t value);
   void onResultsClientsChanged();
+  std::int32_t pendingPassings() const { return logic_->pendingPassings(); }
+  void fetchPassing(ControllerPassing* passing) { logic_->fetchPassing(passing); }
+  void bLightsOffClick() { logic_->bLightsOffClick(); }
+  void bStopLightsClick() { logic_->bStopLightsClick(); }
+  void bStartLightsClick() { logic_->bStartLightsClick(); }
+  void scoreboardStartCountdown() { logic_->scoreboardStartCountdown(); }
+  void scoreboardFinish() { logic_->scoreboardFinish(); }
 
   // Fields other windows read.
   TRun* activeRun() const { return logic_->activeRun(); }
@@ -87,6 +94,15 @@ class TrunForm : public QWidget, private TRunWindowView {
   TRMonitorThread* rMonitorThread = nullptr;
   ResultsSender* resultsSender = nullptr;
   TabrixController* scoreboard() const { return logic_->scoreboard(); }
+  ExchangeController* exchangeController() const { return logic_->exchangeController(); }
+  ExchangeController* secondController() const { return logic_->secondController(); }
+  int controllerConnected() const { return logic_->controllerConnected(); }
+  int displayType() const { return logic_->displayType(); }
+  const std::array<RepeaterSlot, 16>& repeaters() const { return logic_->repeaters(); }
+  // Module handles of the three libraries (null when not loaded).
+  void* exchangeModule() const;
+  void* secondModule() const;
+  void* scoreboardModule() const;
   TRunCompetitor* penalizedCompetitor = nullptr;
   TRunWindowLogic& logic() { return *logic_; }
 

@@ -181,6 +181,10 @@ TEST_F(RunFormTest, TheLibrariesAreLoadedAndTheButtonsStartDisabled) {
   EXPECT_NE(form->logic().exchangeController(), nullptr);
   EXPECT_EQ(form->logic().secondController(), nullptr);
   EXPECT_EQ(form->scoreboard(), nullptr);
+  EXPECT_NE(form->exchangeModule(), nullptr);
+  EXPECT_EQ(form->secondModule(), nullptr);
+  EXPECT_EQ(form->scoreboardModule(), nullptr);
+  EXPECT_EQ(form->pendingPassings(), 0);
   EXPECT_FALSE(form->flagButton(TRunButton::ShowActive)->isEnabled());
   EXPECT_EQ(form->buttonImage(TRunButton::ShowActive), 9);
   EXPECT_EQ(form->statusPanels()[0]->text(), QStringLiteral("Контроллер хронометража: не подключен"));
