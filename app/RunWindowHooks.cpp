@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/TmainForm.h"
+#include "app/TregistrationForm.h"
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
 #include "core/TRun.h"
@@ -48,6 +49,11 @@ TrunForm* createRunForm(TmainForm& main, TrunForm::TPorts ports, const std::file
   };
   QObject::connect(&main, &TmainForm::currentEventClosing, form, &TrunForm::closeCurrentEvent);
   return form;
+}
+
+void connectRunFormAndRegistration(TrunForm& run, TregistrationForm& registration) {
+  registration.calls.refreshResults = [form = &run] { form->refreshResults(); };
+  run.recalcRegistrationHook = [page = &registration] { page->bResultsRecalcClick(); };
 }
 
 std::filesystem::path programControllerFolder() {

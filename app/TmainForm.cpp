@@ -14,6 +14,7 @@
 
 #include "app/TDataFolders.h"
 #include "app/TrMonitorSettingsForm.h"
+#include "app/TregistrationForm.h"
 #include "controls/QtPrompts.h"
 #include "controls/QtText.h"
 #include "controls/TDialogs.h"
@@ -22,6 +23,7 @@
 #include "core/TRun.h"
 #include "event/TSportEvent.h"
 #include "platform/DataRoot.h"
+#include "reports/TemplateFolder.h"
 // The generated setupUi names its parameter like the form's global instance.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
@@ -54,6 +56,9 @@ TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   }
   if (platform::dataRoot().empty()) platform::setDataRoot(workOutDataRoot());
   applicationDataRoot = platform::dataRoot();
+  // A new user prints at once: the program's own templates go into an empty reports folder
+  // before any form lists the templates.
+  reports::installShippedTemplates();
 
   mainPageControl = ui_->mainPageControl;
   tsRegPage = ui_->tsRegPage;
@@ -169,6 +174,7 @@ void TmainForm::openEventFolder(const std::string& folder) {
   if (runWindow.setTimedRun) runWindow.setTimedRun(active);
   if (runWindow.showRun) runWindow.showRun(active);
   currentEvent->save(std::string(), 0);
+  if (registrationForm != nullptr) registrationForm->eventOpened();
 }
 
 void TmainForm::closeCurrentEvent() {

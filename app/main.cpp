@@ -5,6 +5,7 @@
 #include "app/TKestrovaApplication.h"
 #include "app/TmainForm.h"
 #include "app/TrMonitorSettingsForm.h"
+#include "app/TregistrationForm.h"
 #include "controls/ProgramFont.h"
 #include "controls/QtPrompts.h"
 
@@ -22,6 +23,8 @@ int main(int argc, char* argv[]) {
     // penalizationListForm, startingGridForm, printGridPreview.
     mainForm = new TmainForm;
     createRunForm(*mainForm, TrunForm::TPorts{}, programControllerFolder());
+    registrationForm = new TregistrationForm(mainForm);
+    connectRunFormAndRegistration(*runForm, *registrationForm);
     rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
 
     mainForm->show();
@@ -33,6 +36,9 @@ int main(int argc, char* argv[]) {
 
   delete rMonitorSettingsForm;
   rMonitorSettingsForm = nullptr;
+  runForm->recalcRegistrationHook = nullptr;
+  delete registrationForm;
+  registrationForm = nullptr;
   // The run window stops its libraries and servers before the event goes.
   delete runForm;
   // In the event editor's place: the open event is deleted (and so saved) after the run

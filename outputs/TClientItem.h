@@ -12,7 +12,8 @@
 struct TClientItem {
   std::vector<std::u16string> keys;  // in the order the client sent them
   int socket = -1;
-  // One per registered competitor, in result order; null for none. Replaced whole, never
-  // changed in place, so the worker sends a copy of the pointer, not of the rows.
+  // One per registered competitor, in result order; null until the first rows after the key
+  // list. Clients with the same keys share one set, built once per rebuild and never changed
+  // afterwards, so the worker may keep it after the mutex is released.
   std::shared_ptr<const std::vector<TResultsItem>> rows;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // What the results server reads from the run being timed when it rebuilds its clients'
-// rows. The server calls it on the user-interface thread (without its own mutex held); an
-// implementation may read the model but must not call back into the server.
+// rows. The server calls it on the user-interface thread while it holds its own mutex, so
+// an implementation may read the model but must not call back into the server.
 //
 // Competitors are addressed by their index in the run's result list (0 = first place).
 

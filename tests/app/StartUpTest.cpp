@@ -48,6 +48,8 @@ TEST_F(MainFormTest, AFirstStartMakesTheFoldersOpensDefaultAndHandsThePortOver) 
       EXPECT_TRUE(fs::is_regular_file(defaultFolder() / "default.evt"));
       EXPECT_TRUE(fs::is_regular_file(defaultFolder() / "default.reg"));
     }
+    // A new user can print at once: the program's own templates are in the reports folder.
+    EXPECT_TRUE(fs::is_regular_file(root / "Data" / "Reports" / "default.xml"));
   }
   // The Data folder was there, so the settings are written at close.
   mainForm->close();
