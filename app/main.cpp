@@ -1,6 +1,7 @@
 // Program entry: the application object, the program's windows created once in their fixed
 // order, the message loop, and the windows deleted last-created first.
 
+#include "app/RunWindowHooks.h"
 #include "app/TKestrovaApplication.h"
 #include "app/TmainForm.h"
 #include "app/TnewEventForm.h"
@@ -24,8 +25,10 @@ int main(int argc, char* argv[]) {
     // penalizationListForm, startingGridForm, printGridPreview.
     mainForm = new TmainForm;
     newEventForm = new TnewEventForm(mainForm);
+    createRunForm(*mainForm, TrunForm::TPorts{}, programControllerFolder());
     selectRaceForm = new TselectRaceForm(mainForm);
     registrationForm = new TregistrationForm(mainForm);
+    connectRunFormAndRegistration(*runForm, *registrationForm);
     rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
 
     mainForm->show();
@@ -37,10 +40,14 @@ int main(int argc, char* argv[]) {
 
   delete rMonitorSettingsForm;
   rMonitorSettingsForm = nullptr;
+  if (runForm != nullptr) runForm->recalcRegistrationHook = nullptr;
   delete registrationForm;
   registrationForm = nullptr;
   delete selectRaceForm;
   selectRaceForm = nullptr;
+  // The run window stops its libraries and servers before the event goes.
+  delete runForm;
+  runForm = nullptr;
   delete newEventForm;
   newEventForm = nullptr;
   // In the event editor's place: the open event is deleted (and so saved) after the run
