@@ -1,0 +1,54 @@
+#pragma once
+// How the groups-and-runs editor and the run dialog reach the windows around them: the run
+// window, the main window, the registration page, the protocols page and the print
+// preview. The program entry connects each one once that window exists; an unset link is
+// skipped, so the editor works (and is tested) before and without its neighbours.
+// User-interface thread only.
+
+#include <functional>
+#include <vector>
+
+class TRun;
+namespace platform {
+class TPrintDocument;
+}
+
+struct TEventFormLinks {
+  // ---- Run window ----
+  // The run being timed (TrunForm::activeRun); null when none.
+  std::function<TRun*()> timedRun;
+  // Shows the run (TrunForm::showRun) and brings the run window to the front.
+  std::function<void(TRun* run)> showRun;
+  // TrunForm::refreshResults.
+  std::function<void()> refreshResults;
+  // The runs are about to be destroyed: the run window drops a timed or shown run among
+  // them, as it does when the event closes.
+  std::function<void(const std::vector<TRun*>& runs)> runWindowDropRuns;
+
+  // ---- Main window ----
+  // Makes "Хронометраж" the active page.
+  std::function<void()> showTimingPage;
+  // The row count of its schedule list (repainted), and its selected row.
+  std::function<void(int rows)> mainScheduleRows;
+  std::function<void(int row)> mainScheduleSelect;
+
+  // ---- Registration page ----
+  // bPointsSchemasClick: the modal points-schema dialog.
+  std::function<void()> editPointsSchemas;
+  // bResultsRecalcClick: the free competitors' result columns.
+  std::function<void()> resultsRecalc;
+  // The runs are about to be destroyed: the page rebuilds its result columns without them.
+  std::function<void(const std::vector<TRun*>& runs)> registrationDropRuns;
+
+  // ---- Protocols page ----
+  // TprotocolsForm::refreshDataForuse: its list of source runs.
+  std::function<void()> refreshProtocolSources;
+
+  // ---- Print preview ----
+  // Binds the preview's page painter to the painter given and shows the preview modally,
+  // telling it that it shows the schedule.
+  std::function<void(const std::function<void(platform::TPrintDocument& page)>& painter)> previewSchedule;
+};
+
+// The links of the program's one editor, connected by the program entry.
+TEventFormLinks& eventFormLinks();
