@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QContextMenuEvent>
@@ -526,6 +527,32 @@ TEST_F(EventFormTest, DoubleClickOnScheduleShowsTheRun) {
   EXPECT_TRUE(page);
   EXPECT_EQ(shown, event->getGroup(0)->runAt(0));
   EXPECT_EQ(form->runGroupName(shown), QStringLiteral("G"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EventFormTest, TheTimedRunIsBoldInTreeAndSchedule) {
+  TSportEvent* event = openEvent();
+  Vantor::TGroup* group = groupWithRuns(*event, "G", {600, 610});
+  form->loadEvent(event);
+  form->show();
+  TRun* timed = nullptr;
+  eventFormLinks().timedRun = [&] { return timed; };
+  const QRect row = form->tvEvent->visualItemRect(groupNode(0)->child(1));
+  const QImage plain = form->tvEvent->viewport()->grab(row).toImage();
+  timed = group->runAt(1);
+  const QImage bold = form->tvEvent->viewport()->grab(row).toImage();
+  EXPECT_NE(plain, bold);
+  timed = group->runAt(0);
+  EXPECT_EQ(form->tvEvent->viewport()->grab(row).toImage(), plain) << "the bold text follows the timed run";
+  for (int i = 0; i < 2; ++i) {
+    QFont font;
+    QColor colour;
+    form->lvSchedule->OnGetFontForItem(i, font, colour);
+    EXPECT_EQ(font.bold(), i == 0);
+  }
 }
 
 }  // namespace
