@@ -29,11 +29,6 @@
 
 TEventForm* EventForm = nullptr;
 
-TEventFormLinks& eventFormLinks() {
-  static TEventFormLinks links;
-  return links;
-}
-
 namespace {
 
 constexpr int kNodeDataRole = Qt::UserRole;
@@ -386,8 +381,8 @@ void TEventForm::bDeleteRunClick() {
   QTreeWidgetItem* node = selectedNode();
   TRun* run = nodeRun(node);
   if (currentEvent == nullptr || run == nullptr) return;
-  const std::string text = platform::ansi("Удалить заезд '") + run->getRunName() +
-                           platform::ansi("'?\r\nВсе данные заезда будут утеряны!");
+  const std::string text =
+      platform::ansi("Удалить заезд '") + run->getRunName() + platform::ansi("'?\r\nВсе данные заезда будут утеряны!");
   if (platform::showPrompt(ownerWindow(), text, platform::ansi("Требуется подтверждение"),
                            platform::TPromptIcon::Question,
                            platform::TPromptButtons::YesNo) != platform::TPromptAnswer::Yes)

@@ -89,6 +89,8 @@ class TEventForm : public QWidget {
   static TRun* nodeRun(const QTreeWidgetItem* node);
   // The selected node; null when none.
   QTreeWidgetItem* selectedNode() const;
+  // The node of the run; null when the tree has none.
+  QTreeWidgetItem* nodeOfRun(const TRun* run) const;
 
  public slots:
   // The main window is about to delete its event: forget it before it goes.
@@ -123,7 +125,6 @@ class TEventForm : public QWidget {
   void refreshSchedule();
   void saveEvent();
   void startEditing(QTreeWidgetItem* node);
-  QTreeWidgetItem* nodeOfRun(const TRun* run) const;
   void* ownerWindow();
 };
 

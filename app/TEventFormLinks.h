@@ -52,3 +52,10 @@ struct TEventFormLinks {
 
 // The links of the program's one editor, connected by the program entry.
 TEventFormLinks& eventFormLinks();
+
+class TEventForm;
+class TmainForm;
+// Docks the editor into the main window's event panel and connects the two: the event the
+// main window opens is shown, the one it closes forgotten first, the schedule lists kept
+// together, and the main window's "Настройки заезда" reaches the run dialog.
+void connectEventForm(TmainForm& main, TEventForm& form);

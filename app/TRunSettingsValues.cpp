@@ -25,8 +25,8 @@ TRunSettingsValues TRunSettingsValues::fromRun(const TRun& run) {
   v.extraLapsText = std::to_string(run.getExtraLaps());
   v.closeImmediately = run.closeImmediately != 0;
   v.qualLapsMode = run.getQualLapsMode();
-  v.qualLapsText = v.qualLapsMode == 3 ? runsettings::formatLapsList(run.qualLapsList())
-                                       : std::to_string(run.getQualLapsCount());
+  v.qualLapsText =
+      v.qualLapsMode == 3 ? runsettings::formatLapsList(run.qualLapsList()) : std::to_string(run.getQualLapsCount());
   v.pointsSchemaName = run.pointsSchemaName;
   v.qualReq = run.getQualReq();
   v.qualNumberText = std::to_string(run.getQualNum());

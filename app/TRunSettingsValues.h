@@ -84,7 +84,7 @@ std::string formatLapsList(const std::vector<std::int32_t>& laps);
 // Which fields a finish mode shows; nullopt (nothing changes) for no selection.
 struct TFinishFields {
   bool totalLaps = false;
-  bool duration = false;  // dtRunDuration and lRunDuration
+  bool duration = false;   // dtRunDuration and lRunDuration
   bool extraLaps = false;  // eExtraLaps and lExtraLaps
   bool closeImmediately = false;
   enum class TFocus { None, TotalLaps, Duration } focus = TFocus::None;

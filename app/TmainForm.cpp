@@ -168,6 +168,7 @@ void TmainForm::openEventFolder(const std::string& folder) {
   currentEvent = new TSportEvent(std::string(), dataFolderPath(), static_cast<QWidget*>(this), folder);
   currentEvent->rebuildSchedule();
   setScheduleRowCount(currentEvent->scheduleCount());
+  if (otherForms.eventOpened) otherForms.eventOpened(currentEvent);
   setWindowTitle(QStringLiteral("Kestrova - ") + kqt::captionFromAnsi(currentEvent->getEventName()));
   TRun* active = currentEvent->getActiveRun();
   if (runWindow.setTimedRun) runWindow.setTimedRun(active);

@@ -58,6 +58,8 @@ struct TOtherFormCalls {
   std::function<void()> showScoreboardPicture;  // scoreboardCustom, modeless
   // Selects the event tree's node of the run and opens its settings; false when no node has it.
   std::function<bool(TRun* run)> openRunSettings;
+  // The event just opened (TEventForm::loadEvent).
+  std::function<void(TSportEvent* event)> eventOpened;
 };
 
 class TmainForm : public QMainWindow {

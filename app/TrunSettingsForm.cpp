@@ -1,7 +1,5 @@
 #include "app/TrunSettingsForm.h"
 
-#include "app/TEventFormLinks.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,6 +15,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/TEventFormLinks.h"
 #include "controls/QtText.h"
 #include "event/TPointsSchemas.h"
 #include "event/TSportEvent.h"
@@ -30,8 +29,7 @@ TDurationEdit::TDurationEdit(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
     static const QRegularExpression whole(QStringLiteral("^(\\d{1,2}):([0-5]\\d)$"));
     const QRegularExpressionMatch match = whole.match(text);
-    if (match.hasMatch())
-      ms_ = runsettings::hourMinToMs(match.captured(1).toInt(), match.captured(2).toInt());
+    if (match.hasMatch()) ms_ = runsettings::hourMinToMs(match.captured(1).toInt(), match.captured(2).toInt());
   });
 }
 
@@ -135,10 +133,10 @@ void TrunSettingsForm::buildControls() {
   eExtraLaps = named(new QLineEdit(QStringLiteral("0"), GroupBox2), "eExtraLaps");
   eExtraLaps->setToolTip(QStringLiteral("Количество дополнительных полных кругов, после истечения времени заезда"));
   lExtraLaps = named(new QLabel(QStringLiteral("Доп. круги"), GroupBox2), "lExtraLaps");
-  cbCloseRunImmediatelly = named(new QCheckBox(QStringLiteral("Сразу закрыть заезд"), GroupBox2),
-                                 "cbCloseRunImmediatelly");
-  cbQualLapsMode = pickList(GroupBox2, "cbQualLapsMode",
-                            {"Все", "Первые N", "Кроме первых N", "Перечисленные, через запятую"}, 0);
+  cbCloseRunImmediatelly =
+      named(new QCheckBox(QStringLiteral("Сразу закрыть заезд"), GroupBox2), "cbCloseRunImmediatelly");
+  cbQualLapsMode =
+      pickList(GroupBox2, "cbQualLapsMode", {"Все", "Первые N", "Кроме первых N", "Перечисленные, через запятую"}, 0);
   eQualLapsN = named(new QLineEdit(QStringLiteral("3"), GroupBox2), "eQualLapsN");
   cbPointsSchemas = named(new QComboBox(GroupBox2), "cbPointsSchemas");
   cbPointsSchemas->addItem(QString());
@@ -172,19 +170,19 @@ void TrunSettingsForm::buildControls() {
   timing->addRow(QStringLiteral("Схема начисления очков"), schemas);
 
   GroupBox3 = named(new QGroupBox(QStringLiteral("Результаты"), this), "GroupBox3");
-  cbQualRequirements = pickList(GroupBox3, "cbQualRequirements",
-                                {"Всех стартовавших", "Максимальное количество участников",
-                                 "Максимальное время круга", "Минимальное количество кругов",
-                                 "% пройденной дистанции", "Всех зарегистрированных в заезде"},
-                                -1);
+  cbQualRequirements =
+      pickList(GroupBox3, "cbQualRequirements",
+               {"Всех стартовавших", "Максимальное количество участников", "Максимальное время круга",
+                "Минимальное количество кругов", "% пройденной дистанции", "Всех зарегистрированных в заезде"},
+               -1);
   cbQualRequirements->setEnabled(false);
   eQualNumber = named(new QLineEdit(QStringLiteral("20"), GroupBox3), "eQualNumber");
   eQualNumber->installEventFilter(this);
   dtQualTime = timePicker(GroupBox3, "dtQualTime");
   dtQualTime->setTime(QTime(10, 0));
   lQualTime = named(new QLabel(QStringLiteral("ММ:СС"), GroupBox3), "lQualTime");
-  cbSortType = pickList(GroupBox3, "cbSortType", {"По лучшему кругу", "По кругам/общему времени", "По сумме кругов"},
-                        0);
+  cbSortType =
+      pickList(GroupBox3, "cbSortType", {"По лучшему кругу", "По кругам/общему времени", "По сумме кругов"}, 0);
   ePrintHeader = named(new QPlainTextEdit(GroupBox3), "ePrintHeader");
   ePrintHeader->setLineWrapMode(QPlainTextEdit::NoWrap);
   ePrintHeader->setFixedHeight(60);
@@ -396,7 +394,8 @@ TRunSettingsValues TrunSettingsForm::shownValues() const {
   v.closeImmediately = cbCloseRunImmediatelly->isChecked();
   v.qualLapsMode = cbQualLapsMode->currentIndex();
   v.qualLapsText = kqt::toAnsi(eQualLapsN->text());
-  v.pointsSchemaName = cbPointsSchemas->currentIndex() < 0 ? std::string() : kqt::toAnsi(cbPointsSchemas->currentText());
+  v.pointsSchemaName =
+      cbPointsSchemas->currentIndex() < 0 ? std::string() : kqt::toAnsi(cbPointsSchemas->currentText());
   v.qualReq = cbQualRequirements->currentIndex();
   v.qualNumberText = kqt::toAnsi(eQualNumber->text());
   v.qualTimeMs = minSecShown(dtQualTime);

@@ -1,9 +1,12 @@
 // Program entry: the application object, the program's windows created once in their fixed
 // order, the message loop, and the windows deleted last-created first.
 
+#include "app/TEventForm.h"
+#include "app/TEventFormLinks.h"
 #include "app/TKestrovaApplication.h"
 #include "app/TmainForm.h"
 #include "app/TrMonitorSettingsForm.h"
+#include "app/TrunSettingsForm.h"
 #include "controls/ProgramFont.h"
 #include "controls/QtPrompts.h"
 
@@ -20,6 +23,9 @@ int main(int argc, char* argv[]) {
     // competitorPenalizationForm, registrationForm, rMonitorSettingsForm,
     // penalizationListForm, startingGridForm, printGridPreview.
     mainForm = new TmainForm;
+    EventForm = new TEventForm(mainForm->eventPanel);
+    connectEventForm(*mainForm, *EventForm);
+    runSettingsForm = new TrunSettingsForm(mainForm);
     rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
 
     mainForm->show();
@@ -31,6 +37,7 @@ int main(int argc, char* argv[]) {
 
   delete rMonitorSettingsForm;
   rMonitorSettingsForm = nullptr;
+  delete runSettingsForm;
   // In the event editor's place: the open event is deleted (and so saved) after the run
   // window has stopped timing it.
   if (mainForm != nullptr) mainForm->closeCurrentEvent();

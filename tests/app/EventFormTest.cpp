@@ -5,14 +5,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QImage>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <filesystem>
@@ -77,7 +77,8 @@ class EventFormTest : public ::testing::Test {
   void SetUp() override {
     platform::setDataRoot(root.path().string());
     fs::create_directories(root.path() / "Data" / "Reports");
-    for (const char* name : {"default.xml", "Race.XML", "b.xml"}) std::ofstream(root.path() / "Data" / "Reports" / name) << "x";
+    for (const char* name : {"default.xml", "Race.XML", "b.xml"})
+      std::ofstream(root.path() / "Data" / "Reports" / name) << "x";
     clock.setSystemMs(1700000000000ULL);
     platform::setClock(&clock);
     nextRunStart = 0;
@@ -154,8 +155,9 @@ TEST_F(EventFormTest, LoadingFillsTreeAndScheduleAndWritesNoFile) {
   EXPECT_EQ(TEventForm::nodeRun(groupNode(0)->child(1)), event->getGroup(0)->runAt(1));
   EXPECT_TRUE(groupNode(0)->isExpanded());
   EXPECT_EQ(form->selectedNode(), nullptr);
-  EXPECT_EQ(scheduleRows(), (std::vector<QString>{QStringLiteral("09:00|R540|Юниоры"), QStringLiteral("09:30|R570|Взрослые"),
-                                                  QStringLiteral("10:00|R600|Юниоры")}));
+  EXPECT_EQ(scheduleRows(),
+            (std::vector<QString>{QStringLiteral("09:00|R540|Юниоры"), QStringLiteral("09:30|R570|Взрослые"),
+                                  QStringLiteral("10:00|R600|Юниоры")}));
   EXPECT_TRUE(form->lvSchedule->itemData(3).Caption.isEmpty()) << "no row past the schedule";
 }
 
@@ -276,8 +278,8 @@ TEST_F(EventFormTest, AddContinueAddsRunsTenMinutesApartAndAnEditResorts) {
   select(groupNode(0));
   ScriptedDialogs dialogs;
   std::vector<bool> continueShown;
-  for (int result : {int(TrunSettingsForm::AddContinueResult), int(TrunSettingsForm::AddContinueResult),
-                     int(QDialog::Rejected)})
+  for (int result :
+       {int(TrunSettingsForm::AddContinueResult), int(TrunSettingsForm::AddContinueResult), int(QDialog::Rejected)})
     dialogs.onDialog([&, result](QDialog&) {
       continueShown.push_back(!dialog->bAddContinue->isHidden());
       EXPECT_EQ(dialog->eRunName->text(), QStringLiteral("Новый заезд"));

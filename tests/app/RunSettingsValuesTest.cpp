@@ -39,8 +39,8 @@ TEST(RunSettingsValues, LapsListParser) {
     bool ok;
   };
   const Case cases[] = {
-      {"2,4, 6", {2, 4, 6}, true}, {"2,x,6", {2}, false}, {"2,,4", {2}, false}, {"2,4,", {2, 4}, false},
-      {"2 4", {2, 4}, true},       {"", {}, true},         {"  ", {}, true},     {",", {}, false},
+      {"2,4, 6", {2, 4, 6}, true}, {"2,x,6", {2}, false},   {"2,,4", {2}, false}, {"2,4,", {2, 4}, false},
+      {"2 4", {2, 4}, true},       {"", {}, true},          {"  ", {}, true},     {",", {}, false},
       {"-1,0", {-1, 0}, true},     {" 7 ,8", {7, 8}, true},
   };
   for (const Case& c : cases) {
@@ -104,7 +104,9 @@ TEST(RunSettingsValues, TemplateAndSchemaSelection) {
 
 // Every stored value of a run, with values the controls could not show exactly.
 void randomise(TRun& run, std::mt19937& random) {
-  auto pick = [&](int low, int high) { return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1)); };
+  auto pick = [&](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1));
+  };
   run.setRunName("run " + std::to_string(pick(0, 99)));
   run.setStartDate(pick(40000, 50000));
   run.setStartTime(pick(0, 86399999) / 86400000.0);
@@ -196,7 +198,9 @@ TEST(RunSettingsValues, FailureTable) {
     std::int32_t wantTotalLaps, wantQualNum, wantExtraLaps;
   };
   const Case cases[] = {
-      {true, "x", "", "y", 0, 0, 0},    {false, "x", "", "y", 7, 8, 9}, {true, "-3", "0", "2", -3, 0, 2},
+      {true, "x", "", "y", 0, 0, 0},
+      {false, "x", "", "y", 7, 8, 9},
+      {true, "-3", "0", "2", -3, 0, 2},
       {false, " 12", "+4", "1x", 12, 4, 9},
   };
   for (const Case& c : cases) {
@@ -229,12 +233,9 @@ TEST(RunSettingsValues, QualificationLapsFailures) {
     const char* message;  // UTF-8, empty for none
   };
   const Case cases[] = {
-      {0, "x", 5, {9}, ""},
-      {1, "", 1, {}, "Ошибка при вводе количества зачетных кругов!"},
-      {2, "4", 4, {}, ""},
-      {3, "2,x,6", 5, {2}, "Ошибка при вводе перечня зачетных кругов!"},
-      {3, "", 5, {}, ""},
-      {3, "2,4, 6", 5, {2, 4, 6}, ""},
+      {0, "x", 5, {9}, ""}, {1, "", 1, {}, "Ошибка при вводе количества зачетных кругов!"},
+      {2, "4", 4, {}, ""},  {3, "2,x,6", 5, {2}, "Ошибка при вводе перечня зачетных кругов!"},
+      {3, "", 5, {}, ""},   {3, "2,4, 6", 5, {2, 4, 6}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
