@@ -303,8 +303,10 @@ TEST_F(EventFormTest, AddContinueAddsRunsTenMinutesApartAndAnEditResorts) {
   EXPECT_EQ(TEventForm::nodeRun(groupNode(0)->child(0)), a) << "unsorted until an edit";
   select(groupNode(0)->child(1));
   dialogs.onDialog(QDialog::Accepted);
+  const platform::TDateTime offered = nextRunStart;
   form->bEditRunClick();
   EXPECT_EQ(group->runAt(0), b);
+  EXPECT_EQ(nextRunStart, offered) << "an edit proposes nothing";
   for (int i = 0; i < 2; ++i) {
     TRun* run = TEventForm::nodeRun(groupNode(0)->child(i));
     EXPECT_EQ(run, group->runAt(i));
@@ -555,6 +557,40 @@ TEST_F(EventFormTest, TheTimedRunIsBoldInTreeAndSchedule) {
     form->lvSchedule->OnGetFontForItem(i, font, colour);
     EXPECT_EQ(font.bold(), i == 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EventFormTest, TheNextEventContinuesFromTheLastRunAdded) {
+  TSportEvent* first = openEvent();
+  first->addGroup("G");
+  form->loadEvent(first);
+  select(groupNode(0));
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([&](QDialog&) {
+    runSettingsForm->cbFinishMode->setCurrentIndex(2);
+    runSettingsForm->dtRunDuration->setMs(25 * 60000);
+    return int(QDialog::Accepted);
+  });
+  form->bAddRunClick();
+  const TRun* added = first->getGroup(0)->runAt(0);
+  const double start = added->getStartDate() + added->getStartTime();
+  form->clearEvent();
+  delete first;
+
+  auto* second = new TSportEvent("ev2", root.path() / "Data", nullptr, (root.path() / "ev2").string());
+  second->addGroup("H");
+  form->loadEvent(second);
+  select(groupNode(0));
+  dialogs.onDialog([&](QDialog&) {
+    runSettingsForm->cbFinishMode->setCurrentIndex(0);
+    return int(QDialog::Accepted);
+  });
+  form->bAddRunClick();
+  const TRun* next = second->getGroup(0)->runAt(0);
+  EXPECT_NEAR(next->getStartDate() + next->getStartTime() - start, 25.0 / 1440, 1e-7);
 }
 
 }  // namespace
