@@ -17,6 +17,7 @@
 
 #include "app/TEventFormLinks.h"
 #include "app/TRunSettingsValues.h"
+#include "app/TregistrationForm.h"
 #include "app/TrunSettingsForm.h"
 #include "controls/QtText.h"
 #include "controls/TDialogs.h"
@@ -269,7 +270,7 @@ void TEventForm::loadEvent(TSportEvent* event) {
   // The run window and the registration page must not keep a run the event destroys.
   event->setRunsDestroyedListener([](const std::vector<TRun*>& runs) {
     if (const auto& drop = eventFormLinks().runWindowDropRuns) drop(runs);
-    if (const auto& drop = eventFormLinks().registrationDropRuns) drop(runs);
+    if (registrationForm != nullptr) registrationForm->runsDestroyed(runs);
   });
   for (std::int32_t g = 0; g < event->groupCount(); ++g) {
     Vantor::TGroup* group = event->getGroup(g);
@@ -543,5 +544,5 @@ void TEventForm::bEditRunClick() {
   run->recalculate(0);
   run->sortCompetitors();
   if (const auto& refresh = eventFormLinks().refreshResults) refresh();
-  if (const auto& recalc = eventFormLinks().resultsRecalc) recalc();
+  if (registrationForm != nullptr) registrationForm->bResultsRecalcClick();
 }

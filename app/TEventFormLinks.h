@@ -1,9 +1,9 @@
 #pragma once
-// How the groups-and-runs editor and the run dialog reach the windows around them: the run
-// window, the main window, the registration page, the protocols page and the print
-// preview. The program entry connects each one once that window exists; an unset link is
-// skipped, so the editor works (and is tested) before and without its neighbours.
-// User-interface thread only.
+// How the groups-and-runs editor and the run dialog reach the windows around them that live
+// in other layers or are set up apart: the run window, the main window, the protocols page
+// and the print preview (the registration page is called through its instance). The program entry connects each one
+// once that window exists; an unset link is skipped, so the editor works (and is tested) before and without its
+// neighbours. User-interface thread only.
 
 #include <functional>
 #include <vector>
@@ -31,14 +31,6 @@ struct TEventFormLinks {
   // The row count of its schedule list (repainted), and its selected row.
   std::function<void(int rows)> mainScheduleRows;
   std::function<void(int row)> mainScheduleSelect;
-
-  // ---- Registration page ----
-  // bPointsSchemasClick: the modal points-schema dialog.
-  std::function<void()> editPointsSchemas;
-  // bResultsRecalcClick: the free competitors' result columns.
-  std::function<void()> resultsRecalc;
-  // The runs are about to be destroyed: the page rebuilds its result columns without them.
-  std::function<void(const std::vector<TRun*>& runs)> registrationDropRuns;
 
   // ---- Protocols page ----
   // TprotocolsForm::refreshDataForuse: its list of source runs.

@@ -6,6 +6,7 @@
 #include "app/TKestrovaApplication.h"
 #include "app/TmainForm.h"
 #include "app/TrMonitorSettingsForm.h"
+#include "app/TregistrationForm.h"
 #include "app/TrunSettingsForm.h"
 #include "controls/ProgramFont.h"
 #include "controls/QtPrompts.h"
@@ -26,6 +27,7 @@ int main(int argc, char* argv[]) {
     EventForm = new TEventForm(mainForm->eventPanel);
     connectEventForm(*mainForm, *EventForm);
     runSettingsForm = new TrunSettingsForm(mainForm);
+    registrationForm = new TregistrationForm(mainForm);
     rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
 
     mainForm->show();
@@ -37,6 +39,8 @@ int main(int argc, char* argv[]) {
 
   delete rMonitorSettingsForm;
   rMonitorSettingsForm = nullptr;
+  delete registrationForm;
+  registrationForm = nullptr;
   delete runSettingsForm;
   // In the event editor's place: the open event is deleted (and so saved) after the run
   // window has stopped timing it.

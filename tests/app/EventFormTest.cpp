@@ -26,6 +26,7 @@
 #include "app/TEventForm.h"
 #include "app/TEventFormLinks.h"
 #include "app/TRunSettingsValues.h"
+#include "app/TregistrationForm.h"
 #include "app/TrunSettingsForm.h"
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
@@ -443,21 +444,25 @@ TEST_F(EventFormTest, DeletingTheTimedRunHandsItOverBeforeItIsFreed) {
   form->show();
   TRun* timed = group->runAt(1);
   eventFormLinks().timedRun = [&] { return timed; };
-  std::vector<TRun*> registrationGot;
   eventFormLinks().runWindowDropRuns = [&](const std::vector<TRun*>& runs) {
     for (TRun* run : runs)
       if (run == timed) timed = nullptr;
   };
-  eventFormLinks().registrationDropRuns = [&](const std::vector<TRun*>& runs) { registrationGot = runs; };
+  // The registration page's result columns hold the runs too.
+  auto page = std::make_unique<TregistrationForm>();
+  registrationForm = page.get();
+  page->resultRuns = {group->runAt(0), group->runAt(1)};
   renderToPng(*form, QStringLiteral("EventForm_timed"));
   prompts.answer = platform::TPromptAnswer::Yes;
   select(groupNode(0));
   form->bDeleteGroupClick();
   EXPECT_EQ(timed, nullptr);
-  EXPECT_EQ(registrationGot.size(), 2u);
+  EXPECT_TRUE(page->resultRuns.empty());
   // Repainting everything reads no freed run (ASan would say so).
   form->repaint();
   renderToPng(*form, QStringLiteral("EventForm_afterDelete"));
+  page.reset();
+  EXPECT_EQ(registrationForm, nullptr);
 }
 
 TEST_F(EventFormTest, RightClickOnEmptySpaceClearsTheSelectionAndTheMenuDoesNothing) {
