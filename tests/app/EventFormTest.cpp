@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -577,10 +578,16 @@ TEST_F(EventFormTest, TheNextEventContinuesFromTheLastRunAdded) {
   dialogs.onDialog([&](QDialog&) {
     runSettingsForm->cbFinishMode->setCurrentIndex(2);
     runSettingsForm->dtRunDuration->setMs(25 * 60000);
+    runSettingsForm->cbSplitClasses->setChecked(true);
+    runSettingsForm->cbCloseRunImmediatelly->setChecked(true);
+    runSettingsForm->ePrintHeader->setPlainText(QStringLiteral("Кубок\nЭтап 1"));
     return int(QDialog::Accepted);
   });
   form->bAddRunClick();
-  const TRun* added = first->getGroup(0)->runAt(0);
+  TRun* added = first->getGroup(0)->runAt(0);
+  EXPECT_EQ(added->getSplitClasses(), 1);
+  EXPECT_EQ(added->closeImmediately, 1);
+  EXPECT_EQ(added->getPrintHeader(), ansi("Кубок\r\nЭтап 1"));
   const double start = added->getStartDate() + added->getStartTime();
   form->clearEvent();
   delete first;
