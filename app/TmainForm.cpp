@@ -178,6 +178,7 @@ void TmainForm::openEventFolder(const std::string& folder) {
   if (otherForms.loadEvent) otherForms.loadEvent(currentEvent);
   currentEvent->rebuildSchedule();
   setScheduleRowCount(currentEvent->scheduleCount());
+  if (otherForms.eventOpened) otherForms.eventOpened(currentEvent);
   showEventCaption();
   TRun* active = currentEvent->getActiveRun();
   if (runWindow.setTimedRun) runWindow.setTimedRun(active);

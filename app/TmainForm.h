@@ -69,6 +69,8 @@ struct TOtherFormCalls {
   std::function<void()> recalcFreeCompetitorResults;
   // A new event is about to replace the open one: the class and competitor lists show no rows.
   std::function<void()> clearRegistrationLists;
+  // The event just opened, once its schedule is built (the event editor shows it).
+  std::function<void(TSportEvent* event)> eventOpened;
 };
 
 class TmainForm : public QMainWindow {
