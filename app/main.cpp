@@ -1,15 +1,22 @@
 // Program entry: the application object, the program's windows created once in their fixed
 // order, the message loop, and the windows deleted last-created first.
 
+#include "app/RunWindowHooks.h"
+#include "app/TEventForm.h"
+#include "app/TEventFormLinks.h"
 #include "app/TKestrovaApplication.h"
 #include "app/TassignPointsForm.h"
 #include "app/TmainForm.h"
+#include "app/TnewEventForm.h"
 #include "app/TnewSchemaDialog.h"
 #include "app/TrMonitorSettingsForm.h"
 #include "app/TregistrationForm.h"
+#include "app/TrunSettingsForm.h"
 #include "app/TselectPointsSchemaForm.h"
+#include "app/TselectRaceForm.h"
 #include "controls/ProgramFont.h"
 #include "controls/QtPrompts.h"
+#include "controls/TDialogs.h"
 
 int main(int argc, char* argv[]) {
   TKestrovaApplication app(argc, argv);
@@ -24,10 +31,29 @@ int main(int argc, char* argv[]) {
     // competitorPenalizationForm, registrationForm, rMonitorSettingsForm,
     // penalizationListForm, startingGridForm, printGridPreview.
     mainForm = new TmainForm;
+    EventForm = new TEventForm(mainForm->eventPanel);
+    connectEventForm(*mainForm, *EventForm);
+    runSettingsForm = new TrunSettingsForm(mainForm);
+    newEventForm = new TnewEventForm(mainForm);
+    createRunForm(*mainForm, TrunForm::TPorts{}, programControllerFolder());
+    // Deleting a run or group in the event editor drops it from the run window first.
+    eventFormLinks().runWindowDropRuns = [](const std::vector<TRun*>& runs) {
+      if (runForm != nullptr) runForm->dropRuns(runs);
+    };
     assignPointsForm = new TassignPointsForm(mainForm);
+    assignPointsForm->refreshResults = [] {
+      if (runForm != nullptr) runForm->refreshResults();
+    };
+    runForm->pointsDialogHook = [](TRun* run) {
+      if (assignPointsForm == nullptr) return;
+      assignPointsForm->run = run;
+      kqt::dialogs().execDialog(*assignPointsForm);
+    };
     newSchemaDialog = new TnewSchemaDialog(mainForm);
+    selectRaceForm = new TselectRaceForm(mainForm);
     selectPointsSchemaForm = new TselectPointsSchemaForm(mainForm);
     registrationForm = new TregistrationForm(mainForm);
+    connectRunFormAndRegistration(*runForm, *registrationForm);
     registrationForm->calls.pointsSchemasDialogWithoutRun = [] {
       assignPointsForm->run = nullptr;
       return static_cast<QDialog*>(assignPointsForm);
@@ -43,14 +69,24 @@ int main(int argc, char* argv[]) {
 
   delete rMonitorSettingsForm;
   rMonitorSettingsForm = nullptr;
+  if (runForm != nullptr) runForm->recalcRegistrationHook = nullptr;
   delete registrationForm;
   registrationForm = nullptr;
   delete selectPointsSchemaForm;
   selectPointsSchemaForm = nullptr;
+  delete selectRaceForm;
+  selectRaceForm = nullptr;
   delete newSchemaDialog;
   newSchemaDialog = nullptr;
   delete assignPointsForm;
   assignPointsForm = nullptr;
+  // The run window stops its libraries and servers before the event goes.
+  delete runForm;
+  runForm = nullptr;
+  delete newEventForm;
+  newEventForm = nullptr;
+  delete runSettingsForm;
+  runSettingsForm = nullptr;
   // In the event editor's place: the open event is deleted (and so saved) after the run
   // window has stopped timing it.
   if (mainForm != nullptr) mainForm->closeCurrentEvent();

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "event/TClassInfo.h"
+#include "event/TComplexProtocol.h"
 #include "event/TCompetitorIndex.h"
 #include "event/TCompetitorInfo.h"
 #include "event/TFreeCompetitor.h"
@@ -242,14 +243,16 @@ class TSportEvent {
   void printSchedule(platform::TPrintDocument& preview) const;
 
   // ---- Combined protocols ----
-  // Until the protocol objects exist the event keeps each stored protocol block as it was
-  // read, so a load and save loses none.
   std::int32_t protocolCount() const { return static_cast<std::int32_t>(protocols_.size()); }
+  // A new protocol with the name, appended; does not save.
+  TComplexProtocol* addProtocol(const std::string& name);
+  // Null when the index is out of range (a negative index included).
+  TComplexProtocol* getProtocol(std::int32_t index) const;
   // Empty when the index is out of range.
   std::string getProtocolName(std::int32_t index) const;
   // Nothing for an index out of range. Does not save.
   void renameProtocol(std::int32_t index, const std::string& name);
-  // Erases the protocol and saves; nothing for an index out of range.
+  // Deletes the protocol, erases it and saves; nothing for an index out of range.
   void deleteProtocol(std::int32_t index);
 
   // The text-format flags for an alignment word of a report template, case ignored:
@@ -260,13 +263,6 @@ class TSportEvent {
   TPointsSchemas* pointsSchemas = nullptr;
 
  private:
-  // A protocol block of default.evt: the name of its PROTOCOL line and the lines after it
-  // up to (not including) ENDPROTOCOL, each without its line end.
-  struct TStoredProtocol {
-    std::string name;
-    std::vector<std::string> lines;
-  };
-
   void deleteAllGroups();
   void forgetFreeCompetitorRuns(const std::vector<TRun*>& runs);
   void clearRegistry();
@@ -301,7 +297,7 @@ class TSportEvent {
 
   std::vector<std::unique_ptr<Vantor::TGroup>> groups_;
   std::vector<std::unique_ptr<TScheduleItem>> schedule_;
-  std::vector<TStoredProtocol> protocols_;
+  std::vector<std::unique_ptr<TComplexProtocol>> protocols_;
   TRun* activeRun_ = nullptr;
   std::int32_t nextGroupId_ = 0;
   std::int32_t lastRunId_ = 0;
@@ -310,8 +306,12 @@ class TSportEvent {
   platform::TWindowHandle ownerWindow_ = nullptr;
   TRunsDestroyedListener runsDestroyedListener_;
   // Held by load and save from start to end: one event's files are never read and written
-  // at the same time.
-  std::mutex fileLock_;
+  // at the same time. The thread that holds it may take it again, so a save started from
+  // inside a load (a listener told of the runs the load drops) cannot hang the program.
+  std::recursive_mutex fileLock_;
+  // Set while load runs: a save from inside it leaves the files alone, as it would write the
+  // half-read event over the files being read.
+  bool loading_ = false;
   // Files that exist but could not be read at the last load. Saving leaves them alone: an
   // event that opened empty because of a read error must not overwrite what is stored.
   std::vector<std::filesystem::path> unreadableFiles_;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "core/TRun.h"
 #include "event/RecordText.h"
@@ -37,6 +38,15 @@ std::optional<platform::TDateTime> dateRecord(std::string_view line, const char*
   return platform::encodeDate(year, month, day);
 }
 
+// A temporary file of an atomic save of one of the event folder's own files (default.evt,
+// default.reg, default.tmp or a hits file).
+bool isOwnLeftover(const fs::path& name) {
+  const std::optional<std::string> target = platform::atomicSaveTarget(name);
+  if (!target) return false;
+  return *target == kEventFile || *target == kRegistryFile || *target == "default.tmp" ||
+         fs::path(*target).extension() == ".run";
+}
+
 // The id after the largest group id in the bytes of an event file (0 without groups).
 std::int32_t idAboveGroupIds(const std::string& bytes) {
   std::int32_t above = 0;
@@ -49,22 +59,6 @@ std::int32_t idAboveGroupIds(const std::string& bytes) {
     }
   }
   return above;
-}
-
-// The lines of a protocol block after its PROTOCOL line, kept as stored until the protocol
-// objects read their own blocks. The block ends at ENDPROTOCOL or the end of the data; a line
-// of the event's own level ends it as well and is handed back in stoppedAt (returns true).
-bool readProtocolLines(platform::TRecordReader& reader, std::vector<std::string>& lines, std::string_view& stoppedAt) {
-  std::string_view line;
-  while (reader.next(line)) {
-    if (platform::hasKey(line, "ENDPROTOCOL")) return false;
-    if (Vantor::TGroup::isEventLevelLine(line)) {
-      stoppedAt = line;
-      return true;
-    }
-    lines.emplace_back(line);
-  }
-  return false;
 }
 
 }  // namespace
@@ -94,9 +88,15 @@ void TSportEvent::clearRegistry() {
 
 void TSportEvent::load(const std::string& path) {
   {
-    std::lock_guard<std::mutex> hold(fileLock_);
+    std::lock_guard<std::recursive_mutex> hold(fileLock_);
     if (!path.empty()) eventFilePath_ = path;
     if (eventFilePath_.empty()) return;  // an event in memory only has nothing to read
+    struct TLoading {
+      bool& flag;
+      bool was;
+      explicit TLoading(bool& f) : flag(f), was(std::exchange(f, true)) {}
+      ~TLoading() { flag = was; }
+    } loading(loading_);
     clearRegistry();
     protocols_.clear();
     unreadableFiles_.clear();
@@ -108,8 +108,10 @@ void TSportEvent::load(const std::string& path) {
     // Hits files are named by their run's id: a new run must not take over an old log.
     std::error_code ec;
     const fs::path directory = eventDirectory().empty() ? fs::path(".") : eventDirectory();
+    std::vector<fs::path> leftovers;
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
       const fs::path name = it->path().filename();
+      if (isOwnLeftover(name)) leftovers.push_back(it->path());
       if (name.extension() != ".run" || platform::isAtomicSaveTemporary(name)) continue;
       unsigned long long number = 0;
       if (platform::scanText(name.string(), "%llx", &number) != 1) continue;
@@ -119,6 +121,10 @@ void TSportEvent::load(const std::string& path) {
         lastRunId_ = static_cast<std::int32_t>(value);
       }
     }
+
+    // A save cut short by a crash leaves its temporary file behind. It is never the only copy
+    // of anything: the rename is what replaces the stored file.
+    for (const fs::path& leftover : leftovers) fs::remove(leftover, ec);
 
     readRegistry(eventDirectory() / kRegistryFile);
     deleteAllGroups();
@@ -241,10 +247,13 @@ void TSportEvent::readEventFile(const fs::path& file) {
         pending = true;
       }
     } else if (platform::hasKey(line, "PROTOCOL:")) {
-      TStoredProtocol protocol;
-      protocol.name = std::string(platform::textValue(line, "PROTOCOL:"));
-      pending = readProtocolLines(reader, protocol.lines, line);
-      protocols_.push_back(std::move(protocol));
+      TComplexProtocol* protocol = addProtocol(std::string(platform::textValue(line, "PROTOCOL:")));
+      std::string_view stopped;
+      protocol->loadProtocol(reader, &stopped);
+      if (!stopped.empty()) {
+        line = stopped;
+        pending = true;
+      }
     } else if (platform::hasKey(line, "ENDEVENT")) {
       break;
     }
@@ -284,14 +293,7 @@ std::string TSportEvent::eventFileBytes(bool headerOnly) const {
   if (headerOnly) return out.take();
 
   for (const auto& group : groups_) group->saveGroup(out);
-  for (const TStoredProtocol& protocol : protocols_) {
-    out.textLine("PROTOCOL:", recordtext::singleLine(protocol.name));
-    for (const std::string& line : protocol.lines) {
-      out.write(line);
-      out.write("\n");
-    }
-    out.print("ENDPROTOCOL%c\n", 0);
-  }
+  for (const auto& protocol : protocols_) protocol->saveProtocol(out);
   out.print("ENDEVENT%c\n", 0);
   return out.take();
 }
@@ -322,9 +324,10 @@ std::string TSportEvent::registryFileBytes() {
 }
 
 void TSportEvent::save(const std::string& path, std::int32_t headerOnly) {
+  std::lock_guard<std::recursive_mutex> hold(fileLock_);
+  if (loading_) return;
   if (!path.empty()) eventFilePath_ = path;
   if (eventFilePath_.empty()) return;  // an event in memory only
-  std::lock_guard<std::mutex> hold(fileLock_);
   // Both files are made in memory before either is written, so an error on the way leaves
   // the stored event as it was.
   const std::string eventBytes = eventFileBytes(headerOnly != 0);
