@@ -31,7 +31,7 @@ void fillTemplateList(QComboBox& list) {
 
 void chooseTemplate(QComboBox& list, const std::string& storedName) {
   const QSignalBlocker blocker(list);
-  list.setCurrentIndex(storedName.empty() ? -1 : list.findText(kqt::fromAnsi(storedName), Qt::MatchExactly));
+  list.setCurrentIndex(storedName.empty() ? -1 : list.findText(kqt::fromAnsi(storedName), Qt::MatchFixedString));
 }
 
 QString memoText(const QPlainTextEdit& memo) {

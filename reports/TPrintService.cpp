@@ -9,6 +9,7 @@
 
 #include "controls/QtText.h"
 #include "controls/TDialogs.h"
+#include "platform/Cp1251.h"
 #include "platform/Prompts.h"
 #include "reports/PageReplay.h"
 #include "reports/QtMetrics.h"

@@ -15,6 +15,7 @@ TprintGridPreview* printGridPreview = nullptr;
 TprintGridPreview::TprintGridPreview(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TprintGridPreview>()) {
   ui->setupUi(this);
+  setObjectName(QStringLiteral("printGridPreview"));
   ppMain_ = reports::addPreview(*ui->previewHost, QStringLiteral("ppMain"));
 
   rgPoleSide_ = new QButtonGroup(this);

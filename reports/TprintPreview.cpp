@@ -8,6 +8,7 @@
 #include "controls/QtText.h"
 #include "controls/TDialogs.h"
 #include "core/TRun.h"
+#include "platform/Cp1251.h"
 #include "platform/Prompts.h"
 #include "reports/PreviewFormSupport.h"
 #include "reports/TPrintPreview.h"
@@ -20,6 +21,7 @@ int TprintPreview::headerEdited = 0;
 
 TprintPreview::TprintPreview(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TprintPreview>()) {
   ui->setupUi(this);
+  setObjectName(QStringLiteral("printPreview"));
   ppMain_ = reports::addPreview(*ui->previewHost, QStringLiteral("ppMain"));
 
   rgWhatPrint_ = new QButtonGroup(this);

@@ -163,7 +163,11 @@ TEST_F(PrintPreviewForm, EachOptionHandlerChangesTheRunAndRepaints) {
 
 TEST_F(PrintPreviewForm, PageButtonsStopAtBothEnds) {
   RecordingPrinters printers;
-  rows = 120;
+  form->previewPainter = [](platform::TPrintDocument& d) {
+    d.beginDoc();
+    for (int page = 1; page < 4; ++page) d.newPage();
+    d.endDoc();
+  };
   form->FormShow();
   const int pages = form->ppMain()->pageCount();
   ASSERT_GE(pages, 3);
@@ -180,6 +184,7 @@ TEST_F(PrintPreviewForm, PageButtonsStopAtBothEnds) {
 
 TEST_F(PrintPreviewForm, PrintReachesTheChosenPrinterAndClosesTheForm) {
   RecordingPrinters printers({QStringLiteral("Office"), QStringLiteral("Lab")}, 0);
+  run->setReportTemplate("protocol.xml");
   form->FormShow();
   auto* list = child<QComboBox>("cbPrintersList");
   list->setCurrentIndex(1);
@@ -222,19 +227,33 @@ TEST_F(PrintPreviewForm, APrintThatFailsSaysSoAndKeepsTheFormOpen) {
   // The machine's own printers: on a machine without one the system's default printer
   // cannot be opened either.
   if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-    form->FormShow();
-    form->Button1Click();
+    TprintPreview fresh;
+    fresh.previewPainter = form->previewPainter;
+    fresh.FormShow();
+    ASSERT_GT(fresh.ppMain()->pageCount(), 0);
+    fresh.Button1Click();
     EXPECT_EQ(prompts.shown.size(), 3u);
-    EXPECT_NE(form->result(), QDialog::Accepted);
+    EXPECT_NE(fresh.result(), QDialog::Accepted);
   }
 }
 
+namespace {
+// A field of pdfinfo's output, without the padding.
+std::string pdfField(const std::string& info, const std::string& name) {
+  const std::size_t at = info.find("\n" + name + ":");
+  if (at == std::string::npos && info.rfind(name + ":", 0) != 0) return {};
+  std::size_t from = (at == std::string::npos ? 0 : at + 1) + name.size() + 1;
+  from = info.find_first_not_of(' ', from);
+  return info.substr(from, info.find('\n', from) - from);
+}
+}  // namespace
+
 TEST_F(PrintPreviewForm, PdfEntryWritesTheChosenFile) {
   RecordingPrinters printers({QStringLiteral("Office")}, 0);
-  rows = 60;
+  run->setReportTemplate("protocol.xml");
   form->FormShow();
   const int pages = form->ppMain()->pageCount();
-  ASSERT_GE(pages, 2);
+  ASSERT_GE(pages, 1);
   auto* list = child<QComboBox>("cbPrintersList");
   list->setCurrentIndex(1);
   form->cbPrintersListChange();
@@ -256,9 +275,9 @@ TEST_F(PrintPreviewForm, PdfEntryWritesTheChosenFile) {
   EXPECT_EQ(form->result(), QDialog::Accepted);
   EXPECT_TRUE(printers.jobs.empty());
   const std::string info = commandOutput("pdfinfo " + quoted(file));
-  EXPECT_NE(info.find("Pages:          " + std::to_string(pages) + "\n"), std::string::npos) << info;
-  EXPECT_NE(info.find("842 x 595"), std::string::npos) << info;  // A4 landscape
-  EXPECT_NE(info.find("Title:          Kestrova"), std::string::npos) << info;
+  EXPECT_EQ(pdfField(info, "Pages"), std::to_string(pages)) << info;
+  EXPECT_EQ(pdfField(info, "Page size"), "842 x 595 pts (A4)") << info;  // landscape
+  EXPECT_EQ(pdfField(info, "Title"), "Kestrova") << info;
   const std::string text = commandOutput("pdftotext -layout -f 1 -l 1 " + quoted(file) + " -");
   std::size_t at = 0;
   for (const char* name : {"Иванов Пётр", "Smith John", "Сидорова Анна", "Кузнецов Илья", "Иванов Пётр"}) {

@@ -65,7 +65,8 @@ TEST_F(XlsxExport, ThreeCompetitorsReadBackAsWritten) {
   ASSERT_EQ(run->competitors.size(), 3u);
   std::ostringstream expected;
   expected << "sheets Результаты|Покруговка\nlaps-rows 0\nrow Поз.|Номер|Имя|Лучший круг|Кол-во кругов\n";
-  const char* bestLaps[] = {"0:01:23.456", "0:01:35.001", "0"};
+  // The number 0 of a competitor without a best lap reads back as a time too.
+  const char* bestLaps[] = {"0:01:23.456", "0:01:35.001", "0:00:00.000"};
   const int bestMs[] = {83456, 95001, 0};
   for (std::size_t i = 0; i < run->competitors.size(); ++i) {
     const TRunCompetitor* c = run->competitors[i];

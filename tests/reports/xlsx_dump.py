@@ -29,5 +29,7 @@ for row in results.iter_rows():
     print("row", "|".join(show(cell.value) for cell in row))
     if row[0].row > 1:
         print("format", row[3].number_format)
-for column in "CDE":
-    print("width", column, round(results.column_dimensions[column].width, 2))
+# A width set for a range of columns is stored once, for the range's first column.
+for index, column in ((3, "C"), (4, "D"), (5, "E")):
+    widths = [d.width for d in results.column_dimensions.values() if d.min is not None and d.min <= index <= d.max]
+    print("width", column, round(widths[0], 2) if widths else "default")
