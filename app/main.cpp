@@ -1,17 +1,41 @@
-// Program entry: the application object and the main window.
+// Program entry: the application object, the program's windows created once in their fixed
+// order, the message loop, and the windows deleted last-created first.
 
-#include <QApplication>
-#include <QMainWindow>
-
+#include "app/TKestrovaApplication.h"
+#include "app/TmainForm.h"
+#include "app/TrMonitorSettingsForm.h"
 #include "controls/ProgramFont.h"
+#include "controls/QtPrompts.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  TKestrovaApplication app(argc, argv);
+  // Before any form: the forms were laid out for this font.
   kqt::loadProgramFont();
-  QMainWindow mainWindow;
-  // The caption names the open event once there is one.
-  mainWindow.setWindowTitle(QStringLiteral("Kestrova"));
-  mainWindow.resize(1008, 677);
-  mainWindow.show();
-  return app.exec();
+  kqt::TQtPrompts prompts;
+  platform::setPrompts(&prompts);
+  try {
+    // The order of creation: mainForm, EventForm, runSettingsForm, printPreview,
+    // newEventForm, runForm, protocolsForm, scoreboardCustom, selectManualPassForm,
+    // assignPointsForm, newSchemaDialog, selectRaceForm, selectPointsSchemaForm,
+    // competitorPenalizationForm, registrationForm, rMonitorSettingsForm,
+    // penalizationListForm, startingGridForm, printGridPreview.
+    mainForm = new TmainForm;
+    rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
+
+    mainForm->show();
+    mainForm->FormShow();
+    app.exec();
+  } catch (...) {
+    TKestrovaApplication::showException(std::current_exception());
+  }
+
+  delete rMonitorSettingsForm;
+  rMonitorSettingsForm = nullptr;
+  // In the event editor's place: the open event is deleted (and so saved) after the run
+  // window has stopped timing it.
+  if (mainForm != nullptr) mainForm->closeCurrentEvent();
+  delete mainForm;
+  mainForm = nullptr;
+  platform::setPrompts(nullptr);
+  return 0;
 }

@@ -117,9 +117,9 @@ inline std::vector<TFeedItem> makeFeed(const TRaceShape& shape) {
   return delivered;
 }
 
-// Registers the shape's competitors in the event (ids from 0, start numbers from 1, three
-// classes) and seats them in the run.
-inline void seatCompetitors(const TRaceShape& shape, TSportEvent& event, TRun& run) {
+// Registers the shape's competitors in the event: ids from 0, start numbers from 1, three
+// classes.
+inline void registerCompetitors(const TRaceShape& shape, TSportEvent& event) {
   for (int k = 0; k < shape.competitors; ++k) {
     auto* info = new TCompetitorInfo(k);
     info->setNumber(k + 1);
@@ -128,7 +128,16 @@ inline void seatCompetitors(const TRaceShape& shape, TSportEvent& event, TRun& r
     info->setTransponder(static_cast<std::int32_t>(kFirstTransponder) + k);
     event.appendCompetitor(info);
   }
+}
+
+// Seats the competitors that registerCompetitors registered in the run.
+inline void seatRegistered(const TRaceShape& shape, TRun& run) {
   for (int k = 0; k < shape.competitors; ++k) run.addCompetitor(k, "");
+}
+
+inline void seatCompetitors(const TRaceShape& shape, TSportEvent& event, TRun& run) {
+  registerCompetitors(shape, event);
+  seatRegistered(shape, run);
 }
 
 inline void addEntry(TRun& run, const TFeedItem& f, std::int32_t save) {

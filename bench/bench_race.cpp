@@ -6,6 +6,8 @@
 //  - TRun::recalculate of the whole run;
 //  - the hits file written whole, parsed alone, and the whole load of a stored run (parse, replay,
 //    classification, standings) with the memory the loaded run takes;
+//  - four stored C24 runs of one event loaded as a combined protocol loads the runs it covers,
+//    with the memory the four hold together;
 //  - saving and loading an event of 200 registered competitors and 10 groups of 8 runs.
 //
 //   ./scripts/bench.sh --benchmark_filter=Core
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -78,17 +81,23 @@ TRace& finishedRace(std::int64_t shapeIndex) {
 
 // range(0) the shape, range(1) the tenth of the run (0 first, 9 last). The run is fed up to
 // that tenth outside the timing; then every entry of the tenth goes in with saving on and is
-// followed by the classification, as one batch each.
+// followed by the classification, as one batch each. The passings delivered after a later
+// entry (K24 has them) are also reported on their own.
 void BM_CoreRoadOfOnePassing(benchmark::State& state) {
   const TRaceShape& shape = shapeAt(state.range(0));
   std::vector<double> passingUs;
+  std::vector<double> lateUs;
   std::size_t tenth = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto race = std::make_unique<TRace>(shape);
     tenth = race->feed.size() / 10;
     const std::size_t from = tenth * static_cast<std::size_t>(state.range(1));
-    for (std::size_t i = 0; i < from; ++i) addEntry(*race->run, race->feed[i], 0);
+    std::uint64_t newest = 0;
+    for (std::size_t i = 0; i < from; ++i) {
+      addEntry(*race->run, race->feed[i], 0);
+      newest = std::max(newest, race->feed[i].time);
+    }
     race->run->sortCompetitors();
     race->run->saveHits();
     state.ResumeTiming();
@@ -98,7 +107,10 @@ void BM_CoreRoadOfOnePassing(benchmark::State& state) {
       addEntry(*race->run, f, 1);
       race->run->sortCompetitors();
       const auto end = std::chrono::steady_clock::now();
-      if (f.flags == HIT_PASSING) passingUs.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+      const double us = std::chrono::duration<double, std::micro>(end - begin).count();
+      if (f.flags == HIT_PASSING) passingUs.push_back(us);
+      if (f.flags == HIT_PASSING && f.time < newest) lateUs.push_back(us);
+      newest = std::max(newest, f.time);
     }
     state.PauseTiming();
     race.reset();
@@ -106,6 +118,7 @@ void BM_CoreRoadOfOnePassing(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tenth));
   reportSpread(state, std::move(passingUs), "passing");
+  reportSpread(state, std::move(lateUs), "late");
 }
 BENCHMARK(BM_CoreRoadOfOnePassing)
     ->ArgNames({"race", "tenth"})
@@ -172,6 +185,43 @@ void BM_CoreHitsFileLoad(benchmark::State& state) {
   state.counters["loaded_run_mb"] = loadedMb;
 }
 BENCHMARK(BM_CoreHitsFileLoad)->ArgName("race")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A combined protocol over four 24-hour car races: it asks each run its TRun::hitCount, which
+// reads the hits file, replays and classifies the run, and the runs stay loaded. The time of
+// the four loads and the heap the four loaded runs hold (first load).
+void BM_CoreCombinedProtocolLoad(benchmark::State& state) {
+  constexpr std::int32_t kRuns = 4;
+  const TRaceShape& shape = shapeAt(1);
+  TRace& race = finishedRace(1);
+  TBenchFolder folder;
+  {
+    TSportEvent event;
+    for (std::int32_t id = 1; id <= kRuns; ++id) {
+      const TRun run(id, shape.name, folder.str(), &event, nullptr);
+      std::filesystem::copy_file(race.run->hitsFilePath(), run.hitsFilePath());
+    }
+  }
+  double totalMb = -1;
+  for (auto _ : state) {
+    const double before = heapInUseMb();
+    TSportEvent event;
+    registerCompetitors(shape, event);
+    std::vector<std::unique_ptr<TRun>> runs;
+    for (std::int32_t id = 1; id <= kRuns; ++id) {
+      runs.push_back(std::make_unique<TRun>(id, shape.name, folder.str(), &event, nullptr));
+      runs.back()->setSortMode(SORT_LAPS_TIME);
+      seatRegistered(shape, *runs.back());
+      runs.back()->hitCount();
+    }
+    if (totalMb < 0) totalMb = heapInUseMb() - before;
+    state.PauseTiming();
+    runs.clear();  // each rewrites its own file, the same bytes
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kRuns * static_cast<std::int64_t>(race.run->runLog().size()));
+  state.counters["total_heap_mb"] = totalMb;
+}
+BENCHMARK(BM_CoreCombinedProtocolLoad)->Unit(benchmark::kMillisecond);
 
 // An event of 200 registered competitors and 10 groups of 8 runs, 20 competitors seated in
 // each run: range(0) 0 saves it, 1 loads it (the registry, every group and run block).

@@ -45,9 +45,8 @@ std::unique_ptr<QMessageBox> buildPromptBox(QWidget* owner, const QString& text,
   return box;
 }
 
-platform::TPromptAnswer TQtPrompts::show(platform::TWindowHandle owner, std::string_view text,
-                                         std::string_view caption, platform::TPromptIcon icon,
-                                         platform::TPromptButtons buttons) {
+platform::TPromptAnswer TQtPrompts::show(platform::TWindowHandle owner, std::string_view text, std::string_view caption,
+                                         platform::TPromptIcon icon, platform::TPromptButtons buttons) {
   const auto box = buildPromptBox(static_cast<QWidget*>(owner), fromAnsi(text), fromAnsi(caption), icon, buttons);
   const int answer = box->exec();
   if (buttons == platform::TPromptButtons::Ok) return platform::TPromptAnswer::Ok;

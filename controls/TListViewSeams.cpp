@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QPoint>
 
+#include "controls/TDialogs.h"
+
 namespace kqt {
 
 namespace {
@@ -11,9 +13,12 @@ TListViewSeams realLoops;
 TListViewSeams* installed = nullptr;
 }  // namespace
 
-Qt::DropAction TListViewSeams::execDrag(QDrag& drag, Qt::DropActions actions) { return drag.exec(actions); }
+// Through the program's dialogs seam, so a test's scripted dialogs see the lists' loops too.
+Qt::DropAction TListViewSeams::execDrag(QDrag& drag, Qt::DropActions actions) {
+  return dialogs().execDrag(drag, actions, Qt::IgnoreAction);
+}
 
-void TListViewSeams::execMenu(QMenu& menu, const QPoint& globalPos) { menu.exec(globalPos); }
+void TListViewSeams::execMenu(QMenu& menu, const QPoint& globalPos) { dialogs().execMenu(menu, globalPos); }
 
 TListViewSeams& listViewSeams() { return installed ? *installed : realLoops; }
 

@@ -140,6 +140,8 @@ void TRun::clearRun() {
   flagEntries_.clear();
   for (TRunHit* hit : runLog_) delete hit;
   runLog_.clear();
+  // Lets go of the kept standings, which point into the log that went.
+  updateStandings(0, 0);
   runState_ = 0;
   writeHitsFile();
 }

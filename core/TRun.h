@@ -212,11 +212,15 @@ class TRun {
   // penalties and position changes. About one sort of the competitors; reads the lap lists as
   // the replay keeps them. Another SORTMODE than 0 to 4 leaves the order as it is.
   void sortCompetitors();
-  // Log indexes, leading-lap marks, leader laps and the standings snapshots (and positions) of
-  // the log entries from fromIndex on; an index outside the log means the whole log. The entry
-  // before fromIndex carries the running leader lap, so the lap of the changed entry is not
-  // needed to find where to restart; it is kept for the callers.
+  // Log indexes, leading-lap marks, leader laps and the standings (and positions) of the log
+  // entries from fromIndex on; an index outside the log means the whole log. The entry before
+  // fromIndex carries the running leader lap, so the lap of the changed entry is not needed to
+  // find where to restart; it is kept for the callers.
   void updateStandings(std::int32_t fromIndex, std::int32_t lap);
+  // The standings just after the log entry at `index`: the newest ranked passing of each
+  // transponder, best first (compareStandings); a passing's position is its rank there. Empty
+  // for an index outside the log.
+  std::vector<TRunHit*> standingsAt(std::size_t index) const;
   // Recomputes the whole run from its log in one pass, reading the stored log first when it was
   // not read yet (timing only: points and penalties stay),
   // sets RUN_FINISHED as the log says, TOTALLAPS of a timed run with extra laps, the standings
@@ -327,6 +331,25 @@ class TRun {
   // Takes the competitor out of every view and clears each log reference to it.
   void forgetCompetitor(TRunCompetitor* competitor);
   void adopt(TRunCompetitor* competitor);
+
+  // Standings. Every entry has its standings, but only those of every kStandingsStride-th entry
+  // are kept for good (slot j: entry j * kStandingsStride), each at exactly its size, with those
+  // of the kRecentStandings newest entries, where a live passing, or one delivered a few seconds
+  // late, restarts; any other is rebuilt from the nearest kept one before it, so an out-of-order
+  // passing costs at most a stride of entries more than the entries after it. Held per entry,
+  // 200 cars made the standings of a 24-hour race weigh hundreds of megabytes.
+  static constexpr std::size_t kStandingsStride = 32;
+  static constexpr std::size_t kRecentStandings = 8;
+  struct TRecentStandings {
+    const TRunHit* after = nullptr;  // the entry they follow (null: none kept)
+    std::size_t index = 0;           // its log index then; entry `index` uses place index % kRecentStandings
+    std::vector<TRunHit*> standings;
+  };
+  // The standings after entry `index`, taken from what is kept; false when nothing kept
+  // reaches that far back (the whole log must be ranked again).
+  bool restoreStandings(std::size_t index, std::vector<TRunHit*>& standings) const;
+  std::vector<std::vector<TRunHit*>> keptStandings_;
+  TRecentStandings recentStandings_[kRecentStandings];
 
   // Hits file.
   void writeHitsFile();

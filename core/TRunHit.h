@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "core/RunFlags.h"
 
@@ -35,10 +34,6 @@ class TRunHit {
   // competitor's sector count for another counted passing, empty otherwise.
   std::string sectorText() const;
 
-  // Puts this passing into its standings snapshot (in place of its transponder's entry there)
-  // and sets its position to its rank from 1. The snapshot must be in compareStandings order.
-  void rankStandings();
-
   bool isPassing() const { return (flags & HIT_PASSING) != 0; }
   bool isSector() const { return (flags & HIT_SECTOR) != 0; }
   // The sector number of a sector passing as the lists show it (inverted direction counts back).
@@ -51,9 +46,6 @@ class TRunHit {
   std::int32_t leaderLap = 0;
   std::int32_t position = 0;
   std::uint32_t lapTime = 0;  // ms
-  // Standings snapshot at this entry: the newest ranked passing of each transponder, best first
-  // (compareStandings), kept by TRun::updateStandings at exactly its size.
-  std::vector<TRunHit*> standings;
   std::int32_t logIndex = -1;
   std::uint32_t transponder = 0;
   std::int32_t sectorCount = 0;

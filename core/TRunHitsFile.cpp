@@ -165,4 +165,7 @@ void TRun::loadHits() {
   renumberFrom(0);
   updateStandings(0, 0);
   updateDisplayList(nullptr);
+  // The states grew one entry at a time, so a long run would hold up to twice the room they
+  // need; a run is often loaded only to be read (a combined protocol loads every run it covers).
+  for (TRunCompetitor* c : competitors) c->states_.shrink_to_fit();
 }

@@ -35,12 +35,17 @@ TEST(QtPrompts, TheBoxCarriesTheCallersTextsAndIconAndTheProgramsButtonTexts) {
   const Case cases[] = {
       {TPromptIcon::Error, TPromptButtons::Ok, QMessageBox::Critical, {QStringLiteral("OK")}, QMessageBox::Ok},
       {TPromptIcon::Warning, TPromptButtons::Ok, QMessageBox::Warning, {QStringLiteral("OK")}, QMessageBox::Ok},
-      {TPromptIcon::Information, TPromptButtons::Ok, QMessageBox::Information, {QStringLiteral("OK")},
-       QMessageBox::Ok},
-      {TPromptIcon::Question, TPromptButtons::YesNo, QMessageBox::Question,
-       {QStringLiteral("Да"), QStringLiteral("Нет")}, QMessageBox::No},
-      {TPromptIcon::Warning, TPromptButtons::YesNo, QMessageBox::Warning,
-       {QStringLiteral("Да"), QStringLiteral("Нет")}, QMessageBox::No},
+      {TPromptIcon::Information, TPromptButtons::Ok, QMessageBox::Information, {QStringLiteral("OK")}, QMessageBox::Ok},
+      {TPromptIcon::Question,
+       TPromptButtons::YesNo,
+       QMessageBox::Question,
+       {QStringLiteral("Да"), QStringLiteral("Нет")},
+       QMessageBox::No},
+      {TPromptIcon::Warning,
+       TPromptButtons::YesNo,
+       QMessageBox::Warning,
+       {QStringLiteral("Да"), QStringLiteral("Нет")},
+       QMessageBox::No},
   };
   QWidget owner;
   for (const Case& c : cases) {

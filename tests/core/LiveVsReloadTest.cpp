@@ -51,7 +51,9 @@ std::int32_t idOf(const TRunCompetitor* c) { return c != nullptr ? c->getId() : 
     }                                                                          \
   } while (0)
 
-std::string compareEntries(const TRunHit& a, const TRunHit& b, std::size_t i) {
+std::string compareEntries(const TRun& live, const TRun& reloaded, std::size_t i) {
+  const TRunHit& a = *live.runLog()[i];
+  const TRunHit& b = *reloaded.runLog()[i];
   const std::string where = "entry " + std::to_string(i);
   DIFF("time", a.time, b.time);
   DIFF("transponder", a.transponder, b.transponder);
@@ -72,8 +74,7 @@ std::string compareEntries(const TRunHit& a, const TRunHit& b, std::size_t i) {
   DIFF("log index", a.logIndex, b.logIndex);
   DIFF("leader lap", a.leaderLap, b.leaderLap);
   DIFF("position", a.position, b.position);
-  DIFF("standings", indexes(a.standings), indexes(b.standings));
-  DIFF("standings kept at size", a.standings.capacity(), a.standings.size());
+  DIFF("standings", indexes(live.standingsAt(i)), indexes(reloaded.standingsAt(i)));
   return {};
 }
 
@@ -165,7 +166,7 @@ std::string compareRuns(TRun& live, TRun& reloaded, bool displayRows) {
   std::string where = "run";
   DIFF("entries", live.runLog().size(), reloaded.runLog().size());
   for (std::size_t i = 0; i < live.runLog().size(); ++i) {
-    std::string d = compareEntries(*live.runLog()[i], *reloaded.runLog()[i], i);
+    std::string d = compareEntries(live, reloaded, i);
     if (!d.empty()) return d;
   }
   DIFF("competitors", live.competitorCount(), reloaded.competitorCount());

@@ -10,14 +10,17 @@ namespace {
 
 constexpr std::uint64_t s(std::uint64_t seconds) { return kT0 + seconds * 1000; }
 
-std::vector<std::uint32_t> transpondersOf(const TRunHit* hit) {
+std::vector<std::uint32_t> transpondersAt(const TRun& r, std::size_t index) {
   std::vector<std::uint32_t> out;
-  for (const TRunHit* e : hit->standings) out.push_back(e->transponder);
+  for (const TRunHit* e : r.standingsAt(index)) out.push_back(e->transponder);
   return out;
 }
 
 class Standings : public RunTest {
  protected:
+  std::vector<std::uint32_t> transpondersOf(const TRunHit* hit) const {
+    return transpondersAt(*run, static_cast<std::size_t>(hit->logIndex));
+  }
   std::uint32_t rowOf(const TRunHit* hit) const {
     const auto& rows = run->displayList();
     return static_cast<std::uint32_t>(std::find(rows.begin(), rows.end(), hit) - rows.begin());
@@ -46,8 +49,6 @@ TEST_F(Standings, PositionsLeaderLapsAndLappedMarks) {
   EXPECT_EQ(c2->leaderLap, 3);
   EXPECT_EQ(c2->hitCellText(COL_HIT_POSITION), "*2") << "a lap down";
   EXPECT_EQ(transpondersOf(c2), (std::vector<std::uint32_t>{1, 3}));
-  // Every entry holds its snapshot at exactly its size.
-  for (const TRunHit* e : run->runLog()) EXPECT_EQ(e->standings.capacity(), e->standings.size());
 }
 
 TEST_F(Standings, DeletedAndTooShortPassingsAreNotRanked) {
@@ -93,7 +94,7 @@ TEST_F(Standings, APitInStandsAtTheBackUntilTheNextCrossing) {
   EXPECT_EQ(transpondersOf(b2), (std::vector<std::uint32_t>{2, 3, 1}));
   EXPECT_EQ(transpondersOf(c2), (std::vector<std::uint32_t>{2, 3, 1}));
   EXPECT_EQ(sector->position, 0);
-  EXPECT_EQ(sector->standings, c2->standings);
+  EXPECT_EQ(transpondersOf(sector), transpondersOf(c2));
   EXPECT_EQ(a2->position, 3) << "lap 2, after 2 and 3 who completed it earlier";
   EXPECT_EQ(transpondersOf(a2), (std::vector<std::uint32_t>{2, 3, 1}));
 }
@@ -107,7 +108,7 @@ TEST_F(Standings, AStartBeginsTheStandingsAfresh) {
   TRunHit* start = flag(s(200), HIT_GREEN);
   TRunHit* b = pass(s(210), 2);
   TRunHit* a = pass(s(215), 1);
-  EXPECT_TRUE(start->standings.empty());
+  EXPECT_TRUE(transpondersOf(start).empty());
   EXPECT_EQ(start->leaderLap, 0);
   EXPECT_EQ(b->position, 1) << "the warm-up laps of 1 count no more";
   EXPECT_EQ(a->position, 2);
@@ -134,7 +135,9 @@ TEST_F(Standings, ALatePassingRanksAtItsTimeAndReranksWhatFollows) {
 // ---- Recalculation ----
 
 struct TResults {
-  std::vector<std::tuple<std::uint32_t, std::int32_t, std::uint32_t, std::int32_t, std::int32_t, std::size_t>> entries;
+  std::vector<
+      std::tuple<std::uint32_t, std::int32_t, std::uint32_t, std::int32_t, std::int32_t, std::vector<std::uint32_t>>>
+      entries;
   std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t>> competitors;
   std::int32_t runState = 0;
   bool operator==(const TResults&) const = default;
@@ -143,7 +146,8 @@ struct TResults {
 TResults resultsOf(const TRun& r) {
   TResults out;
   for (const TRunHit* e : r.runLog()) {
-    out.entries.emplace_back(e->flags, e->lap, e->lapTime, e->position, e->leaderLap, e->standings.size());
+    out.entries.emplace_back(e->flags, e->lap, e->lapTime, e->position, e->leaderLap,
+                             transpondersAt(r, static_cast<std::size_t>(e->logIndex)));
   }
   for (const TRunCompetitor* c : r.competitors) {
     out.competitors.emplace_back(c->getId(), c->getLaps(), c->getBestLapTime(), c->getTotalTime(), c->getPosition());
@@ -175,6 +179,55 @@ TEST_F(Standings, RecalculationGivesWhatTheRunHadLiveAcrossAWarmUpAfterTheStart)
   run->recalculate(0);
   EXPECT_TRUE(resultsOf(*run) == live);
   EXPECT_TRUE(run->getRunState() & RUN_FINISHED);
+}
+
+// A long run keeps the standings of only some entries; a passing delivered late ranks from
+// standings rebuilt from the nearest kept ones, whether it lands just before the newest entry
+// or dozens of entries back, on either side of a kept entry.
+TEST_F(Standings, LatePassingsInALongRunRankAsTheRecalculationRanksThem) {
+  newRun();
+  flag(s(0), HIT_GREEN);
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> happened;
+  for (std::uint64_t lap = 0; lap < 50; ++lap) {
+    for (std::uint32_t k = 1; k <= 4; ++k) {
+      // The order on the line changes from lap to lap; transponder 4 gains and loses laps.
+      const std::uint64_t offset = (lap * 7 + k * 13) % 40 + (k == 4 && lap % 9 == 0 ? 45 : 0);
+      happened.emplace_back(s(10 + lap * 60 + offset) + k, k);
+    }
+  }
+  std::sort(happened.begin(), happened.end());
+  // Each passing of 4 reaches the run this many entries after it happened.
+  const std::size_t delays[] = {1, 5, 31, 32, 33, 40, 70, 0};
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> delivered;
+  std::vector<std::pair<std::size_t, std::pair<std::uint64_t, std::uint32_t>>> held;
+  std::size_t nextDelay = 0;
+  for (std::size_t i = 0; i < happened.size(); ++i) {
+    if (happened[i].second == 4) {
+      held.push_back({i + delays[nextDelay++ % std::size(delays)], happened[i]});
+    } else {
+      delivered.push_back(happened[i]);
+    }
+    for (auto h = held.begin(); h != held.end();) {
+      if (h->first > i) {
+        ++h;
+        continue;
+      }
+      delivered.push_back(h->second);
+      h = held.erase(h);
+    }
+  }
+  for (const auto& h : held) delivered.push_back(h.second);
+  for (const auto& [t, transponder] : delivered) ASSERT_NE(pass(t, transponder), nullptr);
+  ASSERT_EQ(run->runLog().size(), happened.size() + 1);
+  run->sortCompetitors();
+  const TResults live = resultsOf(*run);
+  ASSERT_EQ(transpondersAt(*run, run->runLog().size() - 1).size(), 4u);
+  run->recalculate(0);
+  const TResults recalculated = resultsOf(*run);
+  for (std::size_t i = 0; i < live.entries.size(); ++i) {
+    ASSERT_TRUE(live.entries[i] == recalculated.entries[i]) << "entry " << i;
+  }
+  EXPECT_TRUE(live == recalculated);
 }
 
 TEST_F(Standings, RecalculationTakesTheTotalLapsFromTheTimeExpiredEntry) {

@@ -1,0 +1,20 @@
+#pragma once
+// The program's application object: an exception that escapes an event handler is shown in a
+// box and the program goes on, as it always did.
+
+#include <QApplication>
+#include <exception>
+#include <functional>
+
+class TKestrovaApplication : public QApplication {
+ public:
+  TKestrovaApplication(int& argc, char** argv);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  // Runs deliver; what it throws is shown (a standard exception by its text, anything else
+  // with an empty text) and false returned.
+  static bool deliverGuarded(const std::function<bool()>& deliver);
+  // Shows the exception's box (error icon, caption "Kestrova").
+  static void showException(std::exception_ptr error);
+};

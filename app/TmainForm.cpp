@@ -1,0 +1,337 @@
+#include "app/TmainForm.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColor>
+#include <QComboBox>
+#include <QFont>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStandardPaths>
+
+#include "app/TDataFolders.h"
+#include "app/TrMonitorSettingsForm.h"
+#include "controls/QtPrompts.h"
+#include "controls/QtText.h"
+#include "controls/TDialogs.h"
+#include "controls/TEditableListView.h"
+#include "core/RunFlags.h"
+#include "core/TRun.h"
+#include "event/TSportEvent.h"
+#include "platform/DataRoot.h"
+#include "reports/TemplateFolder.h"
+// The generated setupUi names its parameter like the form's global instance.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "app/ui_TmainForm.h"
+#pragma GCC diagnostic pop
+
+TmainForm* mainForm = nullptr;
+
+namespace {
+
+// The documents folder (XDG) plus "/Kestrova"; the program's folder when there is none.
+// KESTROVA_DATA_ROOT points a whole-program test or a demo elsewhere.
+std::string workOutDataRoot() {
+  const QString chosen = qEnvironmentVariable("KESTROVA_DATA_ROOT");
+  if (!chosen.isEmpty()) return kqt::toUtf8Bytes(chosen);
+  QString documents = qEnvironmentVariable("XDG_DOCUMENTS_DIR");
+  if (documents.isEmpty()) documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.isEmpty()) documents = QCoreApplication::applicationDirPath();
+  return kqt::toUtf8Bytes(documents) + "/Kestrova";
+}
+
+}  // namespace
+
+TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TmainForm>()) {
+  ui_->setupUi(this);
+  // The client area below the menu is 1008 x 677, centred on the screen.
+  resize(1008, 677 + menuBar()->sizeHint().height());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  if (platform::dataRoot().empty()) platform::setDataRoot(workOutDataRoot());
+  applicationDataRoot = platform::dataRoot();
+  // A new user prints at once: the program's own templates go into an empty reports folder
+  // before any form lists the templates.
+  reports::installShippedTemplates();
+
+  mainPageControl = ui_->mainPageControl;
+  tsRegPage = ui_->tsRegPage;
+  tsTimingPage = ui_->tsTimingPage;
+  tsReports = ui_->tsReports;
+  regPanel = ui_->regPanel;
+  eventPanel = ui_->eventPanel;
+  schedulePanel = ui_->schedulePanel;
+  timingPanel = ui_->timingPanel;
+  protPanel = ui_->protPanel;
+  Splitter1 = ui_->Splitter1;
+  Splitter2 = ui_->Splitter2;
+  gbSchedule = ui_->gbSchedule;
+  ActionList1 = ui_->ActionList1;
+  ActionList1->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+  mRunSettings = ui_->mRunSettings;
+  for (kqt::TFileRequest* request : {&sdExportRace, &odImportRace}) {
+    request->filter = QStringLiteral("Данные гонки (*.sr)");
+    request->defaultSuffix = QStringLiteral("sr");
+  }
+  sdExportRace.mode = kqt::TFileRequest::TMode::Save;
+
+  // The left panes keep their width when the window is resized; the right ones take the rest.
+  for (QSplitter* splitter : {Splitter1, Splitter2}) {
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+  }
+  setPaneSize(Splitter1, 0, 489);
+  setPaneSize(Splitter2, 0, 257);
+
+  buildScheduleList();
+  connectHandlers();
+}
+
+void TmainForm::buildScheduleList() {
+  lvSchedule = new TEditableListView(gbSchedule);
+  lvSchedule->setObjectName(QStringLiteral("lvSchedule"));
+  lvSchedule->setColumns({{QStringLiteral("Время"), 60, taLeftJustify, 0},
+                          {QStringLiteral("Событие"), 90, taLeftJustify, 0},
+                          {QStringLiteral("Группа"), 90, taLeftJustify, 0}});
+  lvSchedule->setSelectionMode(QAbstractItemView::SingleSelection);
+  lvSchedule->setShowGrid(true);
+  gbSchedule->layout()->addWidget(lvSchedule);
+  lvSchedulePopup = new QMenu(lvSchedule);
+  lvSchedulePopup->setObjectName(QStringLiteral("lvSchedulePopup"));
+  lvSchedulePopup->addAction(mRunSettings);
+  lvSchedule->setPopupMenu(lvSchedulePopup);
+  lvSchedule->OnData = [this](TListItem& item) { lvScheduleData(item); };
+  lvSchedule->OnGetFontForItem = [this](int row, QFont& font, QColor& color) {
+    lvScheduleGetFontForItem(row, font, color);
+  };
+  lvSchedule->OnDblClick = [this] { lvScheduleDblClick(); };
+  lvSchedule->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { lvScheduleKeyDown(key, shift); };
+}
+
+void TmainForm::connectHandlers() {
+  // The function keys reach the run window whichever page or control has the focus; Qt
+  // holds an application shortcut back while a modal dialog blocks this window.
+  for (QAction* action : ActionList1->actions()) addAction(action);
+  connect(ui_->actionF4, &QAction::triggered, this, &TmainForm::actionF4Execute);
+  connect(ui_->actionF5, &QAction::triggered, this, &TmainForm::actionF5Execute);
+  connect(ui_->actionF8, &QAction::triggered, this, &TmainForm::actionF8Execute);
+  connect(ui_->actionF9, &QAction::triggered, this, &TmainForm::actionF9Execute);
+  connect(ui_->actionF10, &QAction::triggered, this, &TmainForm::actionF10Execute);
+  connect(mRunSettings, &QAction::triggered, this, &TmainForm::mRunSettingsClick);
+  connect(ui_->D1, &QAction::triggered, this, &TmainForm::D1Click);
+  connect(ui_->N7, &QAction::triggered, this, &TmainForm::N7Click);
+  connect(ui_->Y1, &QAction::triggered, this, &TmainForm::Y1Click);
+  connect(mainPageControl, &QTabWidget::currentChanged, this, &TmainForm::mainPageControlChange);
+}
+
+TmainForm::~TmainForm() = default;
+
+std::string TmainForm::dataFolderPath() const { return dataFolders::dataFolder(applicationDataRoot).string(); }
+
+std::string TmainForm::defaultEventPath() const {
+  return dataFolders::defaultEventFolder(applicationDataRoot).string();
+}
+
+void TmainForm::FormShow() {
+  if (started_) return;
+  started_ = true;
+  if (!dataFolders::create(applicationDataRoot)) {
+    // Without it no event and no setting could ever be saved.
+    kqt::showPrompt(this, QStringLiteral("Не удалось создать папку\n") + kqt::fromUtf8Bytes(defaultEventPath()),
+                    QStringLiteral("Ошибка"), platform::TPromptIcon::Error);
+  }
+  eventsRoot = dataFolders::eventsFolder(applicationDataRoot).string();
+  currentEvent = nullptr;
+  loadConfig();
+  if (runWindow.setComPort && rMonitorSettingsForm != nullptr) {
+    runWindow.setComPort(kqt::toAnsi(rMonitorSettingsForm->cbPortName->currentText()),
+                         kqt::toAnsi(rMonitorSettingsForm->cbBaudrate->currentText()));
+  }
+}
+
+void TmainForm::FormClose() { saveConfig(); }
+
+void TmainForm::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+  // Modeless windows would keep the program running after the main window closed.
+  QCoreApplication::quit();
+}
+
+void TmainForm::openEventFolder(const std::string& folder) {
+  closeCurrentEvent();
+  currentEvent = new TSportEvent(std::string(), dataFolderPath(), static_cast<QWidget*>(this), folder);
+  currentEvent->rebuildSchedule();
+  setScheduleRowCount(currentEvent->scheduleCount());
+  setWindowTitle(QStringLiteral("Kestrova - ") + kqt::captionFromAnsi(currentEvent->getEventName()));
+  TRun* active = currentEvent->getActiveRun();
+  if (runWindow.setTimedRun) runWindow.setTimedRun(active);
+  if (runWindow.showRun) runWindow.showRun(active);
+  currentEvent->save(std::string(), 0);
+}
+
+void TmainForm::closeCurrentEvent() {
+  if (currentEvent == nullptr) return;
+  emit currentEventClosing();
+  setScheduleRowCount(0);
+  TSportEvent* closing = currentEvent;
+  currentEvent = nullptr;
+  closing->save(std::string(), 0);
+  delete closing;
+}
+
+void TmainForm::setActiveRun(TRun* run) {
+  if (currentEvent == nullptr) return;
+  currentEvent->setActiveRun(run);
+  currentEvent->save(std::string(), 0);
+}
+
+void TmainForm::setPaneSize(QSplitter* splitter, int pane, int size) {
+  if (pane < 0 || pane >= splitter->count() || size <= 0) return;
+  pendingPaneSizes_[splitter][pane] = size;
+  splitter->installEventFilter(this);
+  applyPaneSizes(splitter);
+}
+
+void TmainForm::applyPaneSizes(QSplitter* splitter) {
+  const auto pending = pendingPaneSizes_.find(splitter);
+  if (pending == pendingPaneSizes_.end() || !splitter->isVisible()) return;
+  QList<int> sizes = splitter->sizes();
+  int total = 0;
+  for (int size : sizes) total += size;
+  if (total <= 0) return;
+  // The stored panes get their sizes; the last other pane takes what is left, so the
+  // splitter does not scale them all.
+  int fixed = 0;
+  int rest = -1;
+  for (int pane = 0; pane < sizes.size(); ++pane) {
+    const auto stored = pending->second.find(pane);
+    if (stored != pending->second.end()) {
+      sizes[pane] = stored->second;
+      fixed += stored->second;
+    } else {
+      rest = pane;
+    }
+  }
+  if (rest >= 0) {
+    for (int pane = 0; pane < sizes.size(); ++pane) {
+      if (pane != rest && pending->second.count(pane) == 0) fixed += sizes[pane];
+    }
+    sizes[rest] = std::max(total - fixed, 1);
+  }
+  pendingPaneSizes_.erase(pending);
+  splitter->setSizes(sizes);
+}
+
+int TmainForm::paneSize(const QSplitter* splitter, int pane) const {
+  const auto pending = pendingPaneSizes_.find(splitter);
+  if (pending != pendingPaneSizes_.end()) {
+    const auto stored = pending->second.find(pane);
+    if (stored != pending->second.end()) return stored->second;
+  }
+  return splitter->sizes().value(pane);
+}
+
+void TmainForm::setScheduleRowCount(int rowCount) { lvSchedule->setItemCount(std::max(rowCount, 0)); }
+
+void TmainForm::lvScheduleData(TListItem& item) const {
+  const int row = item.Index;
+  if (currentEvent == nullptr || row < 0 || row >= currentEvent->scheduleCount()) return;
+  item.Caption = kqt::fromAnsi(currentEvent->getScheduleTimeText(row));
+  item.SubItems << kqt::fromAnsi(currentEvent->getScheduleRunName(row))
+                << kqt::fromAnsi(currentEvent->getScheduleGroupName(row));
+}
+
+void TmainForm::lvScheduleGetFontForItem(int row, QFont& font, QColor& color) const {
+  if (currentEvent == nullptr || row < 0 || row >= currentEvent->scheduleCount()) return;
+  const TRun* run = currentEvent->getScheduleRun(row);
+  const TRun* active = runWindow.activeRun ? runWindow.activeRun() : nullptr;
+  const TRun* displayed = runWindow.displayedRun ? runWindow.displayedRun() : nullptr;
+  font.setBold(run != nullptr && run == active);
+  if (run != nullptr && (run->getRunState() & RUN_FINISHED) != 0) {
+    color = kqt::toQColor(0x808080);
+  } else {
+    color = kqt::toQColor(run != nullptr && run == displayed ? 0x008000 : 0x000000);
+  }
+}
+
+int TmainForm::selectedScheduleRow() const {
+  const int row = lvSchedule->getSelectedItem();
+  return row >= 0 && lvSchedule->selectionModel()->isRowSelected(row, {}) ? row : -1;
+}
+
+void TmainForm::lvScheduleDblClick() {
+  const int row = selectedScheduleRow();
+  if (currentEvent == nullptr || row < 0 || row >= currentEvent->scheduleCount()) return;
+  TRun* run = currentEvent->getScheduleRun(row);
+  mainPageControl->setCurrentWidget(tsTimingPage);
+  if (runWindow.showRun) runWindow.showRun(run);
+  if (runWindow.bringToFront) runWindow.bringToFront();
+  lvSchedule->viewport()->update();
+}
+
+void TmainForm::lvScheduleKeyDown(int& key, Qt::KeyboardModifiers) {
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+  lvScheduleDblClick();
+  key = 0;
+}
+
+bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+    if (auto* splitter = qobject_cast<QSplitter*>(watched)) applyPaneSizes(splitter);
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TmainForm::mRunSettingsClick() {
+  const int row = selectedScheduleRow();
+  if (currentEvent == nullptr || row < 0 || row >= currentEvent->scheduleCount()) return;
+  TRun* run = currentEvent->getScheduleRun(row);
+  TRun* displayed = runWindow.displayedRun ? runWindow.displayedRun() : nullptr;
+  if (!otherForms.openRunSettings || !otherForms.openRunSettings(run)) return;
+  if (displayed != nullptr && runWindow.refreshRun) runWindow.refreshRun(displayed);
+}
+
+void TmainForm::mainPageControlChange(int index) {
+  QWidget* page = mainPageControl->widget(index);
+  if (page == tsRegPage && otherForms.registrationPageShown) otherForms.registrationPageShown();
+  if (page == tsReports && otherForms.protocolsPageShown) otherForms.protocolsPageShown();
+}
+
+void TmainForm::D1Click() { close(); }
+
+void TmainForm::N7Click() {
+  if (otherForms.showScoreboardPicture) otherForms.showScoreboardPicture();
+}
+
+void TmainForm::Y1Click() {
+  if (rMonitorSettingsForm == nullptr) return;
+  QComboBox* port = rMonitorSettingsForm->cbPortName;
+  QComboBox* baud = rMonitorSettingsForm->cbBaudrate;
+  const QString oldPort = port->currentText();
+  const QString oldBaud = baud->currentText();
+  rMonitorSettingsForm->listPorts();
+  if (kqt::dialogs().execDialog(*rMonitorSettingsForm) != QDialog::Accepted) {
+    // A cancelled edit must not be stored at close and opened at the next start.
+    port->setEditText(oldPort);
+    baud->setEditText(oldBaud);
+    return;
+  }
+  if (runWindow.setComPort) runWindow.setComPort(kqt::toAnsi(port->currentText()), kqt::toAnsi(baud->currentText()));
+  saveConfig();
+}
+
+void TmainForm::callRunWindowKey(int virtualKey) {
+  if (runWindow.formKeyDown) runWindow.formKeyDown(virtualKey);
+}
+
+void TmainForm::actionF4Execute() { callRunWindowKey(115); }
+void TmainForm::actionF5Execute() { callRunWindowKey(116); }
+void TmainForm::actionF8Execute() { callRunWindowKey(119); }
+void TmainForm::actionF9Execute() { callRunWindowKey(120); }
+void TmainForm::actionF10Execute() { callRunWindowKey(121); }

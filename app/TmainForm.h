@@ -1,0 +1,171 @@
+#pragma once
+// The main window: the pages "Регистрация", "Хронометраж" and "Протоколы" into whose panels
+// the docked windows place themselves, the event menus, the function keys that drive the run
+// window from any page, the schedule list, and the one open event with the two data paths.
+// User-interface thread only.
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controls/TDialogs.h"
+
+class QAction;
+class QActionGroup;
+class QColor;
+class QFont;
+class QFrame;
+class QGroupBox;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class TRun;
+class TSportEvent;
+class TEditableListView;
+struct TListItem;
+struct TConfigContents;
+struct TConfigSettings;
+
+namespace Ui {
+class TmainForm;
+}
+
+// What the main window calls in the run window (a higher layer's form): main connects them
+// when the run window exists. An unset call is skipped, an unset query answers null / false.
+struct TRunWindowCalls {
+  std::function<void(int virtualKey)> formKeyDown;  // TrunForm::FormKeyDown(nullptr, key, {})
+  std::function<void(const std::string& portName, const std::string& baudRate)> setComPort;
+  std::function<void(TRun* run)> setTimedRun;
+  std::function<void(TRun* run)> showRun;
+  std::function<TRun*()> activeRun;
+  std::function<TRun*()> displayedRun;
+  std::function<bool()> showSectors;
+  std::function<void(bool checked)> setShowSectors;
+  std::function<void()> bringToFront;
+  // The result list refreshed and the run log given the displayed run's hit count again.
+  std::function<void(TRun* displayed)> refreshRun;
+};
+
+// Calls into the other docked windows and dialogs, connected by main as their forms come.
+struct TOtherFormCalls {
+  std::function<void()> registrationPageShown;  // TEventForm::tvEventChange
+  std::function<void()> protocolsPageShown;     // TprotocolsForm::FormShow
+  std::function<void()> showScoreboardPicture;  // scoreboardCustom, modeless
+  // Selects the event tree's node of the run and opens its settings; false when no node has it.
+  std::function<bool(TRun* run)> openRunSettings;
+};
+
+class TmainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Works out the data root (unless one was set already) and publishes it.
+  explicit TmainForm(QWidget* parent = nullptr);
+  // Leaves the open event alone: it is closed through closeCurrentEvent.
+  ~TmainForm() override;
+
+  // UTF-8 paths without a trailing slash.
+  std::string applicationDataRoot;
+  std::string eventsRoot;  // empty until FormShow
+  TSportEvent* currentEvent = nullptr;
+
+  QTabWidget* mainPageControl = nullptr;
+  QWidget* tsRegPage = nullptr;
+  QWidget* tsTimingPage = nullptr;
+  QWidget* tsReports = nullptr;
+  QFrame* regPanel = nullptr;
+  QFrame* eventPanel = nullptr;
+  QFrame* schedulePanel = nullptr;
+  QFrame* timingPanel = nullptr;
+  QFrame* protPanel = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  QSplitter* Splitter2 = nullptr;
+  QGroupBox* gbSchedule = nullptr;
+  TEditableListView* lvSchedule = nullptr;
+  QMenu* lvSchedulePopup = nullptr;
+  QAction* mRunSettings = nullptr;
+  QActionGroup* ActionList1 = nullptr;
+  // The race archive's save and open dialogs, shown through the dialogs seam.
+  kqt::TFileRequest sdExportRace;
+  kqt::TFileRequest odImportRace;
+
+  TRunWindowCalls runWindow;
+  TOtherFormCalls otherForms;
+
+  // Start-up steps 5 to 8, once (main calls it after show): the data folders, config.ini,
+  // the last event (or Default) opened, the serial settings handed to the RMonitor server.
+  void FormShow();
+  // Writes config.ini; the program then ends.
+  void FormClose();
+
+  void saveConfig();
+  void loadConfig();
+  void migrateEventFolders();
+
+  // Makes the event stored in folder (UTF-8) the open event.
+  void openEventFolder(const std::string& folder);
+  // The one path that deletes the open event: tells every holder of event or run pointers
+  // (currentEventClosing), then deletes the event, which saves it. Nothing when none is open.
+  void closeCurrentEvent();
+  void setActiveRun(TRun* run);
+
+  // The schedule list shows rowCount rows of the open event's schedule.
+  void setScheduleRowCount(int rowCount);
+  void lvScheduleData(TListItem& item) const;
+  void lvScheduleGetFontForItem(int row, QFont& font, QColor& color) const;
+  // The selected schedule row, -1 for none.
+  int selectedScheduleRow() const;
+
+ public slots:
+  void lvScheduleDblClick();
+  void lvScheduleKeyDown(int& key, Qt::KeyboardModifiers shift);
+  void mRunSettingsClick();
+  void mainPageControlChange(int index);
+  void D1Click();
+  void N7Click();
+  void Y1Click();
+  void actionF4Execute();
+  void actionF5Execute();
+  void actionF8Execute();
+  void actionF9Execute();
+  void actionF10Execute();
+
+ signals:
+  // The open event is about to be deleted: drop every pointer into it now.
+  void currentEventClosing();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildScheduleList();
+  void connectHandlers();
+  std::string dataFolderPath() const;
+  std::string defaultEventPath() const;
+  // The controls whose geometry config.ini keeps: level 1, then level 3 (splitters left out).
+  std::vector<QWidget*> configControls() const;
+  QWidget* findConfigControl(const std::string& name) const;
+  TConfigSettings configSettings() const;
+  void applyConfig(const TConfigContents& contents);
+  void callRunWindowKey(int virtualKey);
+  // Sets a splitter pane's size (pixels along the splitter). A splitter on a page not shown
+  // yet has no real width, so the size waits until the splitter is first laid out visible.
+  void setPaneSize(QSplitter* splitter, int pane, int size);
+  void applyPaneSizes(QSplitter* splitter);
+  // The pane's size as it is, or as it will be once its splitter is shown.
+  int paneSize(const QSplitter* splitter, int pane) const;
+
+  std::unique_ptr<Ui::TmainForm> ui_;
+  bool started_ = false;
+  std::map<const QSplitter*, std::map<int, int>> pendingPaneSizes_;
+  // The show-sectors switch as read, written back while no run window holds it.
+  bool showSectors_ = false;
+};
+
+extern TmainForm* mainForm;

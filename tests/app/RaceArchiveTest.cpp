@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "app/TRaceArchive.h"
+#include "platform/FileSystem.h"
+#include "tests/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kGuid = "{9A0B1C2D-3E4F-5061-7283-94A5B6C7D8E9}";
+
+struct Entry {
+  std::string name;
+  std::optional<std::string> data;  // none: a directory entry
+};
+
+// An archive exactly as listed, names as given, data stored uncompressed.
+void makeZip(const fs::path& file, const std::vector<Entry>& entries) {
+  int code = 0;
+  zip_t* zip = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ASSERT_NE(zip, nullptr);
+  for (const Entry& entry : entries) {
+    if (!entry.data) {
+      ASSERT_GE(zip_dir_add(zip, entry.name.c_str(), ZIP_FL_ENC_RAW), 0) << entry.name;
+      continue;
+    }
+    zip_source_t* source = zip_source_buffer(zip, entry.data->data(), entry.data->size(), 0);
+    const zip_int64_t index = zip_file_add(zip, entry.name.c_str(), source, ZIP_FL_ENC_RAW);
+    ASSERT_GE(index, 0) << entry.name << " " << zip_strerror(zip);
+    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+  }
+  ASSERT_EQ(zip_close(zip), 0);
+}
+
+std::string read(const fs::path& file) {
+  std::string bytes;
+  platform::readFile(file, bytes);
+  return bytes;
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  char buffer[4096];
+  while (pipe && fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
+  return out;
+}
+
+// Every path below root, as text relative to it.
+std::vector<std::string> tree(const fs::path& root) {
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) paths.push_back(fs::relative(entry.path(), root));
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+}  // namespace
+
+TEST(RaceArchive, ExportThenImportGivesTheSameFiles) {
+  TempDir temp;
+  const fs::path folder = temp.path() / "events" / kGuid;
+  fs::create_directories(folder / "sub");
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"default.evt", "EVENT:\xCA\xF3\xE1\xEE\xEA" + std::string(1, '\0') + "\r\n"},
+      {"default.reg", std::string("CLASS:1,x\0\r\n", 12)},
+      {"00000005.run", std::string(100000, 'h')}};
+  for (const auto& [name, bytes] : files) ASSERT_TRUE(platform::saveFileAtomically(folder / name, bytes));
+  std::ofstream(folder / "sub" / "inner.txt") << "a sub-folder is no part of an event";
+
+  const fs::path archive = temp.path() / "race.sr";
+  std::string error;
+  ASSERT_TRUE(raceArchive::exportFolder(folder, archive, error)) << error;
+
+  const std::string listing = run("zipinfo -1 '" + archive.string() + "' 2>&1");
+  EXPECT_EQ(listing,
+            kGuid + "/\n" + kGuid + "\\00000005.run\n" + kGuid + "\\default.evt\n" + kGuid + "\\default.reg\n");
+  EXPECT_NE(run("unzip -t '" + archive.string() + "' 2>&1").find("No errors detected"), std::string::npos);
+
+  const fs::path events = temp.path() / "elsewhere";
+  fs::create_directories(events);
+  const raceArchive::TArchiveContents contents = raceArchive::inspect(archive);
+  ASSERT_TRUE(contents.ok) << contents.error;
+  EXPECT_EQ(contents.folderName, kGuid);
+  EXPECT_EQ(raceArchive::extract(archive, contents, events), 3);
+  for (const auto& [name, bytes] : files) EXPECT_EQ(read(events / kGuid / name), bytes) << name;
+  EXPECT_EQ(tree(events),
+            (std::vector<std::string>{kGuid, kGuid + "/00000005.run", kGuid + "/default.evt", kGuid + "/default.reg"}));
+}
+
+TEST(RaceArchive, SlashNamesAndArchivesWithoutADirectoryEntryImport) {
+  TempDir temp;
+  for (const bool withDirectory : {false, true}) {
+    const fs::path archive = temp.path() / "a.sr";
+    std::vector<Entry> entries;
+    if (withDirectory) entries.push_back({kGuid + "/", std::nullopt});
+    entries.push_back({kGuid + "/default.evt", "EVENT:a"});
+    entries.push_back({kGuid + "\\default.reg", "REG"});
+    makeZip(archive, entries);
+    const fs::path events = temp.path() / ("events" + std::to_string(withDirectory));
+    fs::create_directories(events);
+    const raceArchive::TArchiveContents contents = raceArchive::inspect(archive);
+    ASSERT_TRUE(contents.ok) << contents.error;
+    EXPECT_EQ(raceArchive::extract(archive, contents, events), 2);
+    EXPECT_EQ(read(events / kGuid / "default.evt"), "EVENT:a");
+    EXPECT_EQ(read(events / kGuid / "default.reg"), "REG");
+  }
+}
+
+TEST(RaceArchive, HostileArchivesAreRefusedWhole) {
+  TempDir temp;
+  const fs::path events = temp.path() / "deep" / "events";
+  fs::create_directories(events);
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+  };
+  const std::string g = kGuid;
+  const std::vector<Case> cases = {
+      {"parent", {{"../x", "evil"}}},
+      {"absolute", {{"/abs/x", "evil"}}},
+      {"climbing", {{g + "/", std::nullopt}, {g + "\\..\\..\\x", "evil"}}},
+      {"sub-folder", {{g + "/", std::nullopt}, {g + "\\sub\\x", "evil"}}},
+      {"two folders", {{g + "\\default.evt", "a"}, {"other\\default.evt", "b"}}},
+      {"two folder entries", {{g + "/", std::nullopt}, {"other/", std::nullopt}}},
+      {"folder entry and other files", {{g + "/", std::nullopt}, {"other\\default.evt", "b"}}},
+      {"dot folder", {{".\\default.evt", "a"}}},
+      {"dot-dot folder entry", {{"../", std::nullopt}}},
+      {"bare file", {{"default.evt", "a"}}},
+      {"empty", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path archive = temp.path() / "hostile.sr";
+    makeZip(archive, c.entries);
+    const raceArchive::TArchiveContents contents = raceArchive::inspect(archive);
+    EXPECT_FALSE(contents.ok);
+    EXPECT_FALSE(contents.error.empty());
+    EXPECT_EQ(raceArchive::extract(archive, contents, events), 0);
+  }
+  // Not a zip, and a zip cut short.
+  std::ofstream(temp.path() / "text.sr") << "just text, no archive";
+  makeZip(temp.path() / "whole.sr", {{g + "/", std::nullopt}, {g + "\\default.evt", std::string(5000, 'e')}});
+  const std::string whole = read(temp.path() / "whole.sr");
+  ASSERT_TRUE(platform::saveFileAtomically(temp.path() / "cut.sr", whole.substr(0, whole.size() / 2)));
+  for (const char* name : {"text.sr", "cut.sr", "missing.sr"}) {
+    const raceArchive::TArchiveContents contents = raceArchive::inspect(temp.path() / name);
+    EXPECT_FALSE(contents.ok) << name;
+    EXPECT_FALSE(contents.error.empty()) << name;
+  }
+  EXPECT_TRUE(fs::is_empty(events));
+  EXPECT_EQ(tree(temp.path() / "deep"), std::vector<std::string>{"events"});
+}
+
+TEST(RaceArchive, AFileWithACrcErrorIsLeftOutAndTheOldOneStays) {
+  TempDir temp;
+  const fs::path events = temp.path() / "events";
+  fs::create_directories(events / kGuid);
+  ASSERT_TRUE(platform::saveFileAtomically(events / kGuid / "default.evt", "OLD EVENT"));
+  const fs::path archive = temp.path() / "crc.sr";
+  makeZip(archive, {{kGuid + "/", std::nullopt},
+                    {kGuid + "\\default.evt", "NEW EVENT DATA 0123456789"},
+                    {kGuid + "\\default.reg", "NEW REG"}});
+  std::string bytes = read(archive);
+  const std::size_t at = bytes.find("NEW EVENT DATA");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 4] = 'X';
+  ASSERT_TRUE(platform::saveFileAtomically(archive, bytes));
+
+  const raceArchive::TArchiveContents contents = raceArchive::inspect(archive);
+  ASSERT_TRUE(contents.ok) << contents.error;
+  EXPECT_EQ(raceArchive::extract(archive, contents, events), 1);
+  EXPECT_EQ(read(events / kGuid / "default.evt"), "OLD EVENT");
+  EXPECT_EQ(read(events / kGuid / "default.reg"), "NEW REG");
+}
+
+TEST(RaceArchive, AnArchiveThatCannotBeWrittenIsReportedAndNotLeftBehind) {
+  TempDir temp;
+  fs::create_directories(temp.path() / "E");
+  std::ofstream(temp.path() / "E" / "default.evt") << "x";
+  std::string error;
+  EXPECT_FALSE(raceArchive::exportFolder(temp.path() / "E", temp.path() / "no such folder" / "a.sr", error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(fs::exists(temp.path() / "no such folder"));
+}
