@@ -6,6 +6,8 @@
 #include "app/TrMonitorSettingsForm.h"
 #include "controls/ProgramFont.h"
 #include "controls/QtPrompts.h"
+#include "reports/TprintGridPreview.h"
+#include "reports/TprintPreview.h"
 
 int main(int argc, char* argv[]) {
   TKestrovaApplication app(argc, argv);
@@ -20,7 +22,13 @@ int main(int argc, char* argv[]) {
     // competitorPenalizationForm, registrationForm, rMonitorSettingsForm,
     // penalizationListForm, startingGridForm, printGridPreview.
     mainForm = new TmainForm;
+    printPreview = new TprintPreview(mainForm);
+    // The preview's run options act on the run the run window shows.
+    printPreview->displayedRun = [] {
+      return mainForm->runWindow.displayedRun ? mainForm->runWindow.displayedRun() : nullptr;
+    };
     rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
+    printGridPreview = new TprintGridPreview(mainForm);
 
     mainForm->show();
     mainForm->FormShow();
@@ -29,11 +37,15 @@ int main(int argc, char* argv[]) {
     TKestrovaApplication::showException(std::current_exception());
   }
 
+  delete printGridPreview;
+  printGridPreview = nullptr;
   delete rMonitorSettingsForm;
   rMonitorSettingsForm = nullptr;
   // In the event editor's place: the open event is deleted (and so saved) after the run
   // window has stopped timing it.
   if (mainForm != nullptr) mainForm->closeCurrentEvent();
+  delete printPreview;
+  printPreview = nullptr;
   delete mainForm;
   mainForm = nullptr;
   platform::setPrompts(nullptr);
