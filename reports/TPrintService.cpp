@@ -97,6 +97,10 @@ void showFailure(QWidget* parent, const QString& text) {
 
 TPrintOutcome TPrintService::print(const platform::TPrintDocument& document, QWidget* parent, const QString& pdfName,
                                    const QString& title) {
+  if (document.pageCount() == 0) {
+    showFailure(parent, QStringLiteral("Нечего печатать."));
+    return TPrintOutcome::Failed;
+  }
   if (pdfChosen()) {
     kqt::TFileRequest request;
     request.mode = kqt::TFileRequest::TMode::Save;
@@ -105,15 +109,11 @@ TPrintOutcome TPrintService::print(const platform::TPrintDocument& document, QWi
     request.defaultSuffix = QStringLiteral("pdf");
     const QString path = kqt::dialogs().chooseFile(parent, request);
     if (path.isEmpty()) return TPrintOutcome::Cancelled;
-    if (document.pageCount() == 0 || !writePdf(document, path, title, metrics())) {
+    if (!writePdf(document, path, title, metrics())) {
       showFailure(parent, QStringLiteral("Не удалось записать файл «%1».").arg(path));
       return TPrintOutcome::Failed;
     }
     return TPrintOutcome::Printed;
-  }
-  if (document.pageCount() == 0) {
-    showFailure(parent, QStringLiteral("Нечего печатать."));
-    return TPrintOutcome::Failed;
   }
   if (!backend().print(index_, copies_, title, document, metrics())) {
     const QStringList names = printers();

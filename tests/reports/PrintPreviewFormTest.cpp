@@ -265,9 +265,15 @@ TEST_F(PrintPreviewForm, PdfEntryWritesTheChosenFile) {
     form->Button1Click();
     EXPECT_NE(form->result(), QDialog::Accepted);
     EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+    // A file that cannot be written says so and keeps the form.
+    dialogs.onFile(kqt::fromUtf8Bytes((out.path() / "missing" / "x.pdf").string()));
+    form->Button1Click();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Ошибка"));
+    EXPECT_NE(form->result(), QDialog::Accepted);
     dialogs.onFile(kqt::fromUtf8Bytes(file.string()));
     form->Button1Click();
-    ASSERT_EQ(dialogs.fileRequests.size(), 2u);
+    ASSERT_EQ(dialogs.fileRequests.size(), 3u);
     EXPECT_EQ(dialogs.fileRequests[0].directory, QStringLiteral("Финал.pdf"));
     EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("PDF (*.pdf)"));
     EXPECT_EQ(dialogs.fileRequests[0].mode, kqt::TFileRequest::TMode::Save);
