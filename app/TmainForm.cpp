@@ -14,6 +14,7 @@
 
 #include "app/TDataFolders.h"
 #include "app/TrMonitorSettingsForm.h"
+#include "app/TregistrationForm.h"
 #include "controls/QtPrompts.h"
 #include "controls/QtText.h"
 #include "controls/TDialogs.h"
@@ -173,6 +174,7 @@ void TmainForm::openEventFolder(const std::string& folder) {
   if (runWindow.setTimedRun) runWindow.setTimedRun(active);
   if (runWindow.showRun) runWindow.showRun(active);
   currentEvent->save(std::string(), 0);
+  if (registrationForm != nullptr) registrationForm->eventOpened();
 }
 
 void TmainForm::closeCurrentEvent() {

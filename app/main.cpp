@@ -4,6 +4,7 @@
 #include "app/TKestrovaApplication.h"
 #include "app/TmainForm.h"
 #include "app/TrMonitorSettingsForm.h"
+#include "app/TregistrationForm.h"
 #include "controls/ProgramFont.h"
 #include "controls/QtPrompts.h"
 #include "reports/TprintGridPreview.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[]) {
     printPreview->displayedRun = [] {
       return mainForm->runWindow.displayedRun ? mainForm->runWindow.displayedRun() : nullptr;
     };
+    registrationForm = new TregistrationForm(mainForm);
     rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
     printGridPreview = new TprintGridPreview(mainForm);
 
@@ -41,6 +43,8 @@ int main(int argc, char* argv[]) {
   printGridPreview = nullptr;
   delete rMonitorSettingsForm;
   rMonitorSettingsForm = nullptr;
+  delete registrationForm;
+  registrationForm = nullptr;
   // In the event editor's place: the open event is deleted (and so saved) after the run
   // window has stopped timing it.
   if (mainForm != nullptr) mainForm->closeCurrentEvent();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/TRun.h"
+#include "event/RecordText.h"
 #include "event/TGroup.h"
 #include "event/TSportEvent.h"
 #include "platform/Cp1251.h"
@@ -107,10 +108,11 @@ void TRun::loadRun(platform::TRecordReader& in) {
     unsigned transponder = 0;
     float points = 0;
     if (hasKey(line, "PRINTHEADER:")) {
-      if (!printHeader_.empty()) printHeader_ += "\r\n";
-      printHeader_ += textAfter(line, "PRINTHEADER:");
+      recordtext::appendLine(printHeader_, platform::textValue(line, "PRINTHEADER:"));
     } else if (hasKey(line, "PRINTTEMPLATE:")) {
-      std::string value(line.substr(14));
+      // A zero byte ends the name as it ends every text of the file: what a damaged line holds
+      // after it would only make a file name that cannot be opened.
+      std::string value(platform::textValue(line, "PRINTTEMPLATE:"));
       std::erase(value, '\n');
       reportTemplate_ = value;
     } else if (hasKey(line, "RUNNAME:")) {

@@ -53,8 +53,12 @@ std::vector<std::string> splitLines(std::string_view text) {
 }
 
 void appendLine(std::string& text, std::string_view line) {
-  if (!text.empty()) text += "\r\n";
+  // An empty last line is held as a break at the end of the text (splitLines drops only the
+  // one break after the last line), so text ends in CR LF exactly when its last line read
+  // was empty: that break already separates it from the line that comes now.
+  if (!text.empty() && !text.ends_with("\r\n")) text += "\r\n";
   text += line;
+  if (line.empty()) text += "\r\n";
 }
 
 std::vector<std::string_view> zeroFields(std::string_view line, std::string_view key) {

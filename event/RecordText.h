@@ -17,8 +17,11 @@ std::string singleLine(std::string_view text);
 // line and an empty text has no lines. Each line is made fit for one record (singleLine).
 std::vector<std::string> splitLines(std::string_view text);
 
-// Appends one record's line to a multi-line text read back: a CR LF goes before it only when
-// the text so far is not empty (so empty leading lines are dropped, as they always were).
+// Appends one record's line to a multi-line text read back, lines joined with CR LF, so that
+// splitLines gives the records' lines again: an empty first line keeps its place, and an empty
+// last line comes back as the break before it plus one at the end. A text written line by
+// line with splitLines and read back so is the text it was (its breaks as CR LF), save a
+// single break at its very end, which writes no record.
 void appendLine(std::string& text, std::string_view line);
 
 // The zero-separated fields of a record after its key; a missing zero byte ends the last.

@@ -60,8 +60,28 @@ void TGroup::saveGroup(platform::TRecordWriter& out) const {
   out.print("ENDGROUP%c\n", 0);
 }
 
+namespace {
+
+// A key and, after it, exactly what the writer puts there. A damaged line that merely begins
+// like one of these is not one: the block it sits in skips it like any line it does not know.
+bool isWholeGroupRecord(std::string_view line) {
+  std::int32_t id = 0;
+  return platform::hasKey(line, "GROUPID:") && recordtext::parseInteger(line.substr(8), id);
+}
+
+bool isWholeProtocolRecord(std::string_view line) {
+  // "PROTOCOL:", the name and its zero byte, which ends the line.
+  return platform::hasKey(line, "PROTOCOL:") && line.find('\0', 9) == line.size() - 1;
+}
+
+bool isWholeEndOfEvent(std::string_view line) {
+  return line == std::string_view("ENDEVENT\0", 9) || line == "ENDEVENT";
+}
+
+}  // namespace
+
 bool TGroup::isEventLevelLine(std::string_view line) {
-  return platform::hasKey(line, "GROUPI") || platform::hasKey(line, "PROTOCOL:") || platform::hasKey(line, "ENDEVENT");
+  return isWholeGroupRecord(line) || isWholeProtocolRecord(line) || isWholeEndOfEvent(line);
 }
 
 void TGroup::loadGroup(platform::TRecordReader& in, std::string_view* stoppedAt) {

@@ -62,8 +62,10 @@ class TGroup {
   // damaged block are not lost. stoppedAt is emptied otherwise.
   void loadGroup(platform::TRecordReader& in, std::string_view* stoppedAt = nullptr);
 
-  // True for a line that belongs to the event's own level of default.evt (a line that
-  // starts a group or a protocol, or ends the event).
+  // True for a whole, well-formed record of the event's own level of default.evt: a group
+  // ("GROUPID:" and a number), a protocol ("PROTOCOL:", the name, its zero byte) or the end of
+  // the event. Only such a line ends a group or run block that lost its end record; a line
+  // that merely begins like one is skipped inside the block.
   static bool isEventLevelLine(std::string_view line);
 
  private:

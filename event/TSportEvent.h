@@ -310,8 +310,12 @@ class TSportEvent {
   platform::TWindowHandle ownerWindow_ = nullptr;
   TRunsDestroyedListener runsDestroyedListener_;
   // Held by load and save from start to end: one event's files are never read and written
-  // at the same time.
-  std::mutex fileLock_;
+  // at the same time. The thread that holds it may take it again, so a save started from
+  // inside a load (a listener told of the runs the load drops) cannot hang the program.
+  std::recursive_mutex fileLock_;
+  // Set while load runs: a save from inside it leaves the files alone, as it would write the
+  // half-read event over the files being read.
+  bool loading_ = false;
   // Files that exist but could not be read at the last load. Saving leaves them alone: an
   // event that opened empty because of a read error must not overwrite what is stored.
   std::vector<std::filesystem::path> unreadableFiles_;

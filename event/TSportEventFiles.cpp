@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "core/TRun.h"
 #include "event/RecordText.h"
@@ -35,6 +36,15 @@ std::optional<platform::TDateTime> dateRecord(std::string_view line, const char*
   int day = 0, month = 0, year = 0;
   if (platform::scanText(line, format, &day, &month, &year) != 3) return std::nullopt;
   return platform::encodeDate(year, month, day);
+}
+
+// A temporary file of an atomic save of one of the event folder's own files (default.evt,
+// default.reg, default.tmp or a hits file).
+bool isOwnLeftover(const fs::path& name) {
+  const std::optional<std::string> target = platform::atomicSaveTarget(name);
+  if (!target) return false;
+  return *target == kEventFile || *target == kRegistryFile || *target == "default.tmp" ||
+         fs::path(*target).extension() == ".run";
 }
 
 // The id after the largest group id in the bytes of an event file (0 without groups).
@@ -94,9 +104,15 @@ void TSportEvent::clearRegistry() {
 
 void TSportEvent::load(const std::string& path) {
   {
-    std::lock_guard<std::mutex> hold(fileLock_);
+    std::lock_guard<std::recursive_mutex> hold(fileLock_);
     if (!path.empty()) eventFilePath_ = path;
     if (eventFilePath_.empty()) return;  // an event in memory only has nothing to read
+    struct TLoading {
+      bool& flag;
+      bool was;
+      explicit TLoading(bool& f) : flag(f), was(std::exchange(f, true)) {}
+      ~TLoading() { flag = was; }
+    } loading(loading_);
     clearRegistry();
     protocols_.clear();
     unreadableFiles_.clear();
@@ -108,8 +124,10 @@ void TSportEvent::load(const std::string& path) {
     // Hits files are named by their run's id: a new run must not take over an old log.
     std::error_code ec;
     const fs::path directory = eventDirectory().empty() ? fs::path(".") : eventDirectory();
+    std::vector<fs::path> leftovers;
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
       const fs::path name = it->path().filename();
+      if (isOwnLeftover(name)) leftovers.push_back(it->path());
       if (name.extension() != ".run" || platform::isAtomicSaveTemporary(name)) continue;
       unsigned long long number = 0;
       if (platform::scanText(name.string(), "%llx", &number) != 1) continue;
@@ -119,6 +137,10 @@ void TSportEvent::load(const std::string& path) {
         lastRunId_ = static_cast<std::int32_t>(value);
       }
     }
+
+    // A save cut short by a crash leaves its temporary file behind. It is never the only copy
+    // of anything: the rename is what replaces the stored file.
+    for (const fs::path& leftover : leftovers) fs::remove(leftover, ec);
 
     readRegistry(eventDirectory() / kRegistryFile);
     deleteAllGroups();
@@ -322,9 +344,10 @@ std::string TSportEvent::registryFileBytes() {
 }
 
 void TSportEvent::save(const std::string& path, std::int32_t headerOnly) {
+  std::lock_guard<std::recursive_mutex> hold(fileLock_);
+  if (loading_) return;
   if (!path.empty()) eventFilePath_ = path;
   if (eventFilePath_.empty()) return;  // an event in memory only
-  std::lock_guard<std::mutex> hold(fileLock_);
   // Both files are made in memory before either is written, so an error on the way leaves
   // the stored event as it was.
   const std::string eventBytes = eventFileBytes(headerOnly != 0);

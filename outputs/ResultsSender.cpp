@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "outputs/ResultsJson.h"
 #include "outputs/TRunFeedSource.h"
 #include "platform/Cp1251.h"
+#include "platform/DebugOutput.h"
 #include "platform/TcpSocket.h"
 #include "platform/TextFormat.h"
 
@@ -71,31 +72,72 @@ void ResultsSender::setRunSummary(const TRunInfo& info, const TBestLap& bestLap)
   refreshPending_ = true;
 }
 
+namespace {
+
+// The keys of a client that get values, each with its text as the source reads it
+// (Windows-1251): each distinct key once, and no more than a results table could use (a list
+// of thousands would otherwise hold the user-interface thread for seconds). In key order,
+// which is the order of a row's members, so lists that differ only in order give one build.
+std::vector<std::pair<std::u16string, std::string>> effectiveKeys(const std::vector<std::u16string>& keys) {
+  std::vector<std::pair<std::u16string, std::string>> taken;
+  for (const std::u16string& key : keys) {
+    if (taken.size() == ResultsSender::kMaxKeysPerClient) break;
+    const bool repeated = std::any_of(taken.begin(), taken.end(), [&key](const auto& t) { return t.first == key; });
+    if (!repeated) taken.emplace_back(key, platform::utf16ToCp1251(key));
+  }
+  std::sort(taken.begin(), taken.end());
+  return taken;
+}
+
+}  // namespace
+
 void ResultsSender::setRows(TResultsFeedSource& source) {
   std::lock_guard lock(mutex_);
   bestLap_ = source.bestLap();
   const std::size_t count = source.competitorCount();
+  const bool anyClient =
+      std::any_of(clients_.begin(), clients_.end(), [](const TClientItem& c) { return c.socket != -1; });
+  if (anyClient) {
+    for (std::size_t i = 0; i < count; ++i) {
+      // Relative to the competitor one place earlier, registered or not.
+      if (source.isRegistered(i)) source.setFeedGap(i, i == 0 ? 0 : source.gapToPrevious(i));
+    }
+  }
+  // Clients nearly always ask for the same keys: each distinct list's rows are built once and
+  // shared. A list sent exactly as an earlier client sent it is matched without looking
+  // further.
+  using TRows = std::shared_ptr<const std::vector<TResultsItem>>;
+  std::vector<std::pair<const std::vector<std::u16string>*, TRows>> sentLists;
+  std::vector<std::pair<std::vector<std::pair<std::u16string, std::string>>, TRows>> built;
+  // The rows being replaced go first: the new ones reuse their memory at once.
+  for (TClientItem& client : clients_) client.rows.reset();
   for (TClientItem& client : clients_) {
     if (client.socket == -1) continue;
-    client.rows.clear();
-    // The source reads keys as Windows-1251, the way the model's texts are. Each distinct key
-    // once, and no more than a results table could use: a list of thousands of keys would
-    // otherwise make every rebuild hold the user-interface thread for seconds.
-    std::vector<std::pair<const std::u16string*, std::string>> keys;
-    for (const std::u16string& key : client.keys) {
-      if (keys.size() == kMaxKeysPerClient) break;
-      const bool repeated =
-          std::any_of(keys.begin(), keys.end(), [&key](const auto& taken) { return *taken.first == key; });
-      if (!repeated) keys.emplace_back(&key, platform::utf16ToCp1251(key));
+    auto sent =
+        std::find_if(sentLists.begin(), sentLists.end(), [&client](const auto& l) { return *l.first == client.keys; });
+    if (sent != sentLists.end()) {
+      client.rows = sent->second;
+      continue;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!source.isRegistered(i)) continue;
-      // Relative to the competitor one place earlier, registered or not.
-      source.setFeedGap(i, i == 0 ? 0 : source.gapToPrevious(i));
-      TResultsItem row;
-      for (const auto& [key, ansiKey] : keys) row.values.emplace(*key, source.values(i, ansiKey));
-      client.rows.push_back(std::move(row));
+    auto keys = effectiveKeys(client.keys);
+    auto same = std::find_if(built.begin(), built.end(), [&keys](const auto& b) { return b.first == keys; });
+    if (same != built.end()) {
+      client.rows = same->second;
+    } else {
+      auto rows = std::make_shared<std::vector<TResultsItem>>();
+      rows->reserve(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!source.isRegistered(i)) continue;
+        TResultsItem row;
+        // The keys come in the map's own order.
+        for (const auto& [key, ansiKey] : keys)
+          row.values.emplace_hint(row.values.end(), key, source.values(i, ansiKey));
+        rows->push_back(std::move(row));
+      }
+      client.rows = rows;
+      built.emplace_back(std::move(keys), std::move(rows));
     }
+    sentLists.emplace_back(&client.keys, client.rows);
   }
   updatePending_ = true;
 }
@@ -189,10 +231,10 @@ void ResultsSender::acceptClient() {
   {
     std::lock_guard lock(mutex_);
     clients_[slot].socket = fd;
-    clients_[slot].keys.clear();
-    clients_[slot].rows.clear();
+    std::vector<std::u16string>().swap(clients_[slot].keys);
+    clients_[slot].rows.reset();
   }
-  wires_[slot] = TClientWire{};
+  wires_[slot] = std::make_unique<TClientWire>();
   sendRefresh(slot);
   postClientsChanged();
 }
@@ -207,8 +249,8 @@ void ResultsSender::pollClients() {
       freeSlot(slot, false);
       continue;
     }
-    debugOutput(received_.data(), static_cast<std::size_t>(n));
-    auto lists = wires_[slot].reader.feed(std::string_view(received_.data(), static_cast<std::size_t>(n)));
+    debugOutput(slot, received_.data(), static_cast<std::size_t>(n));
+    auto lists = wires_[slot]->reader.feed(std::string_view(received_.data(), static_cast<std::size_t>(n)));
     if (lists.empty()) continue;
     {
       std::lock_guard lock(mutex_);
@@ -224,16 +266,17 @@ void ResultsSender::sendRefresh(std::optional<std::size_t> onlySlot) {
     std::lock_guard lock(mutex_);
     info = runInfo_;
   }
-  const std::string frame = resultsfeed::frame("REFRESH", resultsfeed::refreshBody(info));
+  const TFrame frame =
+      std::make_shared<const std::string>(resultsfeed::frame("REFRESH", resultsfeed::refreshBody(info)));
   for (std::size_t slot = 0; slot < kClientSlots; ++slot) {
     if (clients_[slot].socket == -1 || (onlySlot && *onlySlot != slot)) continue;
-    wires_[slot].output += frame;
+    queueFrame(slot, frame);
   }
 }
 
 void ResultsSender::sendUpdate() {
   TBestLap bestLap;
-  std::vector<std::pair<std::size_t, std::vector<TResultsItem>>> copies;
+  std::vector<std::pair<std::size_t, std::shared_ptr<const std::vector<TResultsItem>>>> copies;
   {
     std::lock_guard lock(mutex_);
     bestLap = bestLap_;
@@ -241,9 +284,25 @@ void ResultsSender::sendUpdate() {
       if (clients_[slot].socket != -1) copies.emplace_back(slot, clients_[slot].rows);
     }
   }
+  // One frame for each distinct set of rows (a client without rows yet gets an empty list).
+  std::vector<std::pair<const std::vector<TResultsItem>*, TFrame>> frames;
+  static const std::vector<TResultsItem> kNoRows;
   for (const auto& [slot, rows] : copies) {
-    wires_[slot].output += resultsfeed::frame("UPDATE", resultsfeed::updateBody(bestLap, rows));
+    const std::vector<TResultsItem>* key = rows ? rows.get() : &kNoRows;
+    auto made = std::find_if(frames.begin(), frames.end(), [key](const auto& f) { return f.first == key; });
+    if (made == frames.end()) {
+      frames.emplace_back(key, std::make_shared<const std::string>(
+                                   resultsfeed::frame("UPDATE", resultsfeed::updateBody(bestLap, *key))));
+      made = frames.end() - 1;
+    }
+    queueFrame(slot, made->second);
   }
+}
+
+void ResultsSender::queueFrame(std::size_t slot, const TFrame& frame) {
+  TClientWire& wire = *wires_[slot];
+  wire.frames.push_back(frame);
+  wire.backlog += frame->size();
 }
 
 void ResultsSender::flushClients() {
@@ -251,51 +310,70 @@ void ResultsSender::flushClients() {
     if (clients_[slot].socket == -1) continue;
     if (!flushClient(slot)) freeSlot(slot, true);
   }
+  keepWithinServerLimit();
 }
 
 // Sends what the socket takes; false when the client has to go: its connection failed or
 // it has fallen further behind than the limit allows.
 bool ResultsSender::flushClient(std::size_t slot) {
-  TClientWire& wire = wires_[slot];
+  TClientWire& wire = *wires_[slot];
   const int fd = clients_[slot].socket;
-  while (wire.sent < wire.output.size()) {
-    const ssize_t n = platform::sendAvailable(fd, wire.output.data() + wire.sent, wire.output.size() - wire.sent);
-    if (n > 0) {
-      wire.sent += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      break;
-    } else {
-      return false;
+  while (!wire.frames.empty()) {
+    const std::string& frame = *wire.frames.front();
+    const ssize_t n = platform::sendAvailable(fd, frame.data() + wire.sent, frame.size() - wire.sent);
+    if (n < 0) return false;
+    if (n == 0) break;
+    wire.sent += static_cast<std::size_t>(n);
+    wire.backlog -= static_cast<std::size_t>(n);
+    if (wire.sent == frame.size()) {
+      wire.frames.pop_front();
+      wire.sent = 0;
     }
   }
-  if (wire.sent == wire.output.size()) {
-    wire.output.clear();
-    wire.sent = 0;
-    return true;
+  return wire.backlog <= backlogLimit_;
+}
+
+// Clients that share their frames hold them once; only clients with frames of their own (other
+// keys) can together hold more than one client may. Then the one furthest behind goes, until
+// what is held is within the server's limit.
+void ResultsSender::keepWithinServerLimit() {
+  for (;;) {
+    std::size_t owed = 0;
+    for (std::size_t slot = 0; slot < kClientSlots; ++slot) {
+      if (clients_[slot].socket != -1) owed += wires_[slot]->backlog;
+    }
+    if (owed <= kServerBacklogLimit) return;  // what is held is never more than what is owed
+    std::unordered_set<const std::string*> counted;
+    std::size_t held = 0;
+    std::size_t furthest = kClientSlots;
+    for (std::size_t slot = 0; slot < kClientSlots; ++slot) {
+      if (clients_[slot].socket == -1) continue;
+      for (const TFrame& frame : wires_[slot]->frames) {
+        if (counted.insert(frame.get()).second) held += frame->size();
+      }
+      if (furthest == kClientSlots || wires_[slot]->backlog > wires_[furthest]->backlog) furthest = slot;
+    }
+    if (held <= kServerBacklogLimit) return;
+    freeSlot(furthest, true);
   }
-  if (wire.output.size() - wire.sent > backlogLimit_) return false;
-  // Drop what went out once it is the larger part, so appending stays cheap.
-  if (wire.sent > wire.output.size() / 2) {
-    wire.output.erase(0, wire.sent);
-    wire.sent = 0;
-  }
-  return true;
 }
 
 void ResultsSender::freeSlot(std::size_t slot, bool shutdownFirst) {
   int fd = -1;
+  std::shared_ptr<const std::vector<TResultsItem>> rows;
   {
     std::lock_guard lock(mutex_);
     fd = std::exchange(clients_[slot].socket, -1);
-    clients_[slot].keys.clear();
-    clients_[slot].rows.clear();
+    std::vector<std::u16string>().swap(clients_[slot].keys);
+    rows = std::move(clients_[slot].rows);
   }
   if (shutdownFirst) {
     platform::closeConnection(fd);
   } else {
     platform::closeSocket(fd);
   }
-  wires_[slot] = TClientWire{};
+  // Everything the client held goes with it (rows it shared with others stay theirs).
+  wires_[slot].reset();
 }
 
 void ResultsSender::closeAll() {
@@ -310,10 +388,16 @@ void ResultsSender::postClientsChanged() {
   if (post_) post_(WM_RESULTS_CLIENTS_CHANGED, 0, 1);
 }
 
-// Each text a client sends goes to standard error, where a developer watching the feed
-// sees it.
-void ResultsSender::debugOutput(const char* text, std::size_t size) {
-  std::string line(text, size);
-  if (line.empty() || line.back() != '\n') line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
+// A developer watching standard error sees one short line for each text a client sends:
+// its slot, its size and how it begins. The line never waits for standard error, so a
+// client that sends a lot, or a standard error nobody reads, cannot hold up the feed.
+void ResultsSender::debugOutput(std::size_t slot, const char* text, std::size_t size) {
+  constexpr std::size_t kShown = 80;
+  std::string line = platform::formatText("results client %zu: %zu bytes: ", slot, size);
+  for (std::size_t i = 0; i < size && i < kShown; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    line += c < 0x20 || c == 0x7f ? '.' : static_cast<char>(c);
+  }
+  if (size > kShown) line += "...";
+  platform::debugOutput(line);
 }

@@ -11,12 +11,17 @@
 // WM_RESULTS_CLIENTS_CHANGED (wParam 0, lParam 1), to which the owner answers with setResults.
 //
 // Every frame a client is due is kept until the socket has taken all of it; a client whose
-// unsent backlog passes the limit, or whose connection fails, loses its slot.
+// connection fails, or whose unsent backlog passes the limit, loses its slot. Clients that
+// ask for the same keys share their rows and the frames made of them, so their backlogs
+// share memory too; when the frames held for all clients together pass kServerBacklogLimit,
+// the client furthest behind loses its slot until they are within it again.
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,7 +40,11 @@ class ResultsSender {
  public:
   static constexpr std::uint16_t kDefaultPort = 10309;
   static constexpr std::size_t kClientSlots = 64;
-  static constexpr std::size_t kDefaultBacklogLimit = 16 * 1024 * 1024;
+  // A few seconds of the busiest feed (an UPDATE of a large field after every batch of
+  // passings): only a client that has stopped reading gets this far behind.
+  static constexpr std::size_t kDefaultBacklogLimit = 4 * 1024 * 1024;
+  // Bytes of unsent frames held for all clients together.
+  static constexpr std::size_t kServerBacklogLimit = 32 * 1024 * 1024;
   // Distinct keys of one client that get values; the rest of a longer list is left out.
   static constexpr std::size_t kMaxKeysPerClient = 256;
 
@@ -63,7 +72,8 @@ class ResultsSender {
   // The run summary and best lap for the next REFRESH, which every client gets.
   void setRunSummary(const TRunInfo& info, const TBestLap& bestLap);
   // Rebuilds every connected client's rows from the source, under the mutex, and queues an
-  // UPDATE for every client. See TResultsFeedSource for what is asked.
+  // UPDATE for every client. The rows of each distinct key list are built once and shared by
+  // the clients that sent it. See TResultsFeedSource for what is asked.
   void setRows(TResultsFeedSource& source);
 
   // The port in use once both sockets are bound; 0 until then.
@@ -72,12 +82,17 @@ class ResultsSender {
   std::size_t clientCount() const;
 
  private:
+  // A frame (header and body) as it goes out; shared by every client that is due it.
+  using TFrame = std::shared_ptr<const std::string>;
+
   // What the worker keeps of a connection besides the slot: the key-list text gathered so
-  // far and the frames not yet taken by the socket (from `sent` on).
+  // far and the frames not yet taken by the socket, the first from `sent` on. Made at the
+  // accept and destroyed with the connection, so nothing of a client outlives it.
   struct TClientWire {
     TResultsKeyListReader reader;
-    std::string output;
+    std::deque<TFrame> frames;
     std::size_t sent = 0;
+    std::size_t backlog = 0;  // bytes of frames not yet taken
   };
 
   void execute();
@@ -89,12 +104,14 @@ class ResultsSender {
   void pollClients();
   void sendRefresh(std::optional<std::size_t> onlySlot);
   void sendUpdate();
+  void queueFrame(std::size_t slot, const TFrame& frame);
   void flushClients();
   bool flushClient(std::size_t slot);
+  void keepWithinServerLimit();
   void freeSlot(std::size_t slot, bool shutdownFirst);
   void closeAll();
   void postClientsChanged();
-  void debugOutput(const char* text, std::size_t size);
+  void debugOutput(std::size_t slot, const char* text, std::size_t size);
 
   const platform::TPostMessage post_;
   const std::uint16_t requestedPort_;
@@ -114,7 +131,7 @@ class ResultsSender {
   // Worker only.
   int udpSocket_ = -1;
   int tcpSocket_ = -1;
-  std::array<TClientWire, kClientSlots> wires_;
+  std::array<std::unique_ptr<TClientWire>, kClientSlots> wires_;
   std::vector<char> datagram_;
   std::vector<char> received_;
 

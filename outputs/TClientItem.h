@@ -3,6 +3,7 @@
 // socket -1 and no keys or rows. The worker owns the socket; the user-interface thread
 // only reads it to see whether the slot is in use.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,5 +12,8 @@
 struct TClientItem {
   std::vector<std::u16string> keys;  // in the order the client sent them
   int socket = -1;
-  std::vector<TResultsItem> rows;  // one per registered competitor, in result order
+  // One per registered competitor, in result order; null until the first rows after the key
+  // list. Clients with the same keys share one set, built once per rebuild and never changed
+  // afterwards, so the worker may keep it after the mutex is released.
+  std::shared_ptr<const std::vector<TResultsItem>> rows;
 };

@@ -66,14 +66,12 @@ void TComRMonitorThread::runLoop() {
         baudRate = platform::utf16ToCp1251(pendingBaudRate_);
         pendingPortName_.clear();
         reopen = true;
-        // What was held for the old (perhaps stalled) port is stale: the new port starts with
-        // the records that come after it opened.
-        outbox.clear();
       }
       abandonWrites_.store(terminated_.load());
     }
     // Opening may take a while on a real device; it runs outside the mutex so the RMonitor
-    // worker never waits for it. A failed open is not retried until new settings come.
+    // worker never waits for it. A failed open is not retried until new settings come. The
+    // lines taken in this pass go to the port just opened.
     if (reopen) {
       closeComPort(kMirrorSlot);
       openComPort(portName, baudRate, "N", "1", kMirrorSlot);

@@ -29,7 +29,8 @@ class TComRMonitorThread {
   void queueComRecord(const std::string& line);
   // Any thread. The port ("COM3" or a /dev/... path) to (re)open on the next pass, even when
   // it is the port already open; replaces settings not yet used. An empty name changes nothing.
-  // Lines still waiting for a stalled port are dropped: that port is about to be closed.
+  // A write waiting for a stalled port gives up, and the rest of the lines it was writing are
+  // dropped: that port is about to be closed. Lines queued since go to the new port.
   void setPortSettings(const std::u16string& portName, const std::u16string& baudRate);
 
   // Request the stop; the thread ends within one pass (a write in progress is abandoned).

@@ -268,10 +268,17 @@ void TRMonitorThread::setHeartbeat(std::int32_t lapsToGo, std::int32_t timeToGo,
 void TRMonitorThread::sendCompetitor(std::int32_t transponder, const std::u16string& name) {
   auto [firstName, lastName] = splitName(platform::utf16ToCp1251(name));
   std::lock_guard<std::mutex> lock(mutex_);
-  for (const TCompetitor& entry : raceTable_) {
-    if (entry.transponder == transponder) {
-      queueRecord(makeCompetitorRecord(entry.number, entry.transponder, firstName, lastName));
-      return;
+  const auto entry = std::find_if(raceTable_.begin(), raceTable_.end(),
+                                  [transponder](const TCompetitor& e) { return e.transponder == transponder; });
+  if (entry == raceTable_.end()) return;
+  queueRecord(makeCompetitorRecord(entry->number, entry->transponder, firstName, lastName));
+  // The names are what a client connecting later is greeted with; nothing else reads them.
+  for (std::vector<TCompetitor>* table : {&raceTable_, &practiceTable_}) {
+    for (TCompetitor& e : *table) {
+      if (e.transponder != transponder) continue;
+      e.firstName = firstName;
+      e.lastName = lastName;
+      break;
     }
   }
 }
@@ -314,6 +321,7 @@ void TRMonitorThread::execute() {
 
 void TRMonitorThread::runLoop(int listener) {
   while (!terminated_.load()) {
+    dropDepartedClients();
     acceptClient(listener);
     sendHeartbeat();
     sendCommittedRecords();
@@ -324,24 +332,38 @@ void TRMonitorThread::runLoop(int listener) {
   }
 }
 
+std::string TRMonitorThread::makeHeartbeatRecord(const THeartbeat& beat) {
+  const platform::TDateParts now = localNowParts();
+  const std::string toGo = formatSeconds(beat.timeToGo);
+  const std::string race = formatSeconds(beat.raceTime);
+  const std::string flag = formatFlag(beat.flagState);
+  return platform::formatText("$F,%u,\"%s\",\"%02d:%02d:%02d\",\"%s\",\"%s\"\r\n",
+                              static_cast<std::uint32_t>(beat.lapsToGo), toGo.c_str(), now.hour, now.minute, now.second,
+                              race.c_str(), flag.c_str());
+}
+
 void TRMonitorThread::sendHeartbeat() {
-  std::int32_t lapsToGo = 0, timeToGo = 0, raceTime = 0, flagState = 0;
+  THeartbeat beat;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!heartbeatChanged_) return;
-    lapsToGo = lapsToGo_;
-    timeToGo = timeToGo_;
-    raceTime = raceTime_;
-    flagState = flagState_;
+    beat = THeartbeat{lapsToGo_, timeToGo_, raceTime_, flagState_};
     heartbeatChanged_ = 0;
   }
-  const platform::TDateParts now = localNowParts();
-  const std::string toGo = formatSeconds(timeToGo);
-  const std::string race = formatSeconds(raceTime);
-  const std::string flag = formatFlag(flagState);
-  sendToAll(platform::formatText("$F,%u,\"%s\",\"%02d:%02d:%02d\",\"%s\",\"%s\"\r\n",
-                                 static_cast<std::uint32_t>(lapsToGo), toGo.c_str(), now.hour, now.minute, now.second,
-                                 race.c_str(), flag.c_str()));
+  lastHeartbeat_ = beat;
+  sendToAll(makeHeartbeatRecord(beat));
+}
+
+std::string TRMonitorThread::makeRacePositionRecord(std::size_t index, const TCompetitor& entry) {
+  const std::string total = formatMilliseconds(entry.totalTime);
+  return platform::formatText("$G,%d,\"%d\",%d,\"%s\"\r\n", static_cast<int>(index + 1), entry.number, entry.laps,
+                              total.c_str());
+}
+
+std::string TRMonitorThread::makePracticePositionRecord(std::size_t index, const TCompetitor& entry) {
+  const std::string best = formatMilliseconds(entry.bestLapTime);
+  return platform::formatText("$H,%d,\"%d\",%d,\"%s\"\r\n", static_cast<int>(index + 1), entry.number,
+                              entry.bestLapNumber, best.c_str());
 }
 
 void TRMonitorThread::sendCommittedRecords() {
@@ -359,16 +381,10 @@ void TRMonitorThread::sendCommittedRecords() {
   }
   for (const std::string& line : outbox) sendToAll(line);
   for (std::size_t i = 0; i < race.size(); ++i) {
-    if (!race[i].changed) continue;
-    const std::string total = formatMilliseconds(race[i].totalTime);
-    sendToAll(platform::formatText("$G,%d,\"%d\",%d,\"%s\"\r\n", static_cast<int>(i + 1), race[i].number, race[i].laps,
-                                   total.c_str()));
+    if (race[i].changed) sendToAll(makeRacePositionRecord(i, race[i]));
   }
   for (std::size_t i = 0; i < practice.size(); ++i) {
-    if (!practice[i].changed) continue;
-    const std::string best = formatMilliseconds(practice[i].bestLapTime);
-    sendToAll(platform::formatText("$H,%d,\"%d\",%d,\"%s\"\r\n", static_cast<int>(i + 1), practice[i].number,
-                                   practice[i].bestLapNumber, best.c_str()));
+    if (practice[i].changed) sendToAll(makePracticePositionRecord(i, practice[i]));
   }
 }
 
@@ -382,6 +398,17 @@ void TRMonitorThread::handOverPortSettings() {
     portChanged_ = 0;
   }
   mirror_->setPortSettings(portName, baudRate);
+}
+
+// A client that went away frees its slot on the next pass, even while nothing is sent: a
+// connection closed by the peer reads as its end. What a client sends means nothing to the
+// feed and is read only to be thrown away.
+void TRMonitorThread::dropDepartedClients() {
+  char discarded[4096];
+  for (TClientSlot& client : clients_) {
+    if (client.socket < 0) continue;
+    if (platform::receiveAvailable(client.socket, discarded, sizeof discarded) < 0) dropClient(client);
+  }
 }
 
 void TRMonitorThread::acceptClient(int listener) {
@@ -398,17 +425,28 @@ void TRMonitorThread::acceptClient(int listener) {
   platform::closeConnection(socket);
 }
 
-// The greeting goes to the new client alone and is not mirrored to the serial port.
+// The greeting goes to the new client alone and is not mirrored to the serial port. After
+// "$I" and "$B" it brings the client up to the run's state, which later records only change:
+// every competitor of the run, both position tables whole and the last heartbeat.
 void TRMonitorThread::greetClient(TClientSlot& client) {
   std::int32_t runNumber = 0;
   std::string description;
+  std::vector<TCompetitor> race, practice;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     runNumber = runNumber_;
     description = runDescription_;
+    race = raceTable_;
+    practice = practiceTable_;
   }
   client.pending += makeInitRecord(localNowParts());
   client.pending += makeRunRecord(runNumber, description);
+  for (const TCompetitor& entry : race) {
+    client.pending += makeCompetitorRecord(entry.number, entry.transponder, entry.firstName, entry.lastName);
+  }
+  for (std::size_t i = 0; i < race.size(); ++i) client.pending += makeRacePositionRecord(i, race[i]);
+  for (std::size_t i = 0; i < practice.size(); ++i) client.pending += makePracticePositionRecord(i, practice[i]);
+  if (lastHeartbeat_) client.pending += makeHeartbeatRecord(*lastHeartbeat_);
 }
 
 void TRMonitorThread::sendToAll(const std::string& line) {

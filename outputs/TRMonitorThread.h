@@ -1,11 +1,14 @@
 #pragma once
 // The RMonitor server: publishes the run being timed as RMonitor records (one line each,
 // Windows-1251 bytes ended by CR LF) to up to 32 TCP clients and, through its serial mirror,
-// to a serial port. Output only: nothing a client sends is read.
+// to a serial port. Output only: what a client sends is read only to be thrown away.
 //
 // The producers are called on the user-interface thread; each only stores values under the
 // server's one mutex and returns. The worker thread accepts clients, sends and hands the
-// lines to the serial mirror. Each client has its own pending output: a record the socket
+// lines to the serial mirror. A new client is greeted, on its own and not on the serial port,
+// with "$I", "$B" and the run's state so far: "$A" of every competitor of the run, every "$G"
+// and "$H" of the position tables and the last "$F". A client that closes its connection
+// frees its slot on the worker's next pass. Each client has its own pending output: a record the socket
 // does not take at once is completed on later passes, so every client receives whole
 // records in order; a client is dropped only on a real socket error or when its backlog
 // passes kClientBacklogCapBytes, so a client that stops reading never holds up the others.
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -71,7 +75,7 @@ class TRMonitorThread {
   // raceTime in seconds; flagState 0 green, 1 yellow, 2 red, 3 finish, 4 warm-up.
   void setHeartbeat(std::int32_t lapsToGo, std::int32_t timeToGo, std::int32_t raceTime, std::int32_t flagState);
   // An edited name: queues "$A" with the new name for the transponder's race-table entry
-  // (nothing when it has none); the entry itself keeps its old names.
+  // (nothing when it has none), and keeps it for the greeting of clients that connect later.
   void sendCompetitor(std::int32_t transponder, const std::u16string& name);
   // The serial mirror's port ("COM3" or a /dev/... path) and baud rate ("19200"); the mirror
   // reopens the port on its next pass.
@@ -115,6 +119,14 @@ class TRMonitorThread {
 
   enum class TPassingKind { announce, passing, passingEx };
 
+  // The values of one "$F".
+  struct THeartbeat {
+    std::int32_t lapsToGo = 0;
+    std::int32_t timeToGo = 0;
+    std::int32_t raceTime = 0;
+    std::int32_t flagState = 0;
+  };
+
   void enterCompetitor(TPassingKind kind, std::int32_t number, std::string_view name, std::int32_t transponder,
                        std::int32_t lapTime, std::int32_t totalTime, std::string_view text);
   static void setPosition(std::vector<TCompetitor>& table, std::int32_t index, std::int32_t transponder,
@@ -122,12 +134,17 @@ class TRMonitorThread {
                           std::int32_t TCompetitor::*secondField);
   static std::string makeCompetitorRecord(std::int32_t number, std::int32_t transponder, const std::string& firstName,
                                           const std::string& lastName);
+  static std::string makeRacePositionRecord(std::size_t index, const TCompetitor& entry);
+  static std::string makePracticePositionRecord(std::size_t index, const TCompetitor& entry);
+  // With the local time of day now.
+  static std::string makeHeartbeatRecord(const THeartbeat& beat);
   // Callers hold mutex_.
   void queueRecord(std::string line);
 
   // Worker thread only.
   void execute();
   void runLoop(int listener);
+  void dropDepartedClients();
   void acceptClient(int listener);
   void sendHeartbeat();
   void sendCommittedRecords();
@@ -160,6 +177,7 @@ class TRMonitorThread {
 
   // Worker thread only.
   TClientSlot clients_[kMaxClients];
+  std::optional<THeartbeat> lastHeartbeat_;  // the values of the last "$F" sent
 
   std::unique_ptr<TComRMonitorThread> mirror_;
   std::thread thread_;

@@ -19,12 +19,14 @@ void setError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
 
+constexpr std::size_t kSuffixDigits = 12;
+
 std::string temporaryName(const std::filesystem::path& target) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   static const char* digits = "0123456789abcdef";
   std::string suffix;
   std::uint64_t r = rng();
-  for (int i = 0; i < 12; ++i, r >>= 4) suffix += digits[r & 0xF];
+  for (std::size_t i = 0; i < kSuffixDigits; ++i, r >>= 4) suffix += digits[r & 0xF];
   return "." + target.filename().string() + "." + suffix + ".part";
 }
 
@@ -110,10 +112,21 @@ bool saveFileAtomically(const std::filesystem::path& target, std::string_view by
   return true;
 }
 
-bool isAtomicSaveTemporary(const std::filesystem::path& path) {
+std::optional<std::string> atomicSaveTarget(const std::filesystem::path& path) {
+  // "." + the target's name + "." + kSuffixDigits hexadecimal digits + ".part"
   const std::string name = path.filename().string();
-  return name.size() > 6 && name.front() == '.' && name.ends_with(".part");
+  constexpr std::string_view kEnd = ".part";
+  const std::size_t fixed = 1 + 1 + kSuffixDigits + kEnd.size();
+  if (name.size() <= fixed || name.front() != '.' || !name.ends_with(kEnd)) return std::nullopt;
+  const std::size_t dot = name.size() - kEnd.size() - kSuffixDigits - 1;
+  if (name[dot] != '.') return std::nullopt;
+  for (std::size_t i = dot + 1; i < dot + 1 + kSuffixDigits; ++i) {
+    if (std::string_view("0123456789abcdef").find(name[i]) == std::string_view::npos) return std::nullopt;
+  }
+  return name.substr(1, dot - 1);
 }
+
+bool isAtomicSaveTemporary(const std::filesystem::path& path) { return atomicSaveTarget(path).has_value(); }
 
 TAppendFile::~TAppendFile() { close(); }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,8 @@ bool saveFileAtomically(const std::filesystem::path& target, std::string_view by
 
 // True for a name that saveFileAtomically uses for its temporary files.
 bool isAtomicSaveTemporary(const std::filesystem::path& path);
+// The name of the file that such a temporary file was to replace; empty for any other name.
+std::optional<std::string> atomicSaveTarget(const std::filesystem::path& path);
 
 // A file opened for appending: each append() is written whole before it returns (short
 // writes and EINTR are retried); sync() makes it durable.

@@ -5,6 +5,8 @@
 //   prints  "PORT <n>"         the server listens on n (any free port)
 //   reads   "GO"               the client is connected; the run starts
 //   ...     the run: warm-up, then one batch a second; then a run named "END"
+//   prints  "HALF"             after the sixth batch: a second client may connect now
+//   reads   "LATE"             it has; the run goes on
 //   prints  "EXPECT <json>"    what was fed: run, names, classification, best laps, every
 //                              passing record and heartbeat in order (texts in UTF-8)
 //   reads   "QUIT" (or end)    the server stops and closes its connections
@@ -110,6 +112,12 @@ class Script {
       const int raceSeconds = until / 1000;
       heartbeat(-1, std::max(0, kRaceSeconds - raceSeconds), raceSeconds, tick == kTicks ? 3 : tick == 4 ? 1 : 0);
       server_.commitRecords();
+      if (tick == kLateTick) {
+        // A client joins in the middle of the run; the run goes on once it is there.
+        std::cout << "HALF" << std::endl;
+        std::string command;
+        std::getline(std::cin, command);
+      }
     }
     server_.newRun(8, "END");
     server_.commitRecords();
@@ -145,6 +153,7 @@ class Script {
 
  private:
   static constexpr int kTicks = 8;
+  static constexpr int kLateTick = 6;
   static constexpr std::int32_t kTickMs = 30000;  // race time per wall-clock second
   static constexpr int kRaceSeconds = 600;
 

@@ -5,7 +5,8 @@ The driver program feeds the run through the server's producers, one batch and o
 heartbeat a second, and afterwards prints what it fed. The client, connected before the
 run starts, must rebuild from "$G", "$H" and "$A" exactly the classification, the
 best-lap order and the names that were fed, see every passing ("$J", and the program's own
-extended passing "$JX") once and in order, and one "$F" for each heartbeat.
+extended passing "$JX") once and in order, and one "$F" for each heartbeat. A second
+client that connects in the middle of the run must end with the same board.
 
 Where the program's records step outside the published ranges by design, the step is
 listed in ALLOWED below with its reason; any other step fails the test.
@@ -16,9 +17,11 @@ Usage: test_scripted_run.py --driver PATH [unittest options]
 import argparse
 import json
 import os
+import queue
 import socket
 import subprocess
 import sys
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -57,29 +60,55 @@ def clock_text(value):
     return "%02d:%02d:%02d" % (value // 3600, value % 3600 // 60, value % 60)
 
 
+def follow_until_end(board, lines):
+    for line in lines:
+        board.feed_bytes(line)
+        last = board.records[-1]
+        if last.command == "$B" and last["description"] == "END":
+            return
+    raise AssertionError("the feed ended before the end run")
+
+
 class ScriptedRun(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.board = rm.Scoreboard("cp1251")
+        # A second client that joins in the middle of the run, when the driver says so.
+        cls.late_board = rm.Scoreboard("cp1251")
+        cls.late_error = None
         proc = subprocess.Popen([DRIVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         try:
             first = proc.stdout.readline().decode()
             if not first.startswith("PORT "):
                 raise AssertionError("driver did not start: %r" % first)
-            sock = socket.create_connection(("127.0.0.1", int(first.split()[1])), timeout=GUARD_SECONDS)
+            port = int(first.split()[1])
+            sock = socket.create_connection(("127.0.0.1", port), timeout=GUARD_SECONDS)
             lines = rm.read_lines(sock)
             for _ in range(2):  # the greeting
                 cls.board.feed_bytes(next(lines))
+            answers = queue.Queue()
+
+            def driver_output():
+                try:
+                    for raw in proc.stdout:
+                        if raw.startswith(b"HALF"):
+                            late = socket.create_connection(("127.0.0.1", port), timeout=GUARD_SECONDS)
+                            proc.stdin.write(b"LATE\n")
+                            proc.stdin.flush()
+                            follow_until_end(cls.late_board, rm.read_lines(late))
+                            late.close()
+                        else:
+                            answers.put(raw.decode("utf-8"))
+                except BaseException as error:  # noqa: B902 - reported by the test
+                    cls.late_error = error
+                    answers.put("")
+
+            reader = threading.Thread(target=driver_output, daemon=True)
+            reader.start()
             proc.stdin.write(b"GO\n")
             proc.stdin.flush()
-            for line in lines:
-                cls.board.feed_bytes(line)
-                last = cls.board.records[-1]
-                if last.command == "$B" and last["description"] == "END":
-                    break
-            else:
-                raise AssertionError("the feed ended before the end run")
-            answer = proc.stdout.readline().decode("utf-8")
+            follow_until_end(cls.board, lines)
+            answer = answers.get(timeout=GUARD_SECONDS)
             if not answer.startswith("EXPECT "):
                 raise AssertionError("driver gave no expectation: %r" % answer)
             cls.expected = json.loads(answer[len("EXPECT "):])
@@ -89,6 +118,7 @@ class ScriptedRun(unittest.TestCase):
                 cls.board.feed_bytes(line)
             sock.close()
             cls.driver_status = proc.wait(timeout=GUARD_SECONDS)
+            reader.join(GUARD_SECONDS)
         except BaseException:
             proc.kill()
             proc.wait()
@@ -104,6 +134,17 @@ class ScriptedRun(unittest.TestCase):
         self.assertEqual(records[0].command, "$I")
         self.assertEqual((records[1].command, records[1]["number"], records[1]["description"]), ("$B", "0", ""))
         self.assertEqual(self.driver_status, 0)
+
+    def test_a_client_joining_mid_run_ends_with_the_same_board(self):
+        # Its greeting brings it up to the run so far, the records after it do the rest.
+        self.assertIsNone(self.late_error)
+        late_run = self.late_board.closed_sessions[-1]
+        self.assertEqual(late_run.run["number"], str(self.expected["run"]["number"]))
+        for got, want in ((late_run.standings(), self.fed_run.standings()),
+                          (late_run.best_laps(), self.fed_run.best_laps())):
+            self.assertEqual(got, want)
+            for r in got:
+                self.assertEqual((r["first_name"], r["last_name"]), self.names(r))
 
     def test_every_line_ends_in_cr_lf(self):
         self.assertEqual(self.board.lines_without_cr, 0)

@@ -124,7 +124,7 @@ TEST_F(RunBlock, RoundTripOfSettings) {
   const Settings table[] = {
       {"A", "", "", "", 0, 0, 0, 0, 0, 0, 0},
       {ansi("Финал А"), "one\r\n\r\n\r\nfour", "one\r\n\r\n\r\nfour", ansi("Кубок"), 2, 1, 1, 45000, 2, 12, 2},
-      {"x,y", "\r\nafter empty first", "after empty first", "", 1, 4, 0, 0, 1, 30, 0},  // a leading empty line is lost
+      {"x,y", "\r\nafter empty first", "\r\nafter empty first", "", 1, 4, 0, 0, 1, 30, 0},
       {"", "lf only\nsecond", "lf only\r\nsecond", "s", 2, 7, 1, 1, 2, 1, 99},
   };
   for (const Settings& t : table) {

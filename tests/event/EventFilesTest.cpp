@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <random>
 #include <set>
 
@@ -171,6 +173,50 @@ TEST_F(EventFiles, RoundTrip) {
                        firstReg.substr(competitors));
 }
 
+// Multi-line texts come back as they were, empty first and last lines included, however often
+// they are saved and read; the records written for them stay as they always were.
+TEST_F(EventFiles, MultiLineTextsKeepTheirEmptyFirstAndLastLines) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> records;  // the lines written for it
+  };
+  const Case cases[] = {
+      {"\r\nSecond", {"", "Second"}},
+      {"First\r\n\r\n", {"First", ""}},
+      {"\r\n\r\nMiddle\r\n\r\n", {"", "", "Middle", ""}},
+      {"\r\n", {""}},
+      {"A\r\n\r\nB", {"A", "", "B"}},
+      {"One", {"One"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    fs::remove_all(folder());
+    {
+      auto event = open();
+      event->setEventName(c.text);
+      event->setRaceChief(c.text);
+      event->setOrganizators(c.text);
+      Vantor::TGroup* group = event->addGroup("g");  // saves
+      event->addRun(group, "r")->setPrintHeader(c.text);
+      event->save(std::string(), 0);
+    }
+    std::string records;
+    for (const std::string& line : c.records) records += crlf("EVENT:" + z(line) + "\n");
+    const std::string written = evt();
+    EXPECT_EQ(written.substr(0, records.size()), records);
+    for (int round = 0; round < 2; ++round) {
+      auto back = open();
+      EXPECT_EQ(back->getEventName(), c.text);
+      EXPECT_EQ(back->getRaceChief(), c.text);
+      EXPECT_EQ(back->getOrganizators(), c.text);
+      ASSERT_EQ(back->groupCount(), 1);
+      EXPECT_EQ(back->getGroup(0)->runAt(0)->getPrintHeader(), c.text);
+      back.reset();  // saves
+      EXPECT_EQ(evt(), written);
+    }
+  }
+}
+
 TEST_F(EventFiles, HeaderOnlySave) {
   auto event = open();
   fill(*event);
@@ -333,6 +379,31 @@ TEST_F(EventFiles, DamagedInput) {
          EXPECT_EQ(e.getProtocolName(0), "P");
          EXPECT_EQ(e.getProtocolName(1), "Q");
        }},
+      {"lines inside a group that only begin like event records",
+       "STARTDATE:" + z("01.06.2024") + "\nGROUPID:1\nGROUPNAME:" + z("one") + "\nGROUPIX:1\n" +
+           runBlock.substr(0, runBlock.find("RUNNAME:")) + "GROUPID:7x\nPROTOCOL:damaged\nENDEVENTS\n" +
+           runBlock.substr(runBlock.find("RUNNAME:")) + "PROTOCOL:" + z("P") + "tail\n" +
+           eventtest::defaultRunBlock(2, "q", "01.06.2024 10:00") + "ENDGROUP" + z("") + "\nENDEVENT" + z("") + "\n",
+       std::nullopt,
+       [](TSportEvent& e) {
+         ASSERT_EQ(e.groupCount(), 1);
+         ASSERT_EQ(e.getGroup(0)->runCount(), 2);
+         EXPECT_EQ(e.getGroup(0)->runAt(0)->getRunName(), "r");
+         EXPECT_EQ(e.getGroup(0)->runAt(0)->getStartDate(), *platform::encodeDate(2023, 7, 5));
+         EXPECT_EQ(e.getGroup(0)->runAt(1)->getRunId(), 2);
+         EXPECT_EQ(e.getStartDate(), *platform::encodeDate(2024, 6, 1));
+         EXPECT_EQ(e.protocolCount(), 0);
+       }},
+      {"a report template with bytes after a zero byte",
+       "GROUPID:1\nGROUPNAME:" + z("one") + "\n" + runBlock.substr(0, runBlock.find("PRINTTEMPLATE:")) +
+           "PRINTTEMPLATE:" + z("kart.xml") + "junk\n" + runBlock.substr(runBlock.find("STARTDATE:")) + "ENDGROUP" +
+           z("") + "\nENDEVENT" + z("") + "\n",
+       std::nullopt,
+       [](TSportEvent& e) {
+         ASSERT_EQ(e.groupCount(), 1);
+         ASSERT_EQ(e.getGroup(0)->runCount(), 1);
+         EXPECT_EQ(e.getGroup(0)->runAt(0)->getReportTemplate(), "kart.xml");
+       }},
       {"a group without its end record before the next group",
        "GROUPID:1\nGROUPNAME:" + z("one") + "\n" + runBlock + group4 + "ENDEVENT" + z("") + "\n", std::nullopt,
        [](TSportEvent& e) {
@@ -376,6 +447,57 @@ TEST_F(EventFiles, LeftoverTemporaryFilesAreIgnored) {
   auto event = open();
   EXPECT_EQ(event->getEventPlace(), "real");
   EXPECT_EQ(event->lastRunId(), 0);
+}
+
+TEST_F(EventFiles, TheProgramsLeftoverTemporaryFilesGoWhenTheFolderOpens) {
+  {
+    auto event = open();
+    event->setEventPlace("real");
+  }
+  const std::string saved = evt();
+  const std::string leftovers[] = {".default.evt.0123456789ab.part", ".default.reg.abcdefabcdef.part",
+                                   ".default.tmp.000000000000.part", ".0000001a.run.00000000ffff.part"};
+  const std::string others[] = {".notes.txt.0123456789ab.part", ".default.evt.12345.part",
+                                ".default.evt.0123456789AB.part", "default.evt.0123456789ab.part", "user.part"};
+  for (const std::string& name : leftovers) writeBytes(folder() / name, "torn");
+  for (const std::string& name : others) writeBytes(folder() / name, "kept");
+  auto event = open();
+  EXPECT_EQ(event->getEventPlace(), "real");
+  for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(folder() / name)) << name;
+  for (const std::string& name : others) EXPECT_EQ(readBytes(folder() / name), "kept") << name;
+  EXPECT_EQ(evt(), saved);
+}
+
+// The lock of an event can be taken again by the thread that holds it: a save from inside a
+// load (here a listener told of the runs the load drops) returns, and leaves the files that
+// are being read alone.
+TEST_F(EventFiles, ASaveFromInsideALoadNeitherHangsNorWrites) {
+  {
+    auto event = open();
+    fill(*event);
+  }
+  const std::string savedEvt = evt();
+  const std::string savedReg = reg();
+  auto event = open();
+  int saves = 0;
+  event->setRunsDestroyedListener([&](const std::vector<TRun*>&) {
+    ++saves;
+    event->save(std::string(), 0);
+    event->save((folder() / "elsewhere.evt").string(), 0);
+  });
+  auto loading = std::async(std::launch::async, [&] { event->load(std::string()); });
+  if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "a save inside a load hangs";
+    std::_Exit(1);  // the load can never end; nothing else can run
+  }
+  EXPECT_GT(saves, 0);
+  EXPECT_EQ(evt(), savedEvt);
+  EXPECT_EQ(reg(), savedReg);
+  EXPECT_FALSE(fs::exists(folder() / "elsewhere.evt"));
+  EXPECT_EQ(event->getEventFilePath(), (folder() / "default.evt").string());
+  ASSERT_EQ(event->groupCount(), 1);
+  EXPECT_EQ(event->getGroup(0)->runCount(), 1);
+  event->setRunsDestroyedListener(nullptr);
 }
 
 TEST_F(EventFiles, AFailedSaveLeavesThePreviousFiles) {

@@ -136,6 +136,32 @@ TEST_F(GroupBlock, AMissingEndStopsAtTheNextEventRecord) {
   }
 }
 
+TEST_F(GroupBlock, ALineThatOnlyBeginsLikeAnEventRecordIsSkipped) {
+  const std::string first = eventtest::defaultRunBlock(2, "r", "01.01.2024 08:00");
+  const std::string second = eventtest::defaultRunBlock(3, "s", "02.01.2024 08:00");
+  const std::string lines[] = {
+      "GROUPIX",
+      "GROUPID:",
+      "GROUPID:5x",
+      "PROTOCOL:damaged",
+      "PROTOCOL:" + z("P") + "tail",
+      "ENDEVENTS",
+      "ENDEVENT" + z("") + "x",
+  };
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    // Between the two runs, and inside the first run's block.
+    const std::size_t settings = first.find("RUNMODE:");
+    const std::string block = first.substr(0, settings) + line + "\n" + first.substr(settings) + line + "\n" + second;
+    std::string stopped = "unset";
+    auto back = read(crlf("GROUPID:4\nGROUPNAME:" + z("A") + "\n" + block + "ENDGROUP" + z("") + "\n"), &stopped);
+    ASSERT_EQ(back->runCount(), 2);
+    EXPECT_EQ(back->runAt(0)->getRunName(), "r");
+    EXPECT_EQ(back->runAt(1)->getRunName(), "s");
+    EXPECT_EQ(stopped, "");
+  }
+}
+
 TEST_F(GroupBlock, RunsByIndexAndRemoval) {
   Vantor::TGroup group(1, "g", folder(), &event);
   TRun* a = group.createRun(1, "a");

@@ -92,6 +92,42 @@ TEST(RMonitorClients, The33rdClientIsTurnedAwayAndAFreedSlotIsTakenAgain) {
   }
 }
 
+// While nothing is sent (no run active), clients come and go: each one that leaves frees
+// its slot, so newcomers are never turned away. What a client sends is thrown away.
+TEST(RMonitorClients, DepartedClientsFreeTheirSlotsWhileNothingIsSent) {
+  auto server = rmtest::startServer();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::unique_ptr<rmtest::TLineClient>> clients;
+    for (int i = 0; i < TRMonitorThread::kMaxClients; ++i) clients.push_back(rmtest::connectGreeted(*server));
+    ASSERT_TRUE(clients[0]->sendText("hello"));
+    for (int i = 1; i < TRMonitorThread::kMaxClients; ++i) clients[static_cast<std::size_t>(i)]->close();
+    // Every slot but the talker's comes free without a record sent; the last newcomer is
+    // turned away.
+    std::vector<std::unique_ptr<rmtest::TLineClient>> newcomers;
+    for (int i = 1; i < TRMonitorThread::kMaxClients; ++i) {
+      ASSERT_TRUE(rmtest::waitUntil([&] {
+        auto candidate = std::make_unique<rmtest::TLineClient>(server->listeningPort());
+        auto line = candidate->readLine();
+        if (!line) return false;
+        EXPECT_EQ(line->rfind("$I,", 0), 0u);
+        newcomers.push_back(std::move(candidate));
+        return true;
+      })) << "newcomer "
+          << i;
+    }
+    rmtest::TLineClient extra(server->listeningPort());
+    std::string got;
+    EXPECT_TRUE(extra.readsToEnd(&got));
+    EXPECT_EQ(got, "");
+    // The talker is still served (after the last round's heartbeat, which its greeting held).
+    server->setHeartbeat(round, 0, 0, 0);
+    for (const std::string& line : clients[0]->readUntil("$F," + std::to_string(round) + ",")) {
+      EXPECT_EQ(line.rfind("$F,", 0), 0u) << line;
+    }
+  }
+}
+
 namespace {
 
 std::atomic<int> refusedSends{0};

@@ -68,6 +68,52 @@ TEST_F(RMonitorRecords, WarmUpOfThreeCompetitorsSendsTheRunThenCompetitorsThenPo
   EXPECT_EQ(batch(), expected);
 }
 
+// A client that connects in the middle of a run gets, after "$I" and "$B", what the others
+// have been told so far: every competitor, both position tables whole and the last heartbeat.
+// Nobody else gets anything for it.
+TEST_F(RMonitorRecords, ALateClientIsGreetedWithTheRunsStateAlone) {
+  warmUp();
+  server->addPassing(8, "", 1008, 61000, 61000);
+  server->setRacePosition(0, 1008, 1, 61000);
+  server->setRacePosition(1, 1007, 0, 0);
+  server->setPracticePosition(0, 1008, 1, 61000);
+  server->setPracticePosition(1, 1007, 0, 0);
+  server->commitRecords();
+  batch();
+  server->setHeartbeat(-1, 300, 75, 1);
+  client->readUntil("$F,4294967295,");
+
+  rmtest::TLineClient late(server->listeningPort());
+  const Lines expected = {
+      "$I,\"07:08:09\",\"05 Mar 2024\"",
+      ansi("$B,12,\"Заезд 1\""),
+      // In race order.
+      ansi("$A,\"8\",\"8\",1008,\"Пётр\",\"Петров\",\" \",0"),
+      ansi("$A,\"7\",\"7\",1007,\"Иван\",\"Иванов\",\" \",0"),
+      ansi("$A,\"9\",\"9\",1009,\"Сидор\",\"Сидоров\",\" \",0"),
+      "$G,1,\"8\",1,\"00:01:01.000\"",
+      "$G,2,\"7\",0,\"00:00:00.000\"",
+      "$G,3,\"9\",0,\"00:00:00.000\"",
+      "$H,1,\"8\",1,\"00:01:01.000\"",
+      "$H,2,\"7\",0,\"00:00:00.000\"",
+      "$H,3,\"9\",0,\"00:00:00.000\"",
+      "$F,4294967295,\"00:05:00\",\"07:08:09\",\"00:01:15\",\"Yellow\"",
+  };
+  Lines greeting;
+  for (std::size_t i = 0; i < expected.size(); ++i) greeting.push_back(late.readLine().value_or("(nothing)"));
+  EXPECT_EQ(greeting, expected);
+  // From here on both get the same records, and the first one nothing of the greeting.
+  server->addPassing(9, "", 1009, 62000, 62000);
+  server->commitRecords();
+  const std::string next = "$J,\"9\",\"00:01:02.000\",\"00:01:02.000\"";
+  EXPECT_EQ(batch(), Lines{next});
+  std::string line;
+  do {
+    line = late.readLine().value_or("(nothing)");
+  } while (line.rfind("$F,", 0) == 0);  // the markers of the batch just read
+  EXPECT_EQ(line, next);
+}
+
 TEST_F(RMonitorRecords, AnnouncingAKnownCompetitorGivesNothing) {
   warmUp();
   server->announceCompetitor(7, ansi("Другой Гонщик"), 1007, 1000, 1000);

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,6 +61,11 @@ class TLineClient {
   TLineClient& operator=(const TLineClient&) = delete;
 
   bool connected() const { return connected_; }
+
+  // Sends bytes to the server (which has no use for them).
+  bool sendText(std::string_view text) {
+    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
 
   // The next line without its CR LF; nothing at end of stream or when the guard ran out.
   // A line that does not end in CR LF is reported as a test failure.

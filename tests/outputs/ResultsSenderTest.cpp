@@ -1,15 +1,22 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <set>
+#include <thread>
 
 #include "outputs/ResultsJson.h"
 #include "outputs/ResultsSender.h"
 #include "platform/Cp1251.h"
+#include "platform/DebugOutput.h"
 #include "platform/TcpSocket.h"
 #include "tests/outputs/ResultsFeedTestClient.h"
 
@@ -195,6 +202,35 @@ TEST(ResultsSender, RowsHoldEachKeyOnceAndNoMoreKeysThanTheLimit) {
   EXPECT_NE(update->body.find("\"num\":{\"0\":\"7\"}"), std::string::npos);
   EXPECT_NE(update->body.find("\"k1254\""), std::string::npos);
   EXPECT_EQ(update->body.find("\"k1255\""), std::string::npos);
+}
+
+TEST(ResultsSender, ClientsWithTheSameKeysShareOneBuildOfTheirRows) {
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  TFeedTestClient a(server->port());
+  TFeedTestClient b(server->port());
+  TFeedTestClient c(server->port());
+  ASSERT_TRUE(a.sendText("[\"pos\",\"num\"]"));
+  ASSERT_TRUE(b.sendText("[\"num\",\"pos\",\"num\"]"));  // the same keys, in another order
+  ASSERT_TRUE(c.sendText("[\"name\"]"));
+  ASSERT_TRUE(posts.waitForCount(6));
+
+  TFakeFeedSource source = field(2, 777);
+  server->setRows(source);
+  std::multiset<std::string> asked(source.keysAsked.begin(), source.keysAsked.end());
+  EXPECT_EQ(asked, (std::multiset<std::string>{"name", "name", "num", "num", "pos", "pos"}));
+  EXPECT_EQ(source.feedGapsSet.size(), 2u);
+
+  auto forA = nextUpdate(a);
+  auto forB = nextUpdate(b);
+  auto forC = nextUpdate(c);
+  ASSERT_TRUE(forA && forB && forC);
+  EXPECT_EQ(forA->body,
+            "{\"bestLapTime\":\"777\",\"bestLapName\":\"7 - Сидоров\",\"results\":["
+            "{\"num\":{\"0\":\"100\"},\"pos\":{\"0\":\"1\"}},{\"num\":{\"0\":\"101\"},\"pos\":{\"0\":\"2\"}}]}");
+  EXPECT_EQ(forB->body, forA->body);
+  EXPECT_NE(forC->body.find("\"name\":{\"0\":\"Пилот №1"), std::string::npos);
+  EXPECT_EQ(forC->body.find("\"pos\""), std::string::npos);
 }
 
 TEST(ResultsSender, AnswersDiscoveryProbes) {
@@ -467,4 +503,185 @@ TEST(ResultsSender, KeepsTryingWhileThePortIsTaken) {
   auto refresh = client.readFrame();
   ASSERT_TRUE(refresh);
   EXPECT_EQ(refresh->kind, "REFRESH");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own count (its interface header is not shipped with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+// Bytes the program has allocated and not freed now (the sanitizer's count when it runs,
+// else the C library's over all its arenas).
+std::size_t allocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// Standard error turned into a pipe that nobody reads and that is full from the start, for
+// a test's life; afterwards everything written to it is handed back.
+class TStuckStandardError {
+ public:
+  TStuckStandardError() {
+    ok_ = ::pipe2(pipe_, O_CLOEXEC) == 0;
+    if (!ok_) return;
+    saved_ = ::dup(2);
+    ::fcntl(pipe_[1], F_SETFL, O_NONBLOCK);
+    const std::string chunk(4096, 'x');
+    ssize_t n;
+    while ((n = ::write(pipe_[1], chunk.data(), chunk.size())) > 0) filled_ += static_cast<std::size_t>(n);
+    ::fcntl(pipe_[1], F_SETFL, 0);
+    ::dup2(pipe_[1], 2);
+  }
+  ~TStuckStandardError() { release(); }
+  TStuckStandardError(const TStuckStandardError&) = delete;
+  TStuckStandardError& operator=(const TStuckStandardError&) = delete;
+
+  bool ok() const { return ok_; }
+
+  // Reads the pipe until whatever waits on it has been written, gives standard error back and
+  // returns what was written after the filling.
+  std::string release() {
+    if (!ok_) return {};
+    ok_ = false;
+    std::atomic<bool> stop{false};
+    std::string got;
+    std::thread drain([&] {
+      char chunk[65536];
+      while (!stop.load()) {
+        pollfd p{pipe_[0], POLLIN, 0};
+        if (::poll(&p, 1, 10) <= 0) continue;
+        const ssize_t n = ::read(pipe_[0], chunk, sizeof chunk);
+        if (n > 0) got.append(chunk, static_cast<std::size_t>(n));
+      }
+    });
+    platform::waitForDebugOutput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop = true;
+    drain.join();
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    ::close(pipe_[1]);
+    ::close(pipe_[0]);
+    return got.size() > filled_ ? got.substr(filled_) : std::string();
+  }
+
+ private:
+  bool ok_ = false;
+  int pipe_[2] = {-1, -1};
+  int saved_ = -1;
+  std::size_t filled_ = 0;
+};
+
+}  // namespace
+
+TEST(ResultsSender, AClientThatSendsALotCannotStopTheFeedThroughStandardError) {
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  TStuckStandardError stuck;
+  ASSERT_TRUE(stuck.ok());
+  TFeedTestClient reader(server->port());
+  ASSERT_TRUE(reader.sendText("[\"num\"]"));
+  TFeedTestClient talker(server->port());
+  ASSERT_TRUE(posts.waitForCount(3));
+
+  // A mebibyte of text, while standard error takes nothing.
+  std::thread talk([&] {
+    const std::string chunk(64 * 1024, 'a');
+    for (int i = 0; i < 16; ++i) talker.sendText(chunk);
+  });
+  TFakeFeedSource first = field(1, 1);
+  server->setRows(first);
+  EXPECT_TRUE(reader.readUntil("UPDATE", [](const auto& f) { return f.body.rfind(bestLapMarker(1), 0) == 0; }))
+      << "the feed stopped";
+  talk.join();
+  // The talker's last bytes have reached the server once the reader's next update has.
+  TFakeFeedSource source = field(1, 99);
+  server->setRows(source);
+  EXPECT_TRUE(reader.readUntil("UPDATE", [](const auto& f) { return f.body.rfind(bestLapMarker(99), 0) == 0; }));
+
+  const std::string written = stuck.release();
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < written.size();) {
+    const std::size_t end = written.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = written.substr(at, end - at);
+    EXPECT_EQ(line.rfind("results client ", 0), 0u) << line;
+    EXPECT_LE(line.size(), 160u);
+    ++lines;
+    at = end + 1;
+  }
+  EXPECT_LE(lines, platform::kDebugQueueLines);
+}
+
+namespace {
+
+// The socket of the one client that reads; every other socket takes nothing, as a client
+// that never reads soon does once the system's buffers are full.
+std::atomic<int> readingSocket{-1};
+
+int acceptRecordingFirst(int fd, sockaddr* address, socklen_t* length, int flags) {
+  const int socket = ::accept4(fd, address, length, flags);
+  int none = -1;
+  if (socket >= 0) readingSocket.compare_exchange_strong(none, socket);
+  return socket;
+}
+
+ssize_t sendToTheReaderOnly(int fd, const void* buf, size_t len, int flags) {
+  if (fd != readingSocket.load()) {
+    errno = EAGAIN;
+    return -1;
+  }
+  return ::send(fd, buf, len, flags);
+}
+
+}  // namespace
+
+TEST(ResultsSender, SixtyFourClientsThatNeverReadStayWithinTheServersLimit) {
+  readingSocket = -1;
+  platform::netOps().accept4 = acceptRecordingFirst;
+  platform::netOps().send = sendToTheReaderOnly;
+  struct Restore {
+    ~Restore() { platform::resetNetOps(); }
+  } restore;
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  TFeedTestClient reader(server->port());
+  ASSERT_TRUE(reader.readFrame());
+  ASSERT_TRUE(reader.sendText("[\"name\",\"num\"]"));
+  // Each client asks for one key of its own, so no two share their frames.
+  std::vector<std::unique_ptr<TFeedTestClient>> stalled;
+  for (std::size_t i = 0; i + 1 < ResultsSender::kClientSlots; ++i) {
+    stalled.push_back(std::make_unique<TFeedTestClient>(server->port()));
+    ASSERT_TRUE(stalled.back()->sendText("[\"name\",\"k" + std::to_string(i) + "\"]"));
+  }
+  ASSERT_TRUE(posts.waitForCount(2 * static_cast<int>(ResultsSender::kClientSlots)));
+  const std::size_t baseline = allocatedBytes();
+
+  // Each update is made into frames before the next one comes: the reader has it.
+  std::size_t peak = 0;
+  bool readerGotAll = true;
+  for (std::int32_t seq = 1; seq <= 120 && readerGotAll; ++seq) {
+    TFakeFeedSource source = field(100, seq);
+    server->setRows(source);
+    readerGotAll =
+        reader.readUntil("UPDATE", [&](const auto& f) { return f.body.rfind(bestLapMarker(seq), 0) == 0; }).has_value();
+    const std::size_t now = allocatedBytes();
+    peak = std::max(peak, now > baseline ? now - baseline : 0);
+    if (peak > 256u << 20) break;  // far past any bound: stop before the machine suffers
+  }
+  EXPECT_LE(peak, 48u << 20) << "bytes held for clients that never read";
+  EXPECT_TRUE(readerGotAll) << "the client that reads gets every update";
+  EXPECT_LT(server->clientCount(), ResultsSender::kClientSlots) << "clients that never read are dropped";
+
+  // What a client held goes with it.
+  stalled.clear();
+  ASSERT_TRUE(waitUntil([&] { return server->clientCount() == 1; }));
+  const std::size_t after = allocatedBytes();
+  EXPECT_LE(after > baseline ? after - baseline : 0, 4u << 20);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "outputs/ComPort.h"
+#include "outputs/TComRMonitorThread.h"
 #include "outputs/TRMonitorThread.h"
 #include "platform/Cp1251.h"
 #include "platform/SerialPort.h"
@@ -480,4 +481,31 @@ TEST(SerialMirror, NewSettingsAreNotHeldUpByAStalledPort) {
   ASSERT_TRUE(rmtest::waitUntil([&] { return outputSpeed(next.settings()) == B19200; }));
   server->setHeartbeat(4242, 0, 0, 0);
   EXPECT_EQ(next.readUntil("\r\n").rfind("$F,4242,", 0), 0u);
+}
+
+// Lines taken in the same pass as new port settings go to the port just opened: on healthy
+// ports no line is lost, however often the settings change.
+TEST(SerialMirror, LinesTakenWithNewSettingsGoToTheNewPort) {
+  TPty a, b;
+  ASSERT_TRUE(a.ok() && b.ok());
+  TComRMonitorThread mirror;
+  mirror.setPortSettings(platform::cp1251ToUtf16(a.portName()), u"9600");
+  ASSERT_TRUE(rmtest::waitUntil([&] { return outputSpeed(a.settings()) == B9600; }));
+  std::vector<std::string> sent;
+  for (int round = 0; round < 6; ++round) {
+    for (int i = 0; i < 3; ++i) {
+      sent.push_back("$J,\"" + std::to_string(round * 10 + i) + "\",\"00:01:02.003\",\"01:02:03.004\"\r\n");
+      mirror.queueComRecord(sent.back());
+    }
+    // Straight after the lines, well within one pass of the mirror.
+    mirror.setPortSettings(platform::cp1251ToUtf16((round % 2 == 0 ? b : a).portName()), u"19200");
+  }
+  const std::string end = "$B,99,\"END\"\r\n";
+  mirror.queueComRecord(end);
+  // The last settings named a; everything before the end line has been written by then.
+  std::string got = a.readUntil(end);
+  got += b.readAvailable();
+  for (const std::string& line : sent) EXPECT_NE(got.find(line), std::string::npos) << line;
+  mirror.terminate();
+  mirror.waitFor();
 }
