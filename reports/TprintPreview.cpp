@@ -23,6 +23,7 @@ TprintPreview::TprintPreview(QWidget* parent) : QDialog(parent), ui(std::make_un
   ui->setupUi(this);
   setObjectName(QStringLiteral("printPreview"));
   ppMain_ = reports::addPreview(*ui->previewHost, QStringLiteral("ppMain"));
+  runResultsPainter = [](TRun& shown, platform::TPrintDocument& document) { shown.printResults(document); };
 
   rgWhatPrint_ = new QButtonGroup(this);
   rgWhatPrint_->addButton(ui->rbResults, 0);

@@ -37,7 +37,7 @@ class TprintPreview : public QDialog {
   bool showsSchedule = false;
   // The run the run window shows (null when none); bound by the program.
   std::function<TRun*()> displayedRun;
-  // The run's results protocol (the run's results painter); bound by the program.
+  // Draws the run's results protocol; the run's own results report unless replaced.
   TRunPainter runResultsPainter;
 
   // Program-wide: set to 1 by every change of a header memo, never cleared.

@@ -27,7 +27,9 @@ class PrintFormTest : public ::testing::Test {
     registerCompetitor(event, 3, 3, "Ким", 33);
     run = std::make_unique<TRun>(1, platform::ansi("Финал"), runs_.path().string(), &event, nullptr);
     run->hitCount();
-    for (std::int32_t id = 1; id <= 3; ++id) run->addCompetitor(id, "");
+    run->addCompetitor(1, platform::ansi("Иванов Пётр"));
+    run->addCompetitor(2, platform::ansi("Smith John"));
+    run->addCompetitor(3, platform::ansi("Ким"));
   }
   void TearDown() override { platform::setDataRoot(previousRoot_); }
 

@@ -354,3 +354,33 @@ TEST_F(PrintPreviewForm, ExportWritesTheWorkbookOrSaysWhy) {
   EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Ошибка"));
   EXPECT_NE(kqt::fromAnsi(prompts.shown[0].text).indexOf(QStringLiteral("missing/r.xlsx")), -1);
 }
+
+TEST_F(PrintPreviewForm, TheRunsOwnResultsReportReachesThePdfInResultOrder) {
+  RecordingPrinters printers;
+  TprintPreview real;
+  real.displayedRun = [this] { return run.get(); };
+  real.previewPainter = [this](platform::TPrintDocument& d) { run->printResults(d); };
+  run->setReportTemplate("protocol.xml");
+  real.FormShow();
+  ASSERT_GE(real.ppMain()->pageCount(), 1);
+  renderToPng(real, QStringLiteral("TprintPreview_results"));
+  real.findChild<QComboBox*>(QStringLiteral("cbPrintersList"))->setCurrentIndex(0);
+  real.cbPrintersListChange();
+  TempDir out;
+  const auto file = out.path() / "r.pdf";
+  {
+    ScriptedDialogs dialogs;
+    dialogs.onFile(kqt::fromUtf8Bytes(file.string()));
+    real.Button1Click();
+  }
+  EXPECT_EQ(real.result(), QDialog::Accepted);
+  const std::string text = commandOutput("pdftotext -layout " + quoted(file) + " -");
+  std::size_t at = 0;
+  for (const TRunCompetitor* competitor : run->competitors) {
+    const std::string name = platform::cp1251ToUtf8(competitor->getName());
+    ASSERT_FALSE(name.empty());
+    const std::size_t found = text.find(name, at);
+    ASSERT_NE(found, std::string::npos) << name << "\n" << text;
+    at = found + name.size();
+  }
+}
