@@ -41,7 +41,8 @@ class RunReportQt : public RunReportTest {
       seat(k + 1, 3 + k * 4, kNames[k], transponder, classes[k % 3]);
       if (k == 11) continue;  // registered, never on track
       std::vector<std::uint32_t> laps;
-      for (int lap = 0; lap < 22 - k; ++lap) laps.push_back(45000 + static_cast<std::uint32_t>(k * 500 + rng() % 6000));
+      // Kart laps under a minute for the front, car laps past a minute further back.
+      for (int lap = 0; lap < 22 - k; ++lap) laps.push_back(45000 + static_cast<std::uint32_t>(k * 4000 + rng() % 6000));
       drive(transponder, laps, 2);
     }
     for (const char* comment : {"Старт дан с задержкой 2 минуты", "Жёлтый флаг, 3-й поворот",
@@ -69,9 +70,10 @@ class RunReportQt : public RunReportTest {
   }
 };
 
-// Laps below a minute, as on most kart tracks: every text fits its cell. (Laps of a minute
-// and more, or a total with a penalty, are wider than some shipped columns.)
+// Laps below and past a minute and a total with a time penalty: every text fits its cell.
 TEST_F(RunReportQt, EveryShippedTemplatePaintsTheRaceWithNothingCut) {
+  run->competitors[1]->setTimePenalty(5000);
+  classify();
   for (const std::string& name : reports::listTemplates()) {
     run->setReportTemplate(name);
     run->printResults(qtDocument);
