@@ -9,6 +9,7 @@
 #include "controls/QtPrompts.h"
 #include "reports/TprintGridPreview.h"
 #include "reports/TprintPreview.h"
+#include "reports/TprotocolsForm.h"
 
 int main(int argc, char* argv[]) {
   TKestrovaApplication app(argc, argv);
@@ -28,6 +29,10 @@ int main(int argc, char* argv[]) {
     printPreview->displayedRun = [] {
       return mainForm->runWindow.displayedRun ? mainForm->runWindow.displayedRun() : nullptr;
     };
+    protocolsForm = new TprotocolsForm;
+    protocolsForm->currentEvent = [] { return mainForm->currentEvent; };
+    protocolsForm->FormCreate(mainForm->protPanel);
+    mainForm->otherForms.protocolsPageShown = [] { protocolsForm->FormShow(); };
     registrationForm = new TregistrationForm(mainForm);
     rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
     printGridPreview = new TprintGridPreview(mainForm);
@@ -48,6 +53,8 @@ int main(int argc, char* argv[]) {
   // In the event editor's place: the open event is deleted (and so saved) after the run
   // window has stopped timing it.
   if (mainForm != nullptr) mainForm->closeCurrentEvent();
+  delete protocolsForm;
+  protocolsForm = nullptr;
   delete printPreview;
   printPreview = nullptr;
   delete mainForm;
