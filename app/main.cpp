@@ -1,6 +1,8 @@
 // Program entry: the application object, the program's windows created once in their fixed
 // order, the message loop, and the windows deleted last-created first.
 
+#include <QFrame>
+
 #include "app/TKestrovaApplication.h"
 #include "app/TmainForm.h"
 #include "app/TrMonitorSettingsForm.h"
