@@ -3,10 +3,13 @@
 
 #include <QFrame>
 
+#include "app/RunWindowHooks.h"
 #include "app/TKestrovaApplication.h"
 #include "app/TmainForm.h"
+#include "app/TnewEventForm.h"
 #include "app/TrMonitorSettingsForm.h"
 #include "app/TregistrationForm.h"
+#include "app/TselectRaceForm.h"
 #include "controls/ProgramFont.h"
 #include "controls/QtPrompts.h"
 #include "reports/TprintGridPreview.h"
@@ -31,11 +34,15 @@ int main(int argc, char* argv[]) {
     printPreview->displayedRun = [] {
       return mainForm->runWindow.displayedRun ? mainForm->runWindow.displayedRun() : nullptr;
     };
+    newEventForm = new TnewEventForm(mainForm);
+    createRunForm(*mainForm, TrunForm::TPorts{}, programControllerFolder());
     protocolsForm = new TprotocolsForm;
     protocolsForm->currentEvent = [] { return mainForm->currentEvent; };
     protocolsForm->FormCreate(mainForm->protPanel);
     mainForm->otherForms.protocolsPageShown = [] { protocolsForm->FormShow(); };
+    selectRaceForm = new TselectRaceForm(mainForm);
     registrationForm = new TregistrationForm(mainForm);
+    connectRunFormAndRegistration(*runForm, *registrationForm);
     rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
     printGridPreview = new TprintGridPreview(mainForm);
 
@@ -50,8 +57,16 @@ int main(int argc, char* argv[]) {
   printGridPreview = nullptr;
   delete rMonitorSettingsForm;
   rMonitorSettingsForm = nullptr;
+  if (runForm != nullptr) runForm->recalcRegistrationHook = nullptr;
   delete registrationForm;
   registrationForm = nullptr;
+  delete selectRaceForm;
+  selectRaceForm = nullptr;
+  // The run window stops its libraries and servers before the event goes.
+  delete runForm;
+  runForm = nullptr;
+  delete newEventForm;
+  newEventForm = nullptr;
   // In the event editor's place: the open event is deleted (and so saved) after the run
   // window has stopped timing it.
   if (mainForm != nullptr) mainForm->closeCurrentEvent();

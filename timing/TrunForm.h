@@ -1,0 +1,181 @@
+#pragma once
+// The run window: the operator's screen during a race. It shows one run (displayedRun) and
+// times at most one (activeRun); the decisions are TRunWindowLogic's, this form draws them,
+// owns the RMonitor and results servers and the companion libraries, and receives the
+// window messages they post. Created once by the main window inside its timing panel.
+
+#include <QPixmap>
+#include <QRect>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "timing/TRunWindowLogic.h"
+
+class QLabel;
+class QTimer;
+class QToolButton;
+class ResultsSender;
+class TControllerHost;
+class TRMonitorThread;
+class TRun;
+class TRunCompetitor;
+class TSportEvent;
+namespace kqt {
+class TPostedMessageReceiver;
+}
+namespace Ui {
+class TrunForm;
+}
+
+class TrunForm : public QWidget, private TRunWindowView {
+  Q_OBJECT
+
+ public:
+  struct TPorts {
+    std::uint16_t rMonitor = 50000;
+    std::uint16_t results = 10309;
+  };
+
+  // Starts the RMonitor server. FormCreate follows at once: the results server, then the
+  // companion libraries from controllerFolder.
+  TrunForm(QWidget* parent, TPorts ports, std::filesystem::path controllerFolder);
+  ~TrunForm() override;
+
+  void FormCreate();
+  void FormDestroy();
+  void Dispatch(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
+
+  // The main window's calls.
+  void setEvent(TSportEvent* event);
+  void setTimedRun(TRun* run);
+  void showRun(TRun* run);
+  void FormKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
+  void setComPort(const std::string& portName, const std::string& baudRate);
+  // The open event is about to be deleted: every run pointer goes.
+  void closeCurrentEvent();
+  // The sector switch, as the main window's settings keep it.
+  bool showSectorsChecked() const;
+  void setShowSectorsChecked(bool checked);
+  // lvRun's row count again from the shown run.
+  void refreshRunRows();
+
+  // Handlers.
+  void sbShowActiveClick();
+  void sbWarmupClick();
+  void sbGreenFlagClick();
+  void sbYellowFlagClick();
+  void sbRedFlagClick();
+  void sbFinishClick();
+  void sbStopClick();
+  void sbClearRunClick();
+  void updateRunTimerTimer();
+  void refreshResults();
+  void bAssignPointsClick();
+  void checkboxShowSectorsClick();
+  void onControllerEvent(std::uintptr_t code, std::intptr_t value);
+  void onScoreboardEvent(std::uintptr_t code, std::intptr_t value);
+  void onResultsClientsChanged();
+  std::int32_t pendingPassings() const { return logic_->pendingPassings(); }
+  void fetchPassing(ControllerPassing* passing) { logic_->fetchPassing(passing); }
+  void bLightsOffClick() { logic_->bLightsOffClick(); }
+  void bStopLightsClick() { logic_->bStopLightsClick(); }
+  void bStartLightsClick() { logic_->bStartLightsClick(); }
+  void scoreboardStartCountdown() { logic_->scoreboardStartCountdown(); }
+  void scoreboardFinish() { logic_->scoreboardFinish(); }
+
+  // Fields other windows read.
+  TRun* activeRun() const { return logic_->activeRun(); }
+  TRun* displayedRun() const { return logic_->displayedRun(); }
+  TRMonitorThread* rMonitorThread = nullptr;
+  ResultsSender* resultsSender = nullptr;
+  TabrixController* scoreboard() const { return logic_->scoreboard(); }
+  ExchangeController* exchangeController() const { return logic_->exchangeController(); }
+  ExchangeController* secondController() const { return logic_->secondController(); }
+  int controllerConnected() const { return logic_->controllerConnected(); }
+  int displayType() const { return logic_->displayType(); }
+  const std::array<RepeaterSlot, 16>& repeaters() const { return logic_->repeaters(); }
+  // Module handles of the three libraries (null when not loaded).
+  void* exchangeModule() const;
+  void* secondModule() const;
+  void* scoreboardModule() const;
+  TRunCompetitor* penalizedCompetitor = nullptr;
+  TRunWindowLogic& logic() { return *logic_; }
+
+  // The image index a flag button shows (buttonImages).
+  int buttonImage(TRunButton button) const;
+  QToolButton* flagButton(TRunButton button) const;
+  // The status-bar panels, left to right.
+  const std::vector<QLabel*>& statusPanels() const { return statusPanels_; }
+  // Where the libraries' messages go (the posted-message receiver).
+  platform::TPostMessage poster() const;
+
+  // Hooks into forms of higher layers, set by the main window; an empty one is skipped.
+  std::function<void(TRun*)> setActiveRunHook;  // TmainForm::setActiveRun
+  std::function<void()> repaintSchedulesHook;   // schedule lists and event tree
+  std::function<void(TRun*)> pointsDialogHook;  // assignPointsForm, modal
+  std::function<void()> refreshScoreboardHook;  // refreshScoreboard
+  std::function<void()> recalcRegistrationHook; // TregistrationForm::bResultsRecalcClick
+  std::function<void(TRun*)> commentsHook;      // the comments dialog's rows
+  std::function<void()> manualPassHook;         // sbManualPassClick
+  std::function<void()> penalizationHook;       // onPenalizationUpdate
+
+  QTimer* updateRunTimer = nullptr;
+  QTimer* scBrightTimer = nullptr;
+  QTimer* Timer1 = nullptr;
+  QRect runStateRect;
+  QPixmap runStateBitmap;
+
+ private:
+  class TServers;
+
+  // TRunWindowView.
+  void setButton(TRunButton button, const TRunButtonState& state) override;
+  void setTimingCaption(const std::string& caption) override;
+  bool runListAtEnd() override;
+  void setRunRows(std::int32_t count, bool scrollToLast) override;
+  std::int32_t runColumnCount() override;
+  void rebuildRunColumns() override;
+  bool showSectors() override;
+  void repaintRunList() override;
+  void focusRunList() override;
+  void showResults(TRun* run) override;
+  void repaintResults() override;
+  void showComments(TRun* run) override;
+  void setActiveRunInEvent(TRun* run) override;
+  void repaintSchedules() override;
+  void openPointsDialog(TRun* run) override;
+  void refreshScoreboard() override;
+  void recalcRegistrationResults() override;
+  void setControllerStatus(const std::string& text) override;
+  void setScoreboardStatus(const std::string& text) override;
+  void addRepeaterPanel(int slot) override;
+  void setRepeaterText(int slot, const std::string& text) override;
+  void setCurrentTime(const std::string& text) override;
+  void drawRunState(const TRunStateBox& box) override;
+  void startCloseWait(TRun* run, int ms) override;
+
+  void makeButtonImages();
+  void bindLists();
+
+  std::unique_ptr<Ui::TrunForm> ui;
+  std::unique_ptr<TServers> servers_;
+  std::unique_ptr<TRunWindowLogic> logic_;
+  std::unique_ptr<kqt::TPostedMessageReceiver> receiver_;
+  std::unique_ptr<TControllerHost> host_;
+  std::filesystem::path controllerFolder_;
+  TPorts ports_;
+  TSportEvent* event_ = nullptr;
+  std::vector<QPixmap> buttonImages_;
+  std::array<int, kRunButtonCount> images_{};
+  std::vector<QLabel*> statusPanels_;
+  std::array<QLabel*, 16> repeaterPanels_{};
+  bool destroyed_ = false;
+};
+
+// The one run window, made by the main window; null until then and after it goes.
+extern TrunForm* runForm;
