@@ -513,12 +513,12 @@ void TrunForm::lvResultsDataChanged(int /*row*/, int subItem, const QString& tex
       std::find(run->competitors.begin(), run->competitors.end(), c) == run->competitors.end()) {
     c = nullptr;
   }
-  if (c != nullptr && subItem + 1 == kNameColumn) {
+  if (c != nullptr && subItem == kNameColumn) {
     c->setName(kqt::toAnsi(text));
     if (run == activeRun() && rMonitorThread != nullptr) {
       rMonitorThread->sendCompetitor(static_cast<std::int32_t>(c->getTransponder()), text.toStdU16String());
     }
-  } else if (c != nullptr && subItem + 1 == kPointsColumn) {
+  } else if (c != nullptr && subItem == kPointsColumn) {
     float points = 0;
     if (parsePoints(text, points)) c->setPoints(points);
   }

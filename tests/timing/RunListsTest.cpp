@@ -10,6 +10,7 @@
 #include "QtRender.h"
 #include "RunWindowFixture.h"
 #include "ScriptedDialogs.h"
+#include "controls/QtText.h"
 #include "controls/TRunListView.h"
 #include "timing/TpenalizationListForm.h"
 #include "timing/TrunForm.h"
@@ -77,8 +78,8 @@ TEST_F(RunListsTest, TheRunLogHasItsNineColumnsWithTags) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(columns[static_cast<std::size_t>(i)].Tag, tags[i]);
   EXPECT_EQ(columns[3].caption, QStringLiteral("Имя пилота"));
   EXPECT_EQ(form->lvResults()->Columns().size(), 10u);
-  EXPECT_EQ(form->lvResults()->columnTag(4), 1);  // "Имя"
-  EXPECT_EQ(form->lvResults()->columnTag(9), 1);  // "Очки"
+  EXPECT_EQ(form->lvResults()->columnTag(3), 1);  // "Имя"
+  EXPECT_EQ(form->lvResults()->columnTag(8), 1);  // "Очки"
 }
 
 TEST_F(RunListsTest, RunLogRowsTypesAndTransponderImages) {
@@ -109,7 +110,10 @@ TEST_F(RunListsTest, RunLogRowsTypesAndTransponderImages) {
   form->lvRunGetSubItemImageIndex(0, 7, index);
   EXPECT_EQ(index, -1);
   // Outside the log nothing is filled.
-  EXPECT_EQ(runRow(99), QStringList{QStringLiteral("100")});
+  TListItem outside;
+  outside.Index = 99;
+  form->lvRunData(outside);
+  EXPECT_EQ(texts(outside), QStringList{QStringLiteral("100")});
   std::uint32_t type = 7;
   form->lvRunGetItemType(99, type);
   EXPECT_EQ(type, 7u);
@@ -341,7 +345,9 @@ TEST_F(RunListsTest, ResultsRowsImagesAndFonts) {
     const QStringList cells = texts(form->lvResults()->itemData(r));
     ASSERT_EQ(cells.size(), 10);
     EXPECT_EQ(cells[3], kqt::fromAnsi(c->getName()));
-    if (c->getTransponder() == 555) EXPECT_EQ(cells[2], QString());
+    if (c->getTransponder() == 555) {
+      EXPECT_EQ(cells[2], QString());
+    }
     QFont font;
     QColor colour;
     form->lvResultsGetFontForItem(r, font, colour);
@@ -383,8 +389,8 @@ TEST_F(RunListsTest, PointsTextsAsTyped) {
     SCOPED_TRACE(c.typed);
     TRunCompetitor* competitor = run->getCompetitor(0);
     competitor->setPoints(7.0f);
-    form->lvResultsBeforeEdit(0, 7);
-    form->lvResultsDataChanged(0, 7, QString::fromUtf8(c.typed), 0);
+    form->lvResultsBeforeEdit(0, 8);
+    form->lvResultsDataChanged(0, 8, QString::fromUtf8(c.typed), 0);
     EXPECT_EQ(competitor->getPoints(), c.expected);
     EXPECT_EQ(form->editedCompetitor, nullptr);
   }
@@ -394,10 +400,10 @@ TEST_F(RunListsTest, AnEditGoesToTheCompetitorWhoseEditorOpenedEvenAfterAResort)
   TRun* run = raceRun();
   TRunCompetitor* edited = run->getCompetitor(0);
   TRunCompetitor* other = run->getCompetitor(1);
-  form->lvResultsBeforeEdit(0, 7);
+  form->lvResultsBeforeEdit(0, 8);
   // A batch re-sorts while the editor is open: another competitor now holds row 0.
   std::swap(run->competitors[0], run->competitors[1]);
-  form->lvResultsDataChanged(0, 7, QStringLiteral("12"), 0);
+  form->lvResultsDataChanged(0, 8, QStringLiteral("12"), 0);
   EXPECT_EQ(edited->getPoints(), 12.0f);
   EXPECT_EQ(other->getPoints(), 0.0f);
   form->lvResultsBeforeEdit(0, 3);
@@ -405,9 +411,9 @@ TEST_F(RunListsTest, AnEditGoesToTheCompetitorWhoseEditorOpenedEvenAfterAResort)
   form->lvResultsDataChanged(0, 3, QStringLiteral("Иванов"), 0);
   EXPECT_EQ(other->getName(), platform::ansi("Иванов"));
   // A competitor no longer in the shown run takes nothing.
-  form->lvResultsBeforeEdit(0, 7);
+  form->lvResultsBeforeEdit(0, 8);
   form->showRun(newRun(1));
-  form->lvResultsDataChanged(0, 7, QStringLiteral("99"), 0);
+  form->lvResultsDataChanged(0, 8, QStringLiteral("99"), 0);
   for (TRunCompetitor* c : form->displayedRun()->competitors) EXPECT_EQ(c->getPoints(), 0.0f);
 }
 
@@ -520,13 +526,17 @@ TEST_F(RunListsTest, ACommentRowPastTheListChangesNothing) {
   comments.Button1Click();
   EXPECT_TRUE(run->comments.empty());
   EXPECT_EQ(comments.lvPenalizations->itemCount(), 0);
-  EXPECT_EQ(texts(comments.lvPenalizations->itemData(1)), QStringList{QStringLiteral("2")});
+  TListItem outside;
+  outside.Index = 1;
+  comments.lvPenalizationsData(outside);
+  EXPECT_EQ(texts(outside), QStringList{QStringLiteral("2")});
   // Clearing the shown run resets the count.
   comments.Button3Click();
   ASSERT_EQ(comments.lvPenalizations->itemCount(), 1);
   prompts.answer = platform::TPromptAnswer::Yes;
   form->sbClearRunClick();
-  if (run->comments.empty()) EXPECT_EQ(comments.lvPenalizations->itemCount(), 0);
+  EXPECT_TRUE(run->comments.empty());
+  EXPECT_EQ(comments.lvPenalizations->itemCount(), 0);
 }
 
 }  // namespace
