@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "QtRender.h"
@@ -553,9 +554,9 @@ TEST_F(RunListsTest, RendersMidRaceWithBothListsFilled) {
     }
   }
   run->addHit(static_cast<std::int64_t>(kT0) + 95000, 104, HIT_MANUAL_PASSING, std::string(), 1, 0, 0, 0);
-  run->competitors[0]->sectorCount = 2;
   run->sortCompetitors();
   form->showRun(run);
+  run->competitors[0]->sectorCount = 2;
   form->setShowSectorsChecked(true);
   form->lvRun()->SelectItem(3, 0);
   form->runLogCtrlDown = false;
@@ -564,6 +565,51 @@ TEST_F(RunListsTest, RendersMidRaceWithBothListsFilled) {
   form->lvResults()->SelectItem(1, 0);
   const QString path = renderToPng(*form, QStringLiteral("run_lists_mid_race"));
   EXPECT_FALSE(path.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunListsTest, SelectionAndScrollSurviveBatchesOfPassings) {
+  TRun* run = newRun(6);
+  form->logic().setDevices(controller.object(), nullptr, nullptr);
+  form->showRun(run);
+  form->sbGreenFlagClick();
+  ASSERT_EQ(form->activeRun(), run);
+  auto batch = [&](int round) {
+    for (std::uint32_t t = 101; t <= 106; ++t) {
+      controller.passing(static_cast<std::int32_t>(t), kT0 + 30000u * static_cast<std::uint64_t>(round) + t * 10);
+    }
+    form->onControllerEvent(CONTROLLER_PASSINGS, 0);
+  };
+  for (int round = 1; round <= 10; ++round) batch(round);
+  form->show();
+  QApplication::processEvents();
+  ASSERT_EQ(form->lvRun()->itemCount(), run->hitCount());
+  selectRuns({3, 7});
+  selectResults({1, 4});
+  form->lvRun()->scrollToTop();
+  form->lvRun()->verticalScrollBar()->setValue(2);
+  const int top = form->lvRun()->rowAt(0);
+  std::vector<TRunHit*> chosen = {run->getHit(3), run->getHit(7)};
+  for (int round = 11; round <= 13; ++round) batch(round);
+  EXPECT_EQ(form->lvRun()->itemCount(), run->hitCount());
+  EXPECT_EQ(form->lvRun()->rowAt(0), top);
+  EXPECT_EQ(form->lvRun()->countSelected(), 2);
+  EXPECT_TRUE(form->lvRun()->selectionModel()->isRowSelected(3, QModelIndex()));
+  EXPECT_TRUE(form->lvRun()->selectionModel()->isRowSelected(7, QModelIndex()));
+  EXPECT_EQ(run->getHit(3), chosen[0]);
+  EXPECT_EQ(form->lvResults()->countSelected(), 2);
+  EXPECT_TRUE(form->lvResults()->selectionModel()->isRowSelected(4, QModelIndex()));
+  // A list at its end follows the new rows.
+  form->lvRun()->scrollToBottom();
+  QApplication::processEvents();
+  batch(14);
+  QApplication::processEvents();
+  const int last = form->lvRun()->itemCount() - 1;
+  EXPECT_TRUE(form->lvRun()->viewport()->rect().intersects(form->lvRun()->visualRect(form->lvRun()->model()->index(last, 0))));
+  form->hide();
 }
 
 }  // namespace
