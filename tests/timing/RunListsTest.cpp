@@ -462,8 +462,12 @@ TEST_F(RunListsTest, PrintSetsTheFlagFirstAndGapsOnlyDuringASplitPreview) {
     EXPECT_EQ(printed->getPrintFlag(), 1);
   };
   ASSERT_EQ(run->getPrintFlag(), 0);
+  // Gaps left over are gone after the preview, whatever the split flag.
+  run->competitors[1]->classGap = 1234;
   form->bPrintRunResultsClick();
   EXPECT_EQ(shown, 1);
+  EXPECT_EQ(run->getPrintFlag(), 1);
+  EXPECT_EQ(run->competitors[1]->classGap, 0);
   form->showRun(nullptr);
   form->bPrintRunResultsClick();
   EXPECT_EQ(shown, 1);
