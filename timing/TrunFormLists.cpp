@@ -517,6 +517,8 @@ void TrunForm::lvResultsDataChanged(int /*row*/, int subItem, const QString& tex
     c->setName(kqt::toAnsi(text));
     if (run == activeRun() && rMonitorThread != nullptr) {
       rMonitorThread->sendCompetitor(static_cast<std::int32_t>(c->getTransponder()), text.toStdU16String());
+      // Out at once, not with the next batch of passings.
+      rMonitorThread->commitRecords();
     }
   } else if (c != nullptr && subItem == kPointsColumn) {
     float points = 0;

@@ -11,6 +11,7 @@
 #include "QtRender.h"
 #include "RunWindowFixture.h"
 #include "ScriptedDialogs.h"
+#include "outputs/RMonitorTestSupport.h"
 #include "controls/QtText.h"
 #include "controls/TRunListView.h"
 #include "timing/TpenalizationListForm.h"
@@ -614,6 +615,41 @@ TEST_F(RunListsTest, SelectionAndScrollSurviveBatchesOfPassings) {
   const int last = form->lvRun()->itemCount() - 1;
   EXPECT_TRUE(form->lvRun()->viewport()->rect().intersects(form->lvRun()->visualRect(form->lvRun()->model()->index(last, 0))));
   form->hide();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunListsTest, ARenameInTheActiveRunReachesRMonitorClients) {
+  TRun* active = newRun(3);
+  TRun* other = newRun(3);
+  form->logic().setDevices(controller.object(), nullptr, nullptr);
+  form->showRun(active);
+  form->sbGreenFlagClick();
+  ASSERT_EQ(form->activeRun(), active);
+  ASSERT_TRUE(rmtest::waitUntil([&] { return form->rMonitorThread->listeningPort() != 0; }));
+  rmtest::TLineClient client(form->rMonitorThread->listeningPort());
+  ASSERT_TRUE(client.connected());
+  // Another run first: nothing goes out for it.
+  form->showRun(other);
+  form->lvResultsBeforeEdit(0, 3);
+  form->lvResultsDataChanged(0, 3, QStringLiteral("Чужой Пилот"), 0);
+  form->showRun(active);
+  const int row = 0;
+  const std::uint32_t transponder = active->getCompetitor(row)->getTransponder();
+  form->lvResultsBeforeEdit(row, 3);
+  form->lvResultsDataChanged(row, 3, QStringLiteral("Новый Пилот"), 0);
+  // The greeting comes first; then the new name, and never the other run's.
+  std::optional<std::string> line;
+  bool foreign = false;
+  do {
+    line = client.readLine();
+    if (line && u8(*line).find("Чужой") != std::string::npos) foreign = true;
+  } while (line && !(line->rfind("$A", 0) == 0 && u8(*line).find("Новый") != std::string::npos));
+  ASSERT_TRUE(line.has_value());
+  EXPECT_THAT(u8(*line), testing::HasSubstr("," + std::to_string(transponder) + ","));
+  EXPECT_FALSE(foreign);
 }
 
 }  // namespace
