@@ -123,11 +123,12 @@ TEST_F(RunListsTest, RunLogRowsTypesAndTransponderImages) {
 
 TEST_F(RunListsTest, SectorColumnsStandAfterTheLapTime) {
   TRun* run = raceRun();
-  run->competitors[0]->sectorCount = 3;
+  run->competitors[1]->mostSectorsRecorded = 3;
+  const int n = run->maxSectorCount();
+  ASSERT_EQ(n, 3);
   form->setShowSectorsChecked(true);
   std::vector<TListColumn> columns = form->lvRun()->Columns();
-  ASSERT_EQ(columns.size(), 9u + static_cast<std::size_t>(run->maxSectorCount()));
-  const int n = run->maxSectorCount();
+  ASSERT_EQ(columns.size(), 12u);
   for (int k = 0; k < n; ++k) {
     EXPECT_EQ(columns[static_cast<std::size_t>(5 + k)].caption, QStringLiteral("S%1").arg(k + 1));
     EXPECT_EQ(columns[static_cast<std::size_t>(5 + k)].Tag, -(k + 1));
@@ -449,9 +450,19 @@ TEST_F(RunListsTest, ResultsCommands) {
   form->lvResults()->clearSelection();
   form->mDeleteCompetitorClick();
   EXPECT_FALSE(std::filesystem::is_empty(dir.path() / "event"));
-  // The column click re-sorts.
+  // The column click re-sorts, ties broken by that column: three competitors who have not
+  // started, by name.
+  TRun* tied = newRun(3);
+  tied->competitors[0]->setName("C");
+  tied->competitors[1]->setName("A");
+  tied->competitors[2]->setName("B");
+  form->showRun(tied);
   form->lvResultsColumnClick(3);
-  EXPECT_EQ(form->lvResults()->itemCount(), 3);
+  std::vector<std::string> names;
+  for (int i = 0; i < 3; ++i) names.push_back(tied->getCompetitor(static_cast<std::uint32_t>(i))->getName());
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(texts(form->lvResults()->itemData(0))[3], QStringLiteral("A"));
+  form->lvResultsColumnClick(0);
 }
 
 TEST_F(RunListsTest, PrintSetsTheFlagFirstAndGapsOnlyDuringASplitPreview) {
@@ -561,11 +572,11 @@ TEST_F(RunListsTest, RendersMidRaceWithBothListsFilled) {
   run->addHit(static_cast<std::int64_t>(kT0) + 95000, 104, HIT_MANUAL_PASSING, std::string(), 1, 0, 0, 0);
   run->sortCompetitors();
   form->showRun(run);
-  run->competitors[0]->sectorCount = 2;
-  form->setShowSectorsChecked(true);
   form->lvRun()->SelectItem(3, 0);
   form->runLogCtrlDown = false;
   form->mDeleteItemClick();
+  run->competitors[0]->mostSectorsRecorded = 2;
+  form->setShowSectorsChecked(true);
   form->refreshResults();
   form->lvResults()->SelectItem(1, 0);
   const QString path = renderToPng(*form, QStringLiteral("run_lists_mid_race"));
