@@ -664,3 +664,50 @@ TEST_F(RunListsTest, ARenameInTheActiveRunReachesRMonitorClients) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunListsTest, DeleteKeysAndCellColours) {
+  TRun* run = raceRun();
+  form->runLogCtrlDown = false;
+  form->lvRun()->SelectItem(1, 0);
+  int key = Qt::Key_Delete;
+  form->lvRunKeyDown(key, Qt::NoModifier);
+  EXPECT_EQ(key, 0);
+  EXPECT_TRUE(run->getHit(1)->flags & HIT_DELETED);
+  key = Qt::Key_Delete;
+  form->lvRunKeyDown(key, Qt::ControlModifier);
+  EXPECT_FALSE(run->getHit(1)->flags & HIT_DELETED);
+  key = Qt::Key_A;
+  form->lvRunKeyDown(key, Qt::NoModifier);
+  EXPECT_EQ(key, Qt::Key_A);
+  // Cell colours are the entry's own for the column's Tag; the "#" column has none.
+  for (int row = 0; row < run->hitCount(); ++row) {
+    for (int column = 0; column < 9; ++column) {
+      std::uint32_t bk = kNoCellColour;
+      std::uint32_t text = kNoCellColour;
+      form->lvRunGetSubItemColor(row, column, bk, text);
+      std::uint32_t expectBk = kNoCellColour;
+      std::uint32_t expectText = kNoCellColour;
+      if (column > 0) {
+        run->getHit(static_cast<std::uint32_t>(row))->hitCellColor(form->lvRun()->columnTag(column), expectText, expectBk);
+      }
+      EXPECT_EQ(bk, expectBk);
+      EXPECT_EQ(text, expectText);
+    }
+  }
+  // The best lap's time is blue on white.
+  std::uint32_t bk = kNoCellColour;
+  std::uint32_t text = kNoCellColour;
+  form->lvRunGetSubItemColor(3, 4, bk, text);
+  EXPECT_EQ(text, 0xFF0000u);
+  EXPECT_EQ(bk, 0xFFFFFFu);
+  // Delete in the results list asks before anything.
+  prompts.shown.clear();
+  key = Qt::Key_Delete;
+  form->lvResultsKeyDown(key, Qt::ShiftModifier);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(u8(prompts.shown[0].caption), "Подтверждение");
+}
+
+}  // namespace
