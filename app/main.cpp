@@ -46,6 +46,15 @@ int main(int argc, char* argv[]) {
     eventFormLinks().runWindowDropRuns = [](const std::vector<TRun*>& runs) {
       if (runForm != nullptr) runForm->dropRuns(runs);
     };
+    // "Печать" of the run window: the preview of the run it shows.
+    runForm->printPreviewHook = [](TRun*) {
+      printPreview->showsSchedule = false;
+      printPreview->previewPainter = [](platform::TPrintDocument& document) {
+        TRun* shown = printPreview->displayedRun ? printPreview->displayedRun() : nullptr;
+        if (shown != nullptr && printPreview->runResultsPainter) printPreview->runResultsPainter(*shown, document);
+      };
+      printPreview->ShowModal();
+    };
     protocolsForm = new TprotocolsForm;
     protocolsForm->currentEvent = [] { return mainForm->currentEvent; };
     protocolsForm->FormCreate(mainForm->protPanel);
