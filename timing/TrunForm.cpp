@@ -187,6 +187,7 @@ TrunForm::TrunForm(QWidget* parent, TPorts ports, std::filesystem::path controll
   connect(ui->bAssignPoints, &QPushButton::clicked, this, &TrunForm::bAssignPointsClick);
   connect(ui->checkboxShowSectors, &QCheckBox::clicked, this, &TrunForm::checkboxShowSectorsClick);
   bindLists();
+  bindDevices();
   rMonitorThread = new TRMonitorThread(ports_.rMonitor);
   FormCreate();
 }
@@ -322,9 +323,7 @@ void TrunForm::setTimedRun(TRun* run) { logic_->setTimedRun(run); }
 void TrunForm::showRun(TRun* run) { logic_->showRun(run); }
 
 void TrunForm::FormKeyDown(QObject* /*sender*/, int& key, Qt::KeyboardModifiers /*shift*/) {
-  logic_->formKeyDown(key, [this] {
-    if (manualPassHook) manualPassHook();
-  });
+  logic_->formKeyDown(key, [this] { sbManualPassClick(); });
 }
 
 void TrunForm::setComPort(const std::string& portName, const std::string& baudRate) {
@@ -476,10 +475,6 @@ void TrunForm::repaintSchedules() {
 
 void TrunForm::openPointsDialog(TRun* run) {
   if (pointsDialogHook) pointsDialogHook(run);
-}
-
-void TrunForm::refreshScoreboard() {
-  if (refreshScoreboardHook) refreshScoreboardHook();
 }
 
 void TrunForm::recalcRegistrationResults() {

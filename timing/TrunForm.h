@@ -118,11 +118,13 @@ class TrunForm : public QWidget, private TRunWindowView {
   std::function<void(TRun*)> setActiveRunHook;  // TmainForm::setActiveRun
   std::function<void()> repaintSchedulesHook;   // schedule lists and event tree
   std::function<void(TRun*)> pointsDialogHook;  // assignPointsForm, modal
-  std::function<void()> refreshScoreboardHook;  // refreshScoreboard
   std::function<void()> recalcRegistrationHook; // TregistrationForm::bResultsRecalcClick
   std::function<void(TRun*)> commentsHook;      // the comments dialog's rows
-  std::function<void()> manualPassHook;         // sbManualPassClick
   std::function<void()> penalizationHook;       // onPenalizationUpdate
+
+  // ---- Devices and manual passings ----
+  // F10 or the button: a passing by hand, at the moment of the press, to the run timed then.
+  void sbManualPassClick();
 
   QTimer* updateRunTimer = nullptr;
   QTimer* scBrightTimer = nullptr;
@@ -161,6 +163,7 @@ class TrunForm : public QWidget, private TRunWindowView {
 
   void makeButtonImages();
   void bindLists();
+  void bindDevices();
 
   std::unique_ptr<Ui::TrunForm> ui;
   std::unique_ptr<TServers> servers_;
