@@ -250,7 +250,7 @@ void TrunForm::Dispatch(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t 
       onControllerEvent(wParam, lParam);
       break;
     case WM_PENALIZATION_UPDATE:
-      if (penalizationHook) penalizationHook();
+      onPenalizationUpdate();
       break;
     case WM_RESULTS_CLIENTS_CHANGED:
       onResultsClientsChanged();

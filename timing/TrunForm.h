@@ -120,11 +120,14 @@ class TrunForm : public QWidget, private TRunWindowView {
   std::function<void(TRun*)> pointsDialogHook;  // assignPointsForm, modal
   std::function<void()> recalcRegistrationHook; // TregistrationForm::bResultsRecalcClick
   std::function<void(TRun*)> commentsHook;      // the comments dialog's rows
-  std::function<void()> penalizationHook;       // onPenalizationUpdate
 
   // ---- Devices and manual passings ----
   // F10 or the button: a passing by hand, at the moment of the press, to the run timed then.
   void sbManualPassClick();
+  // "Пенализация" of the results list's menu: the penalty dialog for the current row.
+  void mCompetiorPenalizationClick();
+  // WM_PENALIZATION_UPDATE: the results follow the penalized competitor.
+  void onPenalizationUpdate();
 
   QTimer* updateRunTimer = nullptr;
   QTimer* scBrightTimer = nullptr;

@@ -3,14 +3,19 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 #include "controls/QtText.h"
 #include "controls/TDialogs.h"
+#include "controls/TEditableListView.h"
 #include "core/RunFlags.h"
 #include "core/TRun.h"
+#include "core/TRunCompetitor.h"
+#include "platform/Clock.h"
 #include "timing/TManualPass.h"
 #include "timing/TScoreboardDriver.h"
+#include "timing/TcompetitorPenalizationForm.h"
 #include "timing/TrunForm.h"
 #include "timing/TselectManualPassForm.h"
 #include "ui_TrunForm.h"
@@ -20,6 +25,10 @@ void TrunForm::bindDevices() {
   if (selectManualPassForm == nullptr) {
     selectManualPassForm = new TselectManualPassForm(this);
     connect(selectManualPassForm, &QObject::destroyed, [] { selectManualPassForm = nullptr; });
+  }
+  if (competitorPenalizationForm == nullptr) {
+    competitorPenalizationForm = new TcompetitorPenalizationForm(this);
+    connect(competitorPenalizationForm, &QObject::destroyed, [] { competitorPenalizationForm = nullptr; });
   }
 }
 
@@ -45,4 +54,44 @@ void TrunForm::sbManualPassClick() {
     setRunRows(shown->hitCount(), true);
     refreshResults();
   }
+}
+
+void TrunForm::mCompetiorPenalizationClick() {
+  TRun* run = displayedRun();
+  if (run == nullptr || competitorPenalizationForm == nullptr) return;
+  TcompetitorPenalizationForm& form = *competitorPenalizationForm;
+  const int row = ui->lvResults->getSelectedItem();
+  TRunCompetitor* competitor = row >= 0 ? run->getCompetitor(static_cast<std::uint32_t>(row)) : nullptr;
+  penalizedCompetitor = competitor;
+  form.openFor(run, competitor, row);
+  const int result = form.showModalFor(poster());
+  if (result == QDialog::Rejected) {
+    if (competitor == nullptr) return;
+    form.editor.restore();
+    run->sortCompetitors();
+    refreshResults();
+    run->saveEvent();
+    return;
+  }
+  const QString comment = form.mComment->toPlainText();
+  if (result == QDialog::Accepted && !comment.isEmpty()) {
+    const auto seconds = static_cast<std::uint32_t>(platform::currentClock().systemMs() / 1000);
+    run->comments.push_back(TCommentItem{seconds, kqt::toAnsi(comment)});
+    showComments(run);
+  }
+  run->saveEvent();
+}
+
+void TrunForm::onPenalizationUpdate() {
+  TRun* run = displayedRun();
+  if (run != nullptr && penalizedCompetitor != nullptr) {
+    const int count = ui->lvResults->itemCount();
+    for (int row = 0; row < count; ++row) {
+      if (run->getCompetitor(static_cast<std::uint32_t>(row)) == penalizedCompetitor) {
+        ui->lvResults->SelectItem(row, ui->lvResults->getSelectedSubItem());
+        break;
+      }
+    }
+  }
+  refreshResults();
 }
