@@ -360,7 +360,10 @@ void TrunForm::sbClearRunClick() { logic_->sbClearRunClick(); }
 void TrunForm::updateRunTimerTimer() { logic_->updateRunTimerTimer(); }
 void TrunForm::refreshResults() { logic_->refreshResults(); }
 void TrunForm::bAssignPointsClick() { logic_->bAssignPointsClick(); }
-void TrunForm::onControllerEvent(std::uintptr_t code, std::intptr_t value) { logic_->onControllerEvent(code, value); }
+void TrunForm::onControllerEvent(std::uintptr_t code, std::intptr_t value) {
+  logic_->onControllerEvent(code, value);
+  drawStatusBar();
+}
 void TrunForm::onScoreboardEvent(std::uintptr_t code, std::intptr_t value) { logic_->onScoreboardEvent(code, value); }
 void TrunForm::onResultsClientsChanged() { logic_->onResultsClientsChanged(); }
 

@@ -17,6 +17,8 @@
 #include "timing/TRunWindowLogic.h"
 
 class QLabel;
+class QPushButton;
+class QSlider;
 class QTimer;
 class QToolButton;
 class ResultsSender;
@@ -128,6 +130,22 @@ class TrunForm : public QWidget, private TRunWindowView {
   void mCompetiorPenalizationClick();
   // WM_PENALIZATION_UPDATE: the results follow the penalized competitor.
   void onPenalizationUpdate();
+  // "Табло и светофор".
+  void Button1Click();
+  void Button2Click();
+  void tbScoreboardBrightnessChange();
+  void tbLightsBrightnessChange();
+  void scBrightTimerTimer();
+  void Timer1Timer();
+  // Fills one status-bar panel with its lamp colour; the panels left to right from 0.
+  void statusBarDrawPanel(int panel);
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QSlider* tbScoreboardBrightness = nullptr;
+  QPushButton* bLightsOff = nullptr;
+  QPushButton* bStopLights = nullptr;
+  QPushButton* bStartLights = nullptr;
+  QSlider* tbLightsBrightness = nullptr;
 
   QTimer* updateRunTimer = nullptr;
   QTimer* scBrightTimer = nullptr;
@@ -167,6 +185,7 @@ class TrunForm : public QWidget, private TRunWindowView {
   void makeButtonImages();
   void bindLists();
   void bindDevices();
+  void drawStatusBar();
 
   std::unique_ptr<Ui::TrunForm> ui;
   std::unique_ptr<TServers> servers_;
