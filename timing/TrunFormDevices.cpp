@@ -24,6 +24,7 @@
 #include "timing/TScoreboardDriver.h"
 #include "timing/TcompetitorPenalizationForm.h"
 #include "timing/TrunForm.h"
+#include "timing/TscoreboardCustom.h"
 #include "timing/TselectManualPassForm.h"
 #include "ui_TrunForm.h"
 
@@ -86,6 +87,10 @@ void TrunForm::bindDevices() {
   if (selectManualPassForm == nullptr) {
     selectManualPassForm = new TselectManualPassForm(this);
     connect(selectManualPassForm, &QObject::destroyed, [] { selectManualPassForm = nullptr; });
+  }
+  if (scoreboardCustom == nullptr) {
+    scoreboardCustom = new TscoreboardCustom(this);
+    connect(scoreboardCustom, &QObject::destroyed, [] { scoreboardCustom = nullptr; });
   }
   if (competitorPenalizationForm == nullptr) {
     competitorPenalizationForm = new TcompetitorPenalizationForm(this);
