@@ -124,6 +124,12 @@ void TmainForm::connectHandlers() {
   connect(ui_->actionF9, &QAction::triggered, this, &TmainForm::actionF9Execute);
   connect(ui_->actionF10, &QAction::triggered, this, &TmainForm::actionF10Execute);
   connect(mRunSettings, &QAction::triggered, this, &TmainForm::mRunSettingsClick);
+  connect(ui_->mLoadEvent, &QAction::triggered, this, &TmainForm::mLoadEventClick);
+  connect(ui_->mNewEvent, &QAction::triggered, this, &TmainForm::mNewEventClick);
+  connect(ui_->mEditEvent, &QAction::triggered, this, &TmainForm::mEditEventClick);
+  connect(ui_->N8, &QAction::triggered, this, &TmainForm::N8Click);
+  connect(ui_->N2, &QAction::triggered, this, &TmainForm::N2Click);
+  connect(ui_->N4, &QAction::triggered, this, &TmainForm::N4Click);
   connect(ui_->D1, &QAction::triggered, this, &TmainForm::D1Click);
   connect(ui_->N7, &QAction::triggered, this, &TmainForm::N7Click);
   connect(ui_->Y1, &QAction::triggered, this, &TmainForm::Y1Click);
@@ -166,15 +172,27 @@ void TmainForm::closeEvent(QCloseEvent* event) {
 
 void TmainForm::openEventFolder(const std::string& folder) {
   closeCurrentEvent();
+  if (otherForms.clearEvent) otherForms.clearEvent();
+  // The Data folder keeps the points schemas shared by every event.
   currentEvent = new TSportEvent(std::string(), dataFolderPath(), static_cast<QWidget*>(this), folder);
+  if (otherForms.loadEvent) otherForms.loadEvent(currentEvent);
   currentEvent->rebuildSchedule();
   setScheduleRowCount(currentEvent->scheduleCount());
-  setWindowTitle(QStringLiteral("Kestrova - ") + kqt::captionFromAnsi(currentEvent->getEventName()));
+  if (otherForms.eventOpened) otherForms.eventOpened(currentEvent);
+  showEventCaption();
   TRun* active = currentEvent->getActiveRun();
   if (runWindow.setTimedRun) runWindow.setTimedRun(active);
   if (runWindow.showRun) runWindow.showRun(active);
   currentEvent->save(std::string(), 0);
   if (registrationForm != nullptr) registrationForm->eventOpened();
+  if (otherForms.registrationEventOpened) otherForms.registrationEventOpened(currentEvent);
+  if (otherForms.protocolsEventOpened) otherForms.protocolsEventOpened(currentEvent);
+  if (otherForms.recalcFreeCompetitorResults) otherForms.recalcFreeCompetitorResults();
+}
+
+void TmainForm::showEventCaption() {
+  if (currentEvent == nullptr) return;
+  setWindowTitle(QStringLiteral("Kestrova - ") + kqt::captionFromAnsi(currentEvent->getEventName()));
 }
 
 void TmainForm::closeCurrentEvent() {

@@ -58,6 +58,19 @@ struct TOtherFormCalls {
   std::function<void()> showScoreboardPicture;  // scoreboardCustom, modeless
   // Selects the event tree's node of the run and opens its settings; false when no node has it.
   std::function<bool(TRun* run)> openRunSettings;
+  // Opening an event, in this order: the event editor emptied (TEventForm::clearEvent) and
+  // then showing the new event (TEventForm::loadEvent); the registration page's classes,
+  // class submenu and competitor lists refilled; the protocol list's row count set; the free
+  // competitors' result columns rebuilt (TregistrationForm::bResultsRecalcClick).
+  std::function<void()> clearEvent;
+  std::function<void(TSportEvent* event)> loadEvent;
+  std::function<void(TSportEvent* event)> registrationEventOpened;
+  std::function<void(TSportEvent* event)> protocolsEventOpened;
+  std::function<void()> recalcFreeCompetitorResults;
+  // A new event is about to replace the open one: the class and competitor lists show no rows.
+  std::function<void()> clearRegistrationLists;
+  // The event just opened, once its schedule is built (the event editor shows it).
+  std::function<void(TSportEvent* event)> eventOpened;
 };
 
 class TmainForm : public QMainWindow {
@@ -107,8 +120,10 @@ class TmainForm : public QMainWindow {
   void loadConfig();
   void migrateEventFolders();
 
-  // Makes the event stored in folder (UTF-8) the open event.
+  // Makes the event stored in folder (UTF-8) the open event and shows it in every window.
   void openEventFolder(const std::string& folder);
+  // Fills the race list from the events folder and shows it; QDialog::Accepted or Rejected.
+  int selectRace();
   // The one path that deletes the open event: tells every holder of event or run pointers
   // (currentEventClosing), then deletes the event, which saves it. Nothing when none is open.
   void closeCurrentEvent();
@@ -126,6 +141,12 @@ class TmainForm : public QMainWindow {
   void lvScheduleKeyDown(int& key, Qt::KeyboardModifiers shift);
   void mRunSettingsClick();
   void mainPageControlChange(int index);
+  void mLoadEventClick();
+  void mNewEventClick();
+  void mEditEventClick();
+  void N8Click();
+  void N2Click();
+  void N4Click();
   void D1Click();
   void N7Click();
   void Y1Click();
@@ -154,6 +175,12 @@ class TmainForm : public QMainWindow {
   TConfigSettings configSettings() const;
   void applyConfig(const TConfigContents& contents);
   void callRunWindowKey(int virtualKey);
+  // The selected race of the race list after it closed with OK; empty otherwise.
+  std::string chooseRace(bool showCopyChoices);
+  // The copy from a stored race into the open event, which is deleted on the way; the caller
+  // opens its folder again.
+  void copyStoredRaceIntoCurrentEvent(const std::string& source);
+  void showEventCaption();
   // Sets a splitter pane's size (pixels along the splitter). A splitter on a page not shown
   // yet has no real width, so the size waits until the splitter is first laid out visible.
   void setPaneSize(QSplitter* splitter, int pane, int size);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/RunFlags.h"
@@ -26,9 +27,14 @@ namespace Vantor {
 class TGroup;
 }
 namespace platform {
+class TCanvas;
+class TPrintDocument;
 class TRecordReader;
 class TRecordWriter;
 }  // namespace platform
+namespace reports {
+class TTemplate;
+}
 
 // A run comment: seconds since 1970 and a text.
 struct TCommentItem {
@@ -260,6 +266,22 @@ class TRun {
   std::int32_t timeToGo() const;
   // 1 when any competitor has points other than 0.
   std::int32_t hasPoints() const;
+
+  // ---- Reports (defined with the report engines in reports/; the model never calls them) ----
+  // The results report from the run's template: table, lap grid, comments. Throws
+  // reports::TTemplateMissing without a usable template and reports::TTemplateError for a bad
+  // number in it; paint through reports::paintReport.
+  void printResults(platform::TPrintDocument& preview);
+  // The starting grid from the run's template: head, foot and one box per grid place.
+  void printGrid(platform::TPrintDocument& preview);
+  // The template's head from reportTop on; reportTop moves below it.
+  void drawReportHeader(const reports::TTemplate& report, platform::TCanvas& canvas);
+  // The template's foot; lowers reportTableLimit to its top and moves reportTop, which the
+  // caller puts back.
+  void drawReportFooter(const reports::TTemplate& report, platform::TCanvas& canvas);
+  // The Windows-1251 text of a field key. Row keys read rows->at(row) (std::out_of_range
+  // outside the list); without a row list (heads and foots) they give the empty text.
+  std::string reportFieldValue(std::string_view key, std::int32_t row, const std::vector<TRunCompetitor*>* rows) const;
 
   // ---- Fields read and written directly by the event model, run window and reports ----
   std::int32_t closeImmediately = 0;

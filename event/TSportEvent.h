@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "event/TClassInfo.h"
+#include "event/TComplexProtocol.h"
 #include "event/TCompetitorIndex.h"
 #include "event/TCompetitorInfo.h"
 #include "event/TFreeCompetitor.h"
@@ -242,14 +243,16 @@ class TSportEvent {
   void printSchedule(platform::TPrintDocument& preview) const;
 
   // ---- Combined protocols ----
-  // Until the protocol objects exist the event keeps each stored protocol block as it was
-  // read, so a load and save loses none.
   std::int32_t protocolCount() const { return static_cast<std::int32_t>(protocols_.size()); }
+  // A new protocol with the name, appended; does not save.
+  TComplexProtocol* addProtocol(const std::string& name);
+  // Null when the index is out of range (a negative index included).
+  TComplexProtocol* getProtocol(std::int32_t index) const;
   // Empty when the index is out of range.
   std::string getProtocolName(std::int32_t index) const;
   // Nothing for an index out of range. Does not save.
   void renameProtocol(std::int32_t index, const std::string& name);
-  // Erases the protocol and saves; nothing for an index out of range.
+  // Deletes the protocol, erases it and saves; nothing for an index out of range.
   void deleteProtocol(std::int32_t index);
 
   // The text-format flags for an alignment word of a report template, case ignored:
@@ -260,13 +263,6 @@ class TSportEvent {
   TPointsSchemas* pointsSchemas = nullptr;
 
  private:
-  // A protocol block of default.evt: the name of its PROTOCOL line and the lines after it
-  // up to (not including) ENDPROTOCOL, each without its line end.
-  struct TStoredProtocol {
-    std::string name;
-    std::vector<std::string> lines;
-  };
-
   void deleteAllGroups();
   void forgetFreeCompetitorRuns(const std::vector<TRun*>& runs);
   void clearRegistry();
@@ -301,7 +297,7 @@ class TSportEvent {
 
   std::vector<std::unique_ptr<Vantor::TGroup>> groups_;
   std::vector<std::unique_ptr<TScheduleItem>> schedule_;
-  std::vector<TStoredProtocol> protocols_;
+  std::vector<std::unique_ptr<TComplexProtocol>> protocols_;
   TRun* activeRun_ = nullptr;
   std::int32_t nextGroupId_ = 0;
   std::int32_t lastRunId_ = 0;

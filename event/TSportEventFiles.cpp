@@ -61,22 +61,6 @@ std::int32_t idAboveGroupIds(const std::string& bytes) {
   return above;
 }
 
-// The lines of a protocol block after its PROTOCOL line, kept as stored until the protocol
-// objects read their own blocks. The block ends at ENDPROTOCOL or the end of the data; a line
-// of the event's own level ends it as well and is handed back in stoppedAt (returns true).
-bool readProtocolLines(platform::TRecordReader& reader, std::vector<std::string>& lines, std::string_view& stoppedAt) {
-  std::string_view line;
-  while (reader.next(line)) {
-    if (platform::hasKey(line, "ENDPROTOCOL")) return false;
-    if (Vantor::TGroup::isEventLevelLine(line)) {
-      stoppedAt = line;
-      return true;
-    }
-    lines.emplace_back(line);
-  }
-  return false;
-}
-
 }  // namespace
 
 TSportEvent::TSportEvent(const std::string& eventName, const fs::path& dataFolder, platform::TWindowHandle ownerWindow,
@@ -263,10 +247,13 @@ void TSportEvent::readEventFile(const fs::path& file) {
         pending = true;
       }
     } else if (platform::hasKey(line, "PROTOCOL:")) {
-      TStoredProtocol protocol;
-      protocol.name = std::string(platform::textValue(line, "PROTOCOL:"));
-      pending = readProtocolLines(reader, protocol.lines, line);
-      protocols_.push_back(std::move(protocol));
+      TComplexProtocol* protocol = addProtocol(std::string(platform::textValue(line, "PROTOCOL:")));
+      std::string_view stopped;
+      protocol->loadProtocol(reader, &stopped);
+      if (!stopped.empty()) {
+        line = stopped;
+        pending = true;
+      }
     } else if (platform::hasKey(line, "ENDEVENT")) {
       break;
     }
@@ -306,14 +293,7 @@ std::string TSportEvent::eventFileBytes(bool headerOnly) const {
   if (headerOnly) return out.take();
 
   for (const auto& group : groups_) group->saveGroup(out);
-  for (const TStoredProtocol& protocol : protocols_) {
-    out.textLine("PROTOCOL:", recordtext::singleLine(protocol.name));
-    for (const std::string& line : protocol.lines) {
-      out.write(line);
-      out.write("\n");
-    }
-    out.print("ENDPROTOCOL%c\n", 0);
-  }
+  for (const auto& protocol : protocols_) protocol->saveProtocol(out);
   out.print("ENDEVENT%c\n", 0);
   return out.take();
 }

@@ -180,14 +180,24 @@ void TSportEvent::printSchedule(platform::TPrintDocument& preview) const {
   preview.endDoc();
 }
 
+TComplexProtocol* TSportEvent::addProtocol(const std::string& name) {
+  protocols_.push_back(std::make_unique<TComplexProtocol>(this));
+  protocols_.back()->setName(name);
+  return protocols_.back().get();
+}
+
+TComplexProtocol* TSportEvent::getProtocol(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= protocols_.size()) return nullptr;
+  return protocols_[static_cast<std::size_t>(index)].get();
+}
+
 std::string TSportEvent::getProtocolName(std::int32_t index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= protocols_.size()) return {};
-  return protocols_[static_cast<std::size_t>(index)].name;
+  const TComplexProtocol* protocol = getProtocol(index);
+  return protocol != nullptr ? protocol->getName() : std::string();
 }
 
 void TSportEvent::renameProtocol(std::int32_t index, const std::string& name) {
-  if (index < 0 || static_cast<std::size_t>(index) >= protocols_.size()) return;
-  protocols_[static_cast<std::size_t>(index)].name = name;
+  if (TComplexProtocol* protocol = getProtocol(index)) protocol->setName(name);
 }
 
 void TSportEvent::deleteProtocol(std::int32_t index) {

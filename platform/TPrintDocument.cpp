@@ -61,6 +61,7 @@ void TPrintDocument::newPage() {
 
 void TPrintDocument::endDoc() {
   if (!printing_) return;
+  if (!pages_.empty()) pages_.back().ops.shrink_to_fit();
   printing_ = false;
   finished_ = true;
 }
@@ -107,6 +108,9 @@ void TPrintDocument::record(TDrawOp op) {
 }
 
 void TPrintDocument::addPage() {
+  // A finished page keeps no spare room: a lap grid of a thousand pages would otherwise hold
+  // half as much again as it draws.
+  if (!pages_.empty()) pages_.back().ops.shrink_to_fit();
   pages_.push_back(TPrintPage{paperWidth(), paperHeight(), orientation_, {}});
   canvas_->resetState();
 }

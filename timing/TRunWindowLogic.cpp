@@ -179,6 +179,18 @@ void TRunWindowLogic::dropRuns() {
   showRun(nullptr);
 }
 
+void TRunWindowLogic::dropRunsAmong(const std::vector<TRun*>& runs) {
+  const auto among = [&runs](const TRun* run) {
+    return run != nullptr && std::find(runs.begin(), runs.end(), run) != runs.end();
+  };
+  if (among(closeWaitRun_)) closeWaitRun_ = nullptr;
+  if (among(activeRun_)) {
+    activeRun_ = nullptr;
+    setButton(TRunButton::ShowActive, false, 9);
+  }
+  if (among(displayedRun_)) showRun(nullptr);
+}
+
 // ---- Activation and flags ----
 
 void TRunWindowLogic::announceRun(TRun* run) {

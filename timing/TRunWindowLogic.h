@@ -148,6 +148,9 @@ class TRunWindowLogic {
   void onResultsClientsChanged();
   // The open event is about to go: forget every run.
   void dropRuns();
+  // Runs about to be destroyed (a run or group deleted in the event editor): a timed or shown
+  // run among them is dropped as dropRuns drops it; other runs stay.
+  void dropRunsAmong(const std::vector<TRun*>& runs);
 
   // Flags.
   void sbWarmupClick();

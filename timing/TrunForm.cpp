@@ -1,5 +1,7 @@
 #include "timing/TrunForm.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -334,6 +336,11 @@ void TrunForm::closeCurrentEvent() {
   logic_->dropRuns();
   penalizedCompetitor = nullptr;
   setEvent(nullptr);
+}
+
+void TrunForm::dropRuns(const std::vector<TRun*>& runs) {
+  if (std::find(runs.begin(), runs.end(), displayedRun()) != runs.end()) penalizedCompetitor = nullptr;
+  logic_->dropRunsAmong(runs);
 }
 
 bool TrunForm::showSectorsChecked() const { return ui->checkboxShowSectors->isChecked(); }

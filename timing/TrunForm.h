@@ -60,6 +60,8 @@ class TrunForm : public QWidget, private TRunWindowView {
   void setComPort(const std::string& portName, const std::string& baudRate);
   // The open event is about to be deleted: every run pointer goes.
   void closeCurrentEvent();
+  // Runs about to be destroyed: a timed or shown run among them is dropped.
+  void dropRuns(const std::vector<TRun*>& runs);
   // The sector switch, as the main window's settings keep it.
   bool showSectorsChecked() const;
   void setShowSectorsChecked(bool checked);

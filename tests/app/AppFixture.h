@@ -9,7 +9,9 @@
 #include <string>
 
 #include "app/TmainForm.h"
+#include "app/TnewEventForm.h"
 #include "app/TrMonitorSettingsForm.h"
+#include "app/TselectRaceForm.h"
 #include "event/TSportEvent.h"
 #include "platform/Cp1251.h"
 #include "platform/DataRoot.h"
@@ -31,6 +33,8 @@ class MainFormTest : public ::testing::Test {
 
   void createForms() {
     mainForm = new TmainForm;
+    newEventForm = new TnewEventForm(mainForm);
+    selectRaceForm = new TselectRaceForm(mainForm);
     rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
     rMonitorSettingsForm->deviceFolder = QString::fromStdString((temp.path() / "dev").string());
   }
@@ -39,6 +43,10 @@ class MainFormTest : public ::testing::Test {
   void deleteForms() {
     delete rMonitorSettingsForm;
     rMonitorSettingsForm = nullptr;
+    delete selectRaceForm;
+    selectRaceForm = nullptr;
+    delete newEventForm;
+    newEventForm = nullptr;
     if (mainForm != nullptr) mainForm->closeCurrentEvent();
     delete mainForm;
     mainForm = nullptr;

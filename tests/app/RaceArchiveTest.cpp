@@ -9,6 +9,7 @@
 #include "app/TRaceArchive.h"
 #include "platform/FileSystem.h"
 #include "tests/TempDir.h"
+#include "tests/app/MakeZip.h"
 
 namespace fs = std::filesystem;
 
@@ -16,28 +17,7 @@ namespace {
 
 const std::string kGuid = "{9A0B1C2D-3E4F-5061-7283-94A5B6C7D8E9}";
 
-struct Entry {
-  std::string name;
-  std::optional<std::string> data;  // none: a directory entry
-};
-
-// An archive exactly as listed, names as given, data stored uncompressed.
-void makeZip(const fs::path& file, const std::vector<Entry>& entries) {
-  int code = 0;
-  zip_t* zip = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  ASSERT_NE(zip, nullptr);
-  for (const Entry& entry : entries) {
-    if (!entry.data) {
-      ASSERT_GE(zip_dir_add(zip, entry.name.c_str(), ZIP_FL_ENC_RAW), 0) << entry.name;
-      continue;
-    }
-    zip_source_t* source = zip_source_buffer(zip, entry.data->data(), entry.data->size(), 0);
-    const zip_int64_t index = zip_file_add(zip, entry.name.c_str(), source, ZIP_FL_ENC_RAW);
-    ASSERT_GE(index, 0) << entry.name << " " << zip_strerror(zip);
-    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-  }
-  ASSERT_EQ(zip_close(zip), 0);
-}
+using Entry = ZipEntry;
 
 std::string read(const fs::path& file) {
   std::string bytes;

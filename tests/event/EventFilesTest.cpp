@@ -255,11 +255,17 @@ TEST_F(EventFiles, LineBreaksInOneLineValuesStayOnTheirLine) {
   EXPECT_EQ(back->freeCompetitor(0).name, "x CLASS:5");
 }
 
+// A protocol with every setting at its default, as the writer puts it.
+std::string secondBlock(const std::string& name) {
+  return "PROTOCOL:" + z(name) + "\nPROTTEMPLATE:" + z("") + "\nPROTSORTMODE:" + z("0") +
+         "\nPROTSPLITCLASSES:0\nPROTPRINTALLLAPS:0\nENDPROTOCOL" + z("") + "\n";
+}
+
 TEST_F(EventFiles, StoredProtocolBlocksSurviveLoadAndSave) {
   const std::string protocols = "PROTOCOL:" + z(ansi("Итог")) + "\nPROTTEMPLATE:" + z("prot.xml") + "\n" +
                                 "PROTHEADER:" + z(ansi("Строка")) + "\nSOURCERUNID:" + z("1") + "\n" +
                                 "PROTSORTMODE:" + z("2") + "\nPROTSPLITCLASSES:1\nPROTPRINTALLLAPS:0\nENDPROTOCOL" +
-                                z("") + "\n" + "PROTOCOL:" + z("Second") + "\nENDPROTOCOL" + z("") + "\n";
+                                z("") + "\n" + secondBlock("Second");
   const std::string file = crlf("EVENT:" + z("E") + "\nEVENTPLACE:" + z("") + "\nSTARTDATE:" + z("30.12.1899") +
                                 "\nENDDATE:" + z("30.12.1899") + "\nGROUPID:0\nGROUPNAME:" + z("G") + "\n" +
                                 eventtest::defaultRunBlock(1, "r", "01.06.2024 10:00") + "ENDGROUP" + z("") + "\n" +
@@ -278,7 +284,7 @@ TEST_F(EventFiles, StoredProtocolBlocksSurviveLoadAndSave) {
   event->renameProtocol(5, "nothing");
   event->deleteProtocol(0);  // saves
   EXPECT_EQ(event->protocolCount(), 1);
-  EXPECT_NE(evt().find(crlf("PROTOCOL:" + z("Renamed") + "\nENDPROTOCOL" + z("") + "\nENDEVENT")), std::string::npos);
+  EXPECT_NE(evt().find(crlf(secondBlock("Renamed") + "ENDEVENT")), std::string::npos);
   EXPECT_EQ(evt().find(ansi("Итог")), std::string::npos);
 }
 

@@ -480,7 +480,13 @@ TEST(SerialMirror, NewSettingsAreNotHeldUpByAStalledPort) {
   server->setComPort(next.portName(), "19200");
   ASSERT_TRUE(rmtest::waitUntil([&] { return outputSpeed(next.settings()) == B19200; }));
   server->setHeartbeat(4242, 0, 0, 0);
-  EXPECT_EQ(next.readUntil("\r\n").rfind("$F,4242,", 0), 0u);
+  // Lines the mirror had not taken yet when the settings changed go to the new port first.
+  const std::string got = next.readUntil("$F,4242,");
+  ASSERT_GE(got.size(), 8u);
+  EXPECT_EQ(got.substr(got.size() - 8), "$F,4242,");
+  // Whatever came before it are whole records.
+  const std::string before = got.substr(0, got.size() - 8);
+  EXPECT_TRUE(before.empty() || before.substr(before.size() - 2) == "\r\n");
 }
 
 // Lines taken in the same pass as new port settings go to the port just opened: on healthy

@@ -739,3 +739,28 @@ TEST_F(RunWindowTest, TheEventGoingDuringThePointsDialogLeavesNoPointer) {
   logic->updateRunTimerTimer();
   deliverPassings();
 }
+
+// Deleting runs in the event editor: only a timed or shown run among them is dropped, before
+// the runs are freed.
+TEST_F(RunWindowTest, RunsAboutToBeDestroyedAreDroppedOnlyWhenTimedOrShown) {
+  TRun* timed = newRun();
+  TRun* shown = newRun();
+  TRun* other = newRun();
+  logic->dropRuns();
+  logic->setTimedRun(timed);
+  logic->showRun(shown);
+
+  logic->dropRunsAmong({other});
+  EXPECT_EQ(logic->activeRun(), timed);
+  EXPECT_EQ(logic->displayedRun(), shown);
+
+  logic->dropRunsAmong({shown, other});
+  EXPECT_EQ(logic->activeRun(), timed);
+  EXPECT_EQ(logic->displayedRun(), nullptr);
+
+  logic->showRun(timed);
+  logic->dropRunsAmong({timed});
+  EXPECT_EQ(logic->activeRun(), nullptr);
+  EXPECT_EQ(logic->displayedRun(), nullptr);
+  EXPECT_FALSE(view.buttons[static_cast<int>(TRunButton::ShowActive)].enabled);
+}

@@ -9,6 +9,8 @@
 
 #include "app/TRaceArchive.h"
 #include "app/TRaceList.h"
+#include "core/TRun.h"
+#include "event/TSportEvent.h"
 #include "platform/FileSystem.h"
 #include "platform/TextFormat.h"
 
@@ -98,6 +100,28 @@ void BM_ExportRace(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(raceArchive::exportFolder(folder, scratch.path / "race.sr", error));
 }
 BENCHMARK(BM_ExportRace)->Unit(benchmark::kMillisecond);
+
+// "Экспорт данных гонки" with that race open and its log loaded: the event and every loaded
+// log are written first, then the folder is packed.
+void BM_ExportOpenRace(benchmark::State& state) {
+  TScratch scratch;
+  const fs::path folder = raceFolder(scratch.path);
+  std::string error;
+  TSportEvent event(std::string(), fs::path(), nullptr, folder.string());
+  TRun* race = event.findRunById(1);
+  if (race == nullptr || race->hitCount() == 0) {
+    state.SkipWithError("the 24-hour race did not load");
+    return;
+  }
+  for (auto _ : state) {
+    event.save(std::string(), 0);
+    for (int g = 0; g < event.groupCount(); ++g) {
+      for (TRun* run : event.getGroup(g)->runs()) run->saveHits();
+    }
+    benchmark::DoNotOptimize(raceArchive::exportFolder(folder, scratch.path / "race.sr", error));
+  }
+}
+BENCHMARK(BM_ExportOpenRace)->Unit(benchmark::kMillisecond);
 
 void BM_ImportRace(benchmark::State& state) {
   TScratch scratch;

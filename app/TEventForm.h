@@ -1,0 +1,132 @@
+#pragma once
+// "Группы и заезды": the tree of the open event's groups and their runs, the buttons and
+// menu that add, rename, edit and delete them, and the event's schedule with its print
+// button. Lives in the main window's registration page for the whole program run. Every
+// change of groups or runs rebuilds the schedule and saves the event at once; loading a
+// tree saves nothing. User-interface thread only.
+
+#include <QPointer>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class QAction;
+class QGroupBox;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TEditableListView;
+class TRun;
+class TSportEvent;
+class TrunSettingsForm;
+namespace Vantor {
+class TGroup;
+}
+
+class TEventForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TEventForm(QWidget* parent = nullptr);
+  // Deletes the current event, which saves it.
+  ~TEventForm() override;
+
+  // Controls, named as the form's controls.
+  QMenu* puEventTree;
+  QAction* N1;
+  QAction* N2;
+  QAction* N3;
+  QAction* N4;
+  QGroupBox* gbSchedule;
+  TEditableListView* lvSchedule;
+  QGroupBox* GroupBox5;
+  QPushButton* Button5;
+  QSplitter* Splitter1;
+  QGroupBox* gbGroups;
+  QGroupBox* GroupBox2;
+  QPushButton* bAddGroup;
+  QPushButton* bEditGroup;
+  QPushButton* bDeleteGroup;
+  QGroupBox* GroupBox3;
+  QPushButton* bAddRun;
+  QPushButton* bEditRun;
+  QPushButton* bDeleteRun;
+  QWidget* Panel1;
+  QSplitter* Splitter2;
+  QTreeWidget* tvEvent;
+  TEditableListView* lvRunCompetitorsList;
+  QMenu* puCompetitors;
+  QAction* MenuItem1;
+  QAction* mDeleteCompetitor;
+  QAction* N5;
+  QMenu* pmSeatsArrange;
+  QAction* N6;
+  QAction* N7;
+  QAction* N8;
+  QAction* N9;
+
+  // 0: free competitors take the empty seats in order; 1: shuffled.
+  int seatsArrangeMode = 0;
+  // The event shown, the main window's; owned by the main window until the end of the
+  // program, when this form deletes it. Null while no event is open.
+  TSportEvent* currentEvent = nullptr;
+
+  // Shows the event: tree, both schedule lists; writes no file. The event tells the run
+  // window and the registration page before it destroys runs.
+  void loadEvent(TSportEvent* event);
+  // Empties the views and forgets the event (its caller deletes or has deleted it).
+  void clearEvent();
+  // Re-sorts the group of the node by start, relabels its run nodes and saves.
+  void refreshGroupRuns(QTreeWidgetItem* groupNode);
+  // The group text of the run's schedule entry; empty when none.
+  QString runGroupName(const TRun* run) const;
+
+  // A node's label for a run: "hh:nn - name".
+  static QString runLabel(const TRun& run);
+  static Vantor::TGroup* nodeGroup(const QTreeWidgetItem* node);
+  static TRun* nodeRun(const QTreeWidgetItem* node);
+  // The selected node; null when none.
+  QTreeWidgetItem* selectedNode() const;
+  // The node of the run; null when the tree has none.
+  QTreeWidgetItem* nodeOfRun(const TRun* run) const;
+
+ public slots:
+  // The main window is about to delete its event: forget it before it goes.
+  void closeCurrentEvent();
+
+  void FormCreate();
+  void bAddGroupClick();
+  void bEditGroupClick();
+  void tvEventEdited(QTreeWidgetItem* node, const QString& text);
+  void bDeleteGroupClick();
+  void bDeleteRunClick();
+  void N3Click();
+  void N4Click();
+  void tvEventDblClick();
+  // Returns true when the key started an edit.
+  bool tvEventKeyDown(int key);
+  void tvEventClick();
+  void tvEventMouseDown(Qt::MouseButton button, QPoint pos);
+  void lvScheduleSelectItem(int row, bool selected);
+  void lvScheduleDblClick();
+  void Button5Click();
+  void bAddRunClick();
+  void bEditRunClick();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildControls();
+  // The common tail of every change of groups or runs: schedule, both schedule lists and
+  // the protocols page's source runs. Does not save.
+  void refreshSchedule();
+  void saveEvent();
+  void startEditing(QTreeWidgetItem* node);
+  void* ownerWindow();
+};
+
+// The program's one groups-and-runs editor; null until the program entry creates it.
+extern TEventForm* EventForm;

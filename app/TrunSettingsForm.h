@@ -1,0 +1,127 @@
+#pragma once
+// The run dialog "Настройка заезда": every setting of one run. One window for the whole
+// program run, never cleared, so a new run takes what the dialog last showed. The
+// groups-and-runs editor fills it, runs it through the dialogs seam and stores what it
+// shows (TRunSettingsValues). User-interface thread only.
+
+#include <QDialog>
+#include <QLineEdit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/TRunSettingsValues.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTimeEdit;
+class TSportEvent;
+
+// A duration "HH:MM" of up to 99 hours: a race by time may last 24 hours and more. Text
+// that is not yet a duration leaves the last one typed.
+class TDurationEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit TDurationEdit(QWidget* parent = nullptr);
+  void setMs(std::int32_t ms);
+  std::int32_t ms() const { return ms_; }
+
+ private:
+  std::int32_t ms_ = 0;
+};
+
+class TrunSettingsForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The result of "ОК и добавить новый".
+  static constexpr int AddContinueResult = 6;
+
+  explicit TrunSettingsForm(QWidget* parent = nullptr);
+  ~TrunSettingsForm() override;
+
+  // Controls, named as the window's controls.
+  QGroupBox* GroupBox1;
+  QGroupBox* GroupBox2;
+  QGroupBox* GroupBox3;
+  QLineEdit* eRunName;
+  QDateEdit* dtStartDate;
+  QTimeEdit* dtStartTime;
+  QComboBox* cbRunMode;
+  QComboBox* cbStartMode;
+  QCheckBox* cbZeroLap;
+  QTimeEdit* dtMinLapTime;
+  QComboBox* cbFinishMode;
+  QLineEdit* eRunTotalLaps;
+  TDurationEdit* dtRunDuration;
+  QLabel* lRunDuration;
+  QLineEdit* eExtraLaps;
+  QLabel* lExtraLaps;
+  QCheckBox* cbCloseRunImmediatelly;
+  QComboBox* cbQualLapsMode;
+  QLineEdit* eQualLapsN;
+  QComboBox* cbPointsSchemas;
+  QPushButton* Button3;
+  QComboBox* cbQualRequirements;
+  QLineEdit* eQualNumber;
+  QTimeEdit* dtQualTime;
+  QLabel* lQualTime;
+  QComboBox* cbSortType;
+  QPlainTextEdit* ePrintHeader;
+  QComboBox* cbReportTemplate;
+  QCheckBox* cbSplitClasses;
+  QCheckBox* cbPrintDetailedLaps;
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QPushButton* bAddContinue;
+
+  // The event whose points-schema store the schema list offers; not owned, may be null.
+  TSportEvent* schemaEvent = nullptr;
+
+  // Shows every value but the template and the points schema (their lists are filled apart).
+  void showValues(const TRunSettingsValues& values);
+  // What the controls show now, in the values' terms.
+  TRunSettingsValues shownValues() const;
+  // The start shown: date and time of day from one day count.
+  void showStart(platform::TDateTime start);
+  void showStart(platform::TDateTime date, platform::TDateTime time);
+
+  // Fills the template list from the reports folder and selects the first entry; with a
+  // name, selects the entry equal to it ignoring case, and a name the folder lacks becomes
+  // an extra entry, selected, so an untouched list stores it back.
+  void fillTemplates();
+  void selectTemplate(const std::string& name);
+  // The empty entry (selected) and every schema of the store; with a name, the last entry
+  // equal to it is selected.
+  void fillSchemas();
+  void selectSchema(const std::string& name);
+
+ public slots:
+  void FormCreate();
+  void FormShow();
+  void cbFinishModeCloseUp();
+  void cbQualRequirementsCloseUp();
+  void cbQualLapsModeChange();
+  void cbRunModeChange();
+  // True when the typed character is to be discarded (not a digit, not a control key).
+  bool eQualNumberKeyPress(QChar key);
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildControls();
+  std::vector<std::string> schemaNames() const;
+};
+
+// The program's one run dialog; null until the program entry creates it.
+extern TrunSettingsForm* runSettingsForm;

@@ -1,0 +1,496 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "controls/QtText.h"
+#include "controls/TEditableListView.h"
+#include "core/RunFlags.h"
+#include "core/TRun.h"
+#include "platform/FileSystem.h"
+#include "platform/Guid.h"
+#include "tests/QtRender.h"
+#include "tests/ScriptedDialogs.h"
+#include "tests/app/AppFixture.h"
+#include "tests/app/MakeZip.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read(const fs::path& file) {
+  std::string bytes;
+  platform::readFile(file, bytes);
+  return bytes;
+}
+
+std::string a(const char* utf8) { return platform::utf8ToCp1251(utf8); }
+std::string record(const std::string& key, const std::string& text) { return key + text + std::string(1, '\0'); }
+
+bool contains(const std::string& bytes, const std::string& part) { return bytes.find(part) != std::string::npos; }
+
+// The folders of the events folder other than Default.
+std::vector<fs::path> newFolders(const fs::path& events) {
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(events)) {
+    if (entry.path().filename() != "Default") folders.push_back(entry.path());
+  }
+  return folders;
+}
+
+// Every file below root with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = read(entry.path());
+  }
+  return files;
+}
+
+class EventLifecycleTest : public MainFormTest {
+ protected:
+  // A stored race with a header, a group with a run and a competitor in the registration.
+  fs::path makeRace(const std::string& guid, const char* utf8Name, int runState = 0) {
+    const fs::path folder = events() / guid;
+    fs::create_directories(events());
+    auto* event = new TSportEvent(a(utf8Name), root / "Data", nullptr, folder.string());
+    event->setEventName(a(utf8Name));
+    event->setEventPlace(a("Трасса Северная"));
+    event->setDates(*platform::encodeDate(2017, 3, 1), *platform::encodeDate(2017, 3, 2));
+    event->setRaceChief(a("Иванов"));
+    event->setRaceMarshall(0, a("Петров"));
+    event->setRaceMarshall(1, a("Сидоров"));
+    Vantor::TGroup* group = event->addGroup(a("Группа А"));
+    TRun* run = event->addRun(group, a("Финал"));
+    run->setRunState(runState);
+    event->addClass(a("Юниоры"));
+    event->addNamedFreeCompetitor(a("Гость"));
+    delete event;
+    return folder;
+  }
+
+  // The race list's step: picks the row of folder (none: no row) and closes with result.
+  static std::function<int(QDialog&)> pickRace(const fs::path& folder, int result = QDialog::Accepted) {
+    return [folder, result](QDialog& dialog) {
+      EXPECT_EQ(&dialog, selectRaceForm);
+      for (std::size_t row = 0; row < selectRaceForm->races.size(); ++row) {
+        if (fs::path(selectRaceForm->races[row].folder) == folder) {
+          selectRaceForm->lvRacesList->SelectItem(static_cast<int>(row), 0);
+        }
+      }
+      return result;
+    };
+  }
+
+  std::string title() const { return kqt::toUtf8Bytes(mainForm->windowTitle()); }
+  std::string openFolder() const { return mainForm->currentEvent->getEventFolder(); }
+};
+
+bool isGuidFolderName(const fs::path& folder) {
+  static const QRegularExpression guid(QStringLiteral(R"(^\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}$)"));
+  return guid.match(kqt::fromUtf8Bytes(folder.filename().string())).hasMatch();
+}
+
+}  // namespace
+
+TEST_F(EventLifecycleTest, ANewEventWithoutPreviousDataGetsAGuidFolderWithTheDialogsHeader) {
+  mainForm->FormShow();
+  ScriptedDialogs dialogs;
+  prompts.answer = platform::TPromptAnswer::No;
+  dialogs.onDialog([](QDialog& dialog) {
+    EXPECT_EQ(&dialog, newEventForm);
+    // Empty fields and today's dates, as the operator finds them.
+    EXPECT_TRUE(newEventForm->eEventName->toPlainText().isEmpty());
+    EXPECT_EQ(newEventForm->dtStartDate->date(), QDate::currentDate());
+    EXPECT_EQ(newEventForm->dtEndDate->date(), QDate::currentDate());
+    newEventForm->eEventName->setPlainText(QStringLiteral("Кубок города\nФинал"));
+    newEventForm->eEventPlace->setText(QStringLiteral("Кольцо"));
+    newEventForm->dtStartDate->setDate(QDate(2026, 5, 9));
+    newEventForm->dtEndDate->setDate(QDate(2026, 5, 10));
+    newEventForm->eRaceMarshall1->setPlainText(QStringLiteral("Первый"));
+    newEventForm->eRaceMarshall2->setPlainText(QStringLiteral("Второй"));
+    newEventForm->eRaceMarshall3->setPlainText(QStringLiteral("Третий"));
+    return QDialog::Accepted;
+  });
+  mainForm->mNewEventClick();
+
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, a("Использовать данные предыдущих гонок?"));
+  EXPECT_EQ(prompts.shown[0].caption, "");
+  const std::vector<fs::path> folders = newFolders(events());
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(isGuidFolderName(folders[0])) << folders[0];
+  EXPECT_EQ(fs::path(openFolder()), folders[0]);
+  const std::string evt = read(folders[0] / "default.evt");
+  EXPECT_TRUE(contains(evt, record("EVENT:", a("Кубок города")) + "\r\n" + record("EVENT:", a("Финал")) + "\r\n"));
+  EXPECT_TRUE(contains(evt, record("EVENTPLACE:", a("Кольцо"))));
+  EXPECT_TRUE(contains(evt, record("STARTDATE:", "09.05.2026")));
+  EXPECT_TRUE(contains(evt, record("ENDDATE:", "10.05.2026")));
+  for (const char* marshal : {"Первый", "Второй", "Третий"}) {
+    EXPECT_TRUE(contains(evt, record("RACEMARSHALL:", a(marshal)))) << marshal;
+  }
+  EXPECT_TRUE(fs::exists(folders[0] / "default.reg"));
+  EXPECT_EQ(title(), "Kestrova - Кубок города\nФинал");
+  EXPECT_EQ(mainForm->currentEvent->groupCount(), 0);
+  EXPECT_TRUE(contains(read(configFile()), record("EVENTPATH:", folders[0].string())));
+}
+
+TEST_F(EventLifecycleTest, CancellingTheNewEventLeavesTheOpenEventAndTheChosenRaceUntouched) {
+  const fs::path old = makeRace("{11111111-2222-3333-4444-555555555555}", "Прошлая гонка");
+  mainForm->FormShow();
+  TSportEvent* open = mainForm->currentEvent;
+  const auto before = snapshot(events());
+  const std::string titleBefore = title();
+
+  // Yes, a race, Cancel: the dialog showed the race's header, yet nothing was opened or written.
+  ScriptedDialogs dialogs;
+  prompts.answer = platform::TPromptAnswer::Yes;
+  dialogs.onDialog(pickRace(old));
+  dialogs.onDialog([](QDialog&) {
+    EXPECT_EQ(newEventForm->eEventName->toPlainText(), QStringLiteral("Прошлая гонка"));
+    EXPECT_EQ(newEventForm->eEventPlace->text(), QStringLiteral("Трасса Северная"));
+    EXPECT_EQ(newEventForm->dtStartDate->date(), QDate(2017, 3, 1));
+    EXPECT_EQ(newEventForm->dtEndDate->date(), QDate(2017, 3, 2));
+    EXPECT_EQ(newEventForm->eRaceMarshall2->toPlainText(), QStringLiteral("Сидоров"));
+    EXPECT_TRUE(newEventForm->eRaceMarshall3->toPlainText().isEmpty());
+    return QDialog::Rejected;
+  });
+  mainForm->mNewEventClick();
+  EXPECT_TRUE(selectRaceForm->cbRegistration->isVisibleTo(selectRaceForm));
+  EXPECT_EQ(mainForm->currentEvent, open);
+  EXPECT_EQ(fs::path(openFolder()), defaultFolder());
+  EXPECT_EQ(title(), titleBefore);
+
+  // Yes, the race list cancelled: empty fields and today's dates, as after No.
+  dialogs.onDialog(pickRace(old, QDialog::Rejected));
+  dialogs.onDialog([](QDialog&) {
+    EXPECT_TRUE(newEventForm->eEventName->toPlainText().isEmpty());
+    EXPECT_TRUE(newEventForm->eRaceMarshall1->toPlainText().isEmpty());
+    EXPECT_EQ(newEventForm->dtStartDate->date(), QDate::currentDate());
+    return QDialog::Rejected;
+  });
+  mainForm->mNewEventClick();
+  EXPECT_EQ(mainForm->currentEvent, open);
+  EXPECT_EQ(snapshot(events()), before);
+}
+
+TEST_F(EventLifecycleTest, ANewEventFromAPreviousRaceTakesItsGroupsAndRegistration) {
+  const fs::path old = makeRace("{11111111-2222-3333-4444-555555555555}", "Прошлая гонка", RUN_FINISHED);
+  mainForm->FormShow();
+  ScriptedDialogs dialogs;
+  prompts.answer = platform::TPromptAnswer::Yes;
+  dialogs.onDialog(pickRace(old));
+  dialogs.onDialog([](QDialog&) {
+    newEventForm->eEventName->setPlainText(QStringLiteral("Новая гонка"));
+    return QDialog::Accepted;
+  });
+  mainForm->mNewEventClick();
+
+  std::vector<fs::path> folders = newFolders(events());
+  folders.erase(std::remove(folders.begin(), folders.end(), old), folders.end());
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(fs::path(openFolder()), folders[0]);
+  TSportEvent* event = mainForm->currentEvent;
+  EXPECT_EQ(event->getEventName(), a("Новая гонка"));
+  EXPECT_EQ(event->getEventPlace(), a("Трасса Северная"));
+  ASSERT_EQ(event->groupCount(), 1);
+  ASSERT_EQ(event->getGroup(0)->runCount(), 1);
+  TRun* run = event->getGroup(0)->runs()[0];
+  EXPECT_EQ(run->getRunName(), a("Финал"));
+  EXPECT_EQ(run->getRunState(), 0);  // a copied run has no log yet
+  EXPECT_EQ(event->freeCompetitorCount(), 1);
+  EXPECT_FALSE(fs::exists(folders[0] / "default.tmp"));
+  EXPECT_EQ(title(), "Kestrova - Новая гонка");
+}
+
+TEST_F(EventLifecycleTest, EditingTheHeaderSavesTheEventAndTheSettings) {
+  mainForm->FormShow();
+  mainForm->currentEvent->setRaceMarshall(0, a("Один"));
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([](QDialog&) {
+    EXPECT_EQ(newEventForm->eRaceMarshall1->toPlainText(), QStringLiteral("Один"));
+    EXPECT_TRUE(newEventForm->eRaceMarshall2->toPlainText().isEmpty());
+    newEventForm->eEventName->setPlainText(QStringLiteral("Отредактировано"));
+    return QDialog::Rejected;
+  });
+  mainForm->mEditEventClick();
+  EXPECT_EQ(mainForm->currentEvent->getEventName(), "");
+
+  fs::remove(configFile());
+  dialogs.onDialog([](QDialog&) {
+    newEventForm->eEventName->setPlainText(QStringLiteral("Отредактировано"));
+    newEventForm->eOrganizators->setPlainText(QStringLiteral("Клуб\nФедерация"));
+    return QDialog::Accepted;
+  });
+  mainForm->mEditEventClick();
+  const std::string evt = read(defaultFolder() / "default.evt");
+  EXPECT_TRUE(contains(evt, record("EVENT:", a("Отредактировано"))));
+  EXPECT_TRUE(contains(evt, record("ORGANIZATOR:", a("Клуб")) + "\r\n" + record("ORGANIZATOR:", a("Федерация"))));
+  EXPECT_TRUE(contains(read(configFile()), record("EVENTPATH:", defaultFolder().string())));
+  EXPECT_EQ(title(), "Kestrova - Отредактировано");
+}
+
+TEST_F(EventLifecycleTest, LoadingARaceOpensItWithItsActiveRunTimedAndShown) {
+  const fs::path stored = makeRace("{11111111-2222-3333-4444-555555555555}", "Этап 3", RUN_ACTIVE);
+  mainForm->FormShow();
+  // Every window is told in its turn: the editor emptied, then each shown the new event.
+  std::vector<std::string> calls;
+  std::string timed, shown;
+  mainForm->otherForms.clearEvent = [&] {
+    EXPECT_EQ(mainForm->currentEvent, nullptr);
+    calls.push_back("clear");
+  };
+  mainForm->otherForms.loadEvent = [&](TSportEvent* event) {
+    EXPECT_EQ(event, mainForm->currentEvent);
+    calls.push_back("load");
+  };
+  mainForm->runWindow.setTimedRun = [&](TRun* run) {
+    timed = run != nullptr ? run->getRunName() : "-";
+    calls.push_back("timed");
+  };
+  mainForm->runWindow.showRun = [&](TRun* run) { shown = run != nullptr ? run->getRunName() : "-"; };
+  mainForm->otherForms.registrationEventOpened = [&](TSportEvent*) { calls.push_back("registration"); };
+  mainForm->otherForms.protocolsEventOpened = [&](TSportEvent*) { calls.push_back("protocols"); };
+  mainForm->otherForms.recalcFreeCompetitorResults = [&] { calls.push_back("results"); };
+
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([&](QDialog& dialog) {
+    // Loading never copies: the copy choices are hidden.
+    EXPECT_TRUE(selectRaceForm->cbRegistration->isHidden());
+    EXPECT_TRUE(selectRaceForm->cbGroupsAndRuns->isHidden());
+    return pickRace(stored)(dialog);
+  });
+  mainForm->mLoadEventClick();
+  EXPECT_EQ(fs::path(openFolder()), stored);
+  EXPECT_EQ(calls, (std::vector<std::string>{"clear", "load", "timed", "registration", "protocols", "results"}));
+  EXPECT_EQ(timed, a("Финал"));
+  EXPECT_EQ(shown, a("Финал"));
+  EXPECT_EQ(mainForm->lvSchedule->itemCount(), 1);
+  EXPECT_EQ(title(), "Kestrova - Этап 3");
+  EXPECT_TRUE(contains(read(configFile()), record("EVENTPATH:", stored.string())));
+
+  // OK without a row opens nothing.
+  dialogs.onDialog(pickRace(fs::path()));
+  TSportEvent* open = mainForm->currentEvent;
+  mainForm->mLoadEventClick();
+  EXPECT_EQ(mainForm->currentEvent, open);
+}
+
+TEST_F(EventLifecycleTest, RegistrationImportFromTheOpenEventsOwnFolderChangesNothing) {
+  const fs::path race = makeRace("{11111111-2222-3333-4444-555555555555}", "Этап", RUN_FINISHED);
+  mainForm->FormShow();
+  ScriptedDialogs dialogs;
+  dialogs.onDialog(pickRace(race));
+  mainForm->mLoadEventClick();
+  mainForm->currentEvent->getGroup(0)->runs()[0]->addCompetitor(1, a("Гонщик"));
+  mainForm->currentEvent->save(std::string(), 0);
+  TSportEvent* open = mainForm->currentEvent;
+  const auto before = snapshot(race);
+
+  dialogs.onDialog(pickRace(race));
+  mainForm->N8Click();
+  EXPECT_EQ(mainForm->currentEvent, open);
+  EXPECT_EQ(snapshot(race), before);
+
+  // From another race, groups and runs only: the header and the registration stay.
+  const fs::path other = makeRace("{AAAAAAAA-2222-3333-4444-555555555555}", "Другой");
+  selectRaceForm->cbRegistration->setChecked(false);
+  dialogs.onDialog(pickRace(other));
+  mainForm->N8Click();
+  EXPECT_EQ(fs::path(openFolder()), race);
+  EXPECT_EQ(mainForm->currentEvent->getEventName(), a("Этап"));
+  ASSERT_EQ(mainForm->currentEvent->groupCount(), 1);
+  EXPECT_EQ(mainForm->currentEvent->getGroup(0)->runs()[0]->getRunState(), 0);
+  EXPECT_EQ(read(race / "default.reg"), before.at("default.reg"));
+}
+
+TEST_F(EventLifecycleTest, DeletingFromTheRaceListSparesTheOpenEventAndNeedsARow) {
+  const fs::path first = makeRace("{11111111-2222-3333-4444-555555555555}", "Первая");
+  const fs::path second = makeRace("{AAAAAAAA-2222-3333-4444-555555555555}", "Вторая");
+  mainForm->FormShow();
+  ScriptedDialogs dialogs;
+  dialogs.onDialog(pickRace(first));
+  mainForm->mLoadEventClick();
+  prompts.answer = platform::TPromptAnswer::Yes;
+
+  dialogs.onDialog([&](QDialog&) {
+    const std::size_t listed = selectRaceForm->races.size();
+    // No row: nothing asked, nothing deleted.
+    selectRaceForm->Button3Click();
+    EXPECT_TRUE(prompts.shown.empty());
+    // The open event's folder: refused with a message.
+    pickRace(first)(*selectRaceForm);
+    selectRaceForm->Button3Click();
+    EXPECT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown.back().caption, a("Ошибка"));
+    EXPECT_EQ(selectRaceForm->races.size(), listed);
+    // Another race, Yes: gone from disk and from the list.
+    pickRace(second)(*selectRaceForm);
+    selectRaceForm->Button3Click();
+    EXPECT_EQ(prompts.shown.back().text, a("Точно удалить?"));
+    EXPECT_EQ(selectRaceForm->races.size(), listed - 1);
+    EXPECT_EQ(selectRaceForm->lvRacesList->itemCount(), static_cast<int>(listed - 1));
+    return QDialog::Rejected;
+  });
+  mainForm->mLoadEventClick();
+  EXPECT_TRUE(fs::exists(first / "default.evt"));
+  EXPECT_FALSE(fs::exists(second));
+}
+
+TEST_F(EventLifecycleTest, ExportCarriesTheEventAsItIsInMemoryAndImportOverwritesOnlyWhenAsked) {
+  const fs::path race = makeRace("{11111111-2222-3333-4444-555555555555}", "Этап");
+  mainForm->FormShow();
+  ScriptedDialogs dialogs;
+  dialogs.onDialog(pickRace(race));
+  mainForm->mLoadEventClick();
+  // Held in memory only when the archive is made.
+  mainForm->currentEvent->setEventName(a("Изменено"));
+  TRun* run = mainForm->currentEvent->getGroup(0)->runs()[0];
+  ASSERT_EQ(run->hitCount(), 0);  // the log is loaded
+  ASSERT_NE(run->addHit(1700000000000, 77, 0, std::string(), 0, 0, 0, 0), nullptr);
+
+  const fs::path archive = temp.path() / "race.sr";
+  dialogs.onFile(kqt::fromUtf8Bytes(archive.string()));
+  mainForm->N2Click();
+  EXPECT_EQ(dialogs.fileRequests.back().filter, QStringLiteral("Данные гонки (*.sr)"));
+  EXPECT_EQ(dialogs.fileRequests.back().defaultSuffix, QStringLiteral("sr"));
+  const auto exported = snapshot(race);
+  EXPECT_TRUE(contains(exported.at("default.evt"), record("EVENT:", a("Изменено"))));
+  const std::string hitsName = run->hitsFilePath().filename().string();
+  ASSERT_EQ(exported.count(hitsName), 1u);
+  EXPECT_TRUE(contains(exported.at(hitsName), "HIT:"));
+
+  // An existing folder: No keeps it as it is, Yes overwrites it; both open it.
+  mainForm->currentEvent->setEventName(a("Позже"));
+  for (const auto answer : {platform::TPromptAnswer::No, platform::TPromptAnswer::Yes}) {
+    prompts.answer = answer;
+    prompts.shown.clear();
+    dialogs.onFile(kqt::fromUtf8Bytes(archive.string()));
+    mainForm->N4Click();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, a("Гонка уже есть, перезаписать?"));
+    EXPECT_EQ(prompts.shown[0].caption, a("Подтверждение"));
+    EXPECT_EQ(fs::path(openFolder()), race);
+    EXPECT_EQ(mainForm->currentEvent->getEventName(), a(answer == platform::TPromptAnswer::No ? "Позже" : "Изменено"));
+  }
+
+  // Into an events folder without it: every file as exported.
+  mainForm->openEventFolder(defaultFolder().string());
+  fs::remove_all(race);
+  dialogs.onFile(kqt::fromUtf8Bytes(archive.string()));
+  prompts.shown.clear();
+  mainForm->N4Click();
+  EXPECT_TRUE(prompts.shown.empty());
+  EXPECT_EQ(fs::path(openFolder()), race);
+  EXPECT_TRUE(contains(read(configFile()), record("EVENTPATH:", race.string())));
+  EXPECT_EQ(snapshot(race), exported);
+}
+
+TEST_F(EventLifecycleTest, AnExportThatCannotBeWrittenSaysSo) {
+  mainForm->FormShow();
+  ScriptedDialogs dialogs;
+  dialogs.onFile(kqt::fromUtf8Bytes((temp.path() / "no such folder" / "a.sr").string()));
+  mainForm->N2Click();
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].caption, a("Ошибка"));
+  EXPECT_FALSE(fs::exists(temp.path() / "no such folder"));
+}
+
+TEST_F(EventLifecycleTest, AHostileOrDamagedArchiveIsRefusedWhileTheEventStaysOpen) {
+  mainForm->FormShow();
+  TSportEvent* open = mainForm->currentEvent;
+  const std::string g = "{9A0B1C2D-3E4F-5061-7283-94A5B6C7D8E9}";
+  struct Case {
+    const char* name;
+    std::vector<ZipEntry> entries;
+  };
+  const std::vector<Case> cases = {
+      {"parent", {{"../x", "evil"}}},
+      {"absolute", {{"/abs/x", "evil"}}},
+      {"climbing", {{g + "/", std::nullopt}, {g + "\\..\\..\\x", "evil"}}},
+      {"sub-folder", {{g + "/", std::nullopt}, {g + "\\sub\\x", "evil"}}},
+      {"two folders", {{g + "\\default.evt", "a"}, {"other\\default.evt", "b"}}},
+      {"dot folder", {{".\\default.evt", "a"}}},
+  };
+  const fs::path archive = temp.path() / "in" / "hostile.sr";
+  fs::create_directories(archive.parent_path());
+  // A plain file where the archive's folder would go.
+  ASSERT_TRUE(platform::saveFileAtomically(events() / g, "not a folder"));
+  const auto before = snapshot(temp.path());
+  ScriptedDialogs dialogs;
+  auto refused = [&](const std::string& label) {
+    SCOPED_TRACE(label);
+    prompts.shown.clear();
+    dialogs.onFile(kqt::fromUtf8Bytes(archive.string()));
+    mainForm->N4Click();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].caption, a("Ошибка"));
+    EXPECT_EQ(mainForm->currentEvent, open);
+    auto now = snapshot(temp.path());
+    now.erase("in/hostile.sr");
+    EXPECT_EQ(now, before);
+  };
+  for (const Case& c : cases) {
+    makeZip(archive, c.entries);
+    refused(c.name);
+  }
+  ASSERT_TRUE(platform::saveFileAtomically(archive, "just text, no archive"));
+  refused("not a zip");
+  makeZip(archive, {{g + "/", std::nullopt}, {g + "\\default.evt", std::string(5000, 'e')}});
+  const std::string whole = read(archive);
+  ASSERT_TRUE(platform::saveFileAtomically(archive, whole.substr(0, whole.size() / 2)));
+  refused("cut short");
+  makeZip(archive, {{g + "/", std::nullopt}, {g + "\\default.evt", "EVENT:x"}});
+  refused("its folder is a plain file");
+}
+
+TEST_F(EventLifecycleTest, AnArchiveMadeByPythonsZipfileImports) {
+  if (std::system("python3 -c 'import zipfile' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  mainForm->FormShow();
+  const std::string g = "{9A0B1C2D-3E4F-5061-7283-94A5B6C7D8E9}";
+  const fs::path archive = temp.path() / "py.sr";
+  const std::string command =
+      "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED); "
+      "z.writestr(sys.argv[2]+'/default.evt', b'EVENT:Py\\x00\\r\\n'); z.close()\" '" +
+      archive.string() + "' '" + g + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ScriptedDialogs dialogs;
+  dialogs.onFile(kqt::fromUtf8Bytes(archive.string()));
+  mainForm->N4Click();
+  EXPECT_TRUE(prompts.shown.empty());
+  EXPECT_EQ(fs::path(openFolder()), events() / g);
+  EXPECT_EQ(mainForm->currentEvent->getEventName(), "Py");
+}
+
+TEST_F(EventLifecycleTest, TheDialogsRender) {
+  makeRace("{11111111-2222-3333-4444-555555555555}", "Кубок области, этап 1");
+  makeRace("{AAAAAAAA-2222-3333-4444-555555555555}", "Зимняя серия");
+  mainForm->FormShow();
+  selectRaceForm->races = raceList::scan(mainForm->eventsRoot);
+  selectRaceForm->FormShow();
+  selectRaceForm->cbRegistration->setVisible(true);
+  selectRaceForm->cbGroupsAndRuns->setVisible(true);
+  selectRaceForm->lvRacesList->SelectItem(0, 0);
+  renderToPng(*selectRaceForm, QStringLiteral("selectRaceForm"));
+
+  TEventHeader header = TEventHeader::empty(*platform::encodeDate(2026, 5, 9));
+  header.eventName = a("Кубок города\r\nФинал");
+  header.organizators = a("Автоклуб \"Север\"\r\nФедерация");
+  header.eventPlace = a("Кольцо Северное");
+  header.raceChief = a("Иванов И. И.");
+  header.raceMarshall[0] = a("Петров П. П.");
+  newEventForm->setHeader(header);
+  renderToPng(*newEventForm, QStringLiteral("newEventForm"));
+  // What the dialog shows is what it gives back.
+  const TEventHeader back = newEventForm->header();
+  EXPECT_EQ(back.eventName, header.eventName);
+  EXPECT_EQ(back.organizators, header.organizators);
+  EXPECT_EQ(back.startDate, header.startDate);
+  EXPECT_EQ(back.raceMarshall[0], header.raceMarshall[0]);
+}

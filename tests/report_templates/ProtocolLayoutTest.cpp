@@ -1,0 +1,318 @@
+// The protocol engine on a recording document with fixed metrics (10 pt is 500 units high,
+// a character 250 wide, 300 bold): table blocks, class captions, pages, the lap grid, and
+// templates whose layout used to run for ever.
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+
+#include "ReportTestSupport.h"
+#include "TempDir.h"
+#include "event/TComplexProtocol.h"
+#include "event/TSportEvent.h"
+#include "platform/DataRoot.h"
+#include "reports/TemplateFolder.h"
+
+namespace {
+
+std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+class ProtocolLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousRoot_ = platform::dataRoot();
+    platform::setDataRoot(root_.path().string());
+    std::filesystem::create_directories(reports::reportsFolder());
+    event.appendClass(new TClassInfo(u"A", 1));
+    event.appendClass(new TClassInfo(u"B", 2));
+    event.appendClass(new TClassInfo(u"C", 3));
+    protocol.setTemplate("p.xml");
+  }
+  void TearDown() override { platform::setDataRoot(previousRoot_); }
+
+  // Rows named <class letter><n>, merged in this order (so class lists in this order).
+  void addRows(std::int32_t classId, int count, int laps = 0, int sectors = 0) {
+    for (int i = 0; i < count; ++i) {
+      TPC row;
+      row.key = nextKey_++;
+      row.classId = classId;
+      row.name = std::string(1, static_cast<char>('A' + classId - 1)) + std::to_string(i + 1);
+      for (int l = 0; l < laps; ++l) {
+        TLapItem lap;
+        lap.lapTime = 60000 + row.key * 41 + l;
+        lap.lapNumber = l + 1;
+        for (int s = 0; s < sectors; ++s) lap.sectors.push_back(20000 + s * 1000 + l);
+        row.laps.push_back(lap);
+      }
+      protocol.accumulateRow(row);
+    }
+  }
+
+  void print(const std::string& xml) {
+    std::ofstream(reports::reportsFolder() / "p.xml", std::ios::binary) << xml;
+    protocol.printProtocol(document);
+  }
+
+  std::vector<std::u16string> textsOf(int page) const {
+    std::vector<std::u16string> out;
+    for (const DrawnText& t : drawnTexts(document.page(page))) out.push_back(t.text);
+    return out;
+  }
+  const DrawnText* find(int page, const std::u16string& text) const {
+    static thread_local std::vector<DrawnText> texts;
+    texts = drawnTexts(document.page(page));
+    for (const DrawnText& t : texts) {
+      if (t.text == text) return &t;
+    }
+    return nullptr;
+  }
+  // The table rows of a page as (pos, name) pairs: a pos text followed by a name text.
+  std::vector<std::pair<std::u16string, std::u16string>> rowsOf(int page) const {
+    std::vector<std::pair<std::u16string, std::u16string>> out;
+    const std::vector<DrawnText> texts = drawnTexts(document.page(page));
+    for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
+      const std::u16string& name = texts[i + 1].text;
+      if (!name.empty() && name[0] >= u'A' && name[0] <= u'C' && name.size() > 1 && name[1] >= u'0' && name[1] <= u'9' &&
+          !texts[i].text.empty() && texts[i].text[0] >= u'0' && texts[i].text[0] <= u'9') {
+        out.emplace_back(texts[i].text, name);
+      }
+    }
+    return out;
+  }
+
+  static std::string table(const std::string& dataAttributes = "") {
+    return "<data" + dataAttributes +
+           "><column header=\"Pos\" width=\"1000\" ref=\"pos\"/><column header=\"Name\" width=\"3000\" "
+           "ref=\"pilot_name\"/></data>";
+  }
+  static std::string report(const std::string& inside, const std::string& attributes = "") {
+    return "<report" + attributes + "><header font=\"10\"><text value=\"Head\"/></header>" + inside + "</report>";
+  }
+
+  TempDir root_;
+  std::string previousRoot_;
+  TSportEvent event;
+  TComplexProtocol protocol{&event};
+  platform::TFixedMetrics metrics;
+  platform::TPrintDocument document{metrics};
+  std::int32_t nextKey_ = 1;
+};
+
+TEST_F(ProtocolLayout, WithoutRowsOnePageOfHeadFootAndColumnHeads) {
+  print(report(table() + "<footer font=\"8\"><text ypos=\"27000\" value=\"Foot\"/></footer>"));
+  ASSERT_EQ(document.pageCount(), 1);
+  EXPECT_EQ(textsOf(0), (std::vector<std::u16string>{u"Head", u"Foot", u"Pos", u"Name"}));
+  EXPECT_TRUE(document.isFinished());
+}
+
+TEST_F(ProtocolLayout, AMissingTemplateDrawsNothing) {
+  protocol.setTemplate("none.xml");
+  EXPECT_THROW(protocol.printProtocol(document), reports::TTemplateMissing);
+  protocol.setTemplate("");
+  EXPECT_THROW(protocol.printProtocol(document), reports::TTemplateMissing);
+  EXPECT_EQ(document.pageCount(), 0);
+}
+
+TEST_F(ProtocolLayout, OrientationMarginsAndTheValueAgainstTheKey) {
+  event.setEventName("Race");
+  print("<report orientation=\"Landscape\" topMargin=\"abc\"><header font=\"10\"><text value=\"v\" ref=\"race_name\"/>"
+        "</header><footer><text ypos=\"15000\" value=\"v\" ref=\"race_name\"/></footer>" +
+        table() + "</report>");
+  EXPECT_EQ(document.page(0).orientation, platform::TOrientation::Landscape);
+  ASSERT_NE(find(0, u"Race"), nullptr) << "the head draws the key";
+  EXPECT_EQ(find(0, u"Race")->y, 1500);
+  ASSERT_NE(find(0, u"v"), nullptr) << "the foot draws the value";
+  EXPECT_EQ(find(0, u"v")->y, 15000);
+}
+
+TEST_F(ProtocolLayout, ACentredTableAndAFootRightBelowTheHead) {
+  addRows(1, 3);
+  // The foot's line without ypos is drawn where the head ended: each page holds the head row
+  // and one table row.
+  print(report("<footer font=\"10\"><text value=\"Foot\"/></footer><data align=\"center\" xpos=\"100\">"
+               "<column header=\"P\" width=\"4000\" ref=\"pos\"/><column header=\"N\" width=\"6000\" ref=\"pilot_name\"/>"
+               "</data>"));
+  ASSERT_EQ(document.pageCount(), 3);
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(find(page, u"Foot")->y, 2000);
+    EXPECT_EQ(rowsOf(page).size(), 1u);
+  }
+  // (1500 + 19500 - 10000) / 2, whatever the xpos.
+  EXPECT_EQ(find(0, u"P")->x, 5500 + 200);
+}
+
+TEST_F(ProtocolLayout, ASplitProtocolStartsEachClassOnItsPage) {
+  protocol.setSplitClasses(1);
+  addRows(1, 3);
+  addRows(2, 2);
+  print(report(table()));
+  ASSERT_EQ(document.pageCount(), 2);
+  EXPECT_EQ(rowsOf(0), (std::vector<std::pair<std::u16string, std::u16string>>{
+                           {u"1", u"A1"}, {u"2", u"A2"}, {u"3", u"A3"}}));
+  EXPECT_EQ(find(0, u"A")->y, 2000);
+  EXPECT_EQ(rowsOf(1), (std::vector<std::pair<std::u16string, std::u16string>>{{u"1", u"B1"}, {u"2", u"B2"}}));
+  EXPECT_EQ(find(1, u"B")->y, 2500) << "one empty line before the caption";
+
+  document.clear();
+  print(report(table(" lines_per_page=\"40\"")));
+  ASSERT_EQ(document.pageCount(), 1);
+  EXPECT_EQ(rowsOf(0).size(), 5u);
+  // Caption A, head, 3 rows; one empty line; caption B.
+  EXPECT_EQ(find(0, u"B")->y, 2000 + 500 + 500 + 3 * 500 + 500);
+}
+
+TEST_F(ProtocolLayout, AClassThatFillsAPageRepeatsItsCaption) {
+  protocol.setSplitClasses(1);
+  addRows(1, 2);
+  addRows(2, 50);
+  // Page bottom 28200, footer at 16000: rows stop once 3 row heights no longer fit.
+  print(report(table(" lines_per_page=\"100\"") + "<footer font=\"10\"><text ypos=\"16000\" value=\"F\"/></footer>"));
+  ASSERT_GE(document.pageCount(), 2);
+  std::vector<std::pair<std::u16string, std::u16string>> all;
+  for (int page = 0; page < document.pageCount(); ++page) {
+    const auto rows = rowsOf(page);
+    ASSERT_FALSE(rows.empty()) << page;
+    if (rows.front().second[0] == u'B') {
+      ASSERT_NE(find(page, u"B"), nullptr) << "page " << page << " continues class B under its caption";
+    }
+    all.insert(all.end(), rows.begin(), rows.end());
+  }
+  ASSERT_EQ(all.size(), 52u);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(all[2 + i], std::make_pair(u16(std::to_string(i + 1)), u"B" + u16(std::to_string(i + 1))));
+  }
+}
+
+TEST_F(ProtocolLayout, PagesOfAHundredRows) {
+  addRows(1, 100);
+  print(report(table()));
+  std::size_t printed = 0;
+  for (int page = 0; page < document.pageCount(); ++page) {
+    const auto rows = rowsOf(page);
+    ASSERT_FALSE(rows.empty()) << "no page follows the last row";
+    printed += rows.size();
+    // The page ended with fewer than 3 row heights above the bottom.
+    if (page + 1 < document.pageCount()) {
+      EXPECT_GE(drawnTexts(document.page(page)).back().y + 500 + 3 * 500, 28200);
+    }
+  }
+  EXPECT_EQ(printed, 100u);
+
+  document.clear();
+  print(report(table(" lines_per_page=\"40\"")));
+  ASSERT_EQ(document.pageCount(), 3);
+  EXPECT_EQ(rowsOf(0).size(), 40u);
+  EXPECT_EQ(rowsOf(1).size(), 40u);
+  EXPECT_EQ(rowsOf(2).size(), 20u);
+  EXPECT_EQ(rowsOf(2).front().first, u"81");
+}
+
+// Templates whose layout never ended: without data, lines_per_page below 1.
+TEST_F(ProtocolLayout, LayoutsThatUsedToRunForEver) {
+  addRows(1, 5);
+  struct Case {
+    const char* what;
+    std::string xml;
+    int pages;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {"no data", report(""), 1, 0},
+      {"a data without columns", report("<data font=\"9\"></data>"), 1, 0},
+      {"lines_per_page 0", report(table(" lines_per_page=\"0\"")), 1, 5},
+      {"lines_per_page -1", report(table(" lines_per_page=\"-1\"")), 1, 5},
+      {"lines_per_page 1", report(table(" lines_per_page=\"1\"")), 5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    document.clear();
+    print(c.xml);
+    EXPECT_EQ(document.pageCount(), c.pages);
+    std::size_t rows = 0;
+    for (int page = 0; page < document.pageCount(); ++page) rows += rowsOf(page).size();
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_NE(find(0, u"Head"), nullptr);
+  }
+}
+
+TEST_F(ProtocolLayout, LapGridHeadsAndBoldBests) {
+  protocol.setPrintAllLaps(1);
+  TPC row;
+  row.key = 1;
+  row.classId = 1;
+  row.name = "Ann";
+  row.numberText = "7";
+  for (int l = 0; l < 3; ++l) {
+    TLapItem lap;
+    lap.lapTime = 61000 - l * 1000;
+    lap.lapNumber = l + 1;
+    lap.sectors = {20000 + l, 20000 - l, 21000, 500, 600};
+    row.laps.push_back(lap);
+    row.countedLaps.push_back(lap);
+  }
+  row.bestLap = 59000;
+  row.bestSectorTimes = {20000, 19998, 21000, 500, 600};
+  protocol.accumulateRow(row);
+  // accumulateRow keeps the better values; the largest sector count comes from collection.
+  print(report(table()));
+  const std::vector<DrawnText> texts = drawnTexts(document.page(0));
+  const auto has = [&](const std::u16string& text) {
+    return std::any_of(texts.begin(), texts.end(), [&](const DrawnText& t) { return t.text == text; });
+  };
+  EXPECT_TRUE(has(u"#1 Ann"));
+  EXPECT_TRUE(has(u"Время"));
+  EXPECT_FALSE(has(u"S1")) << "no sectors were collected: no sector heads";
+  for (const DrawnText& t : texts) {
+    if (t.text == u"59.000") {
+      EXPECT_TRUE(t.bold);
+    }
+    if (t.text == u"1:01.000") {
+      EXPECT_FALSE(t.bold);
+    }
+  }
+  EXPECT_TRUE(has(u"Теор: 1:02.098"));
+}
+
+TEST_F(ProtocolLayout, NoLapsNoGrid) {
+  protocol.setPrintAllLaps(1);
+  addRows(1, 2);
+  print(report(table()));
+  ASSERT_EQ(document.pageCount(), 1);
+  EXPECT_EQ(rowsOf(0).size(), 2u);
+  EXPECT_EQ(textsOf(0).size(), 1u + 2u + 4u);
+}
+
+TEST_F(ProtocolLayout, ALapGridThatRunsPastThePageContinues) {
+  protocol.setPrintAllLaps(1);
+  addRows(1, 1, 200);
+  print(report(table()));
+  ASSERT_GE(document.pageCount(), 2);
+  std::set<std::u16string> laps;
+  int heads = 0;
+  for (int page = 0; page < document.pageCount(); ++page) {
+    for (const DrawnText& t : drawnTexts(document.page(page))) {
+      if (t.text == u"#1 A1") ++heads;
+      if (t.text.size() == 8 && t.text[1] == u':') laps.insert(t.text);
+    }
+  }
+  EXPECT_EQ(laps.size(), 200u);
+  EXPECT_EQ(heads, document.pageCount()) << "a head on every page, none at a further column";
+}
+
+TEST_F(ProtocolLayout, ALapGridWithoutRoomStillEnds) {
+  protocol.setPrintAllLaps(1);
+  addRows(1, 3, 4);
+  // A footer at the top of the page leaves no room between head and foot.
+  print(report(table() + "<footer font=\"10\"><text ypos=\"100\" value=\"F\"/></footer>"));
+  int lapLines = 0;
+  for (int page = 0; page < document.pageCount(); ++page) {
+    for (const DrawnText& t : drawnTexts(document.page(page))) lapLines += t.text.size() == 8 && t.text[1] == u':';
+  }
+  EXPECT_EQ(lapLines, 12);
+  EXPECT_LE(document.pageCount(), 3 + 12 + 2);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// The program's own combined-protocol template laid out over the two heats of the merge: a
+// multicolumn per heat, every row once, the lap grid after the table.
+
+#include <fstream>
+#include <set>
+
+#include "ReportTestSupport.h"
+#include "platform/DataRoot.h"
+#include "reports/TemplateFolder.h"
+#include "tests/event/ProtocolFixture.h"
+
+namespace {
+
+using protocoltest::ProtocolMerge;
+
+TEST_F(ProtocolMerge, TheShippedTemplatePrintsEveryRow) {
+  const std::string previousRoot = platform::dataRoot();
+  TempDir root;
+  platform::setDataRoot(root.path().string());
+  ASSERT_GT(reports::installShippedTemplates(), 0);
+
+  TComplexProtocol* p = event->addProtocol("P");
+  p->setTemplate("protocol.xml");
+  p->addSourceRun(heat1);
+  p->addSourceRun(heat2);
+  p->setSortMode(3);
+  p->setPrintAllLaps(1);
+  platform::TFixedMetrics metrics;
+  platform::TPrintDocument document(metrics);
+  p->makeReport(document);
+  platform::setDataRoot(previousRoot);
+
+  ASSERT_TRUE(document.isFinished());
+  ASSERT_EQ(p->rows().size(), 6u);
+  std::multiset<std::u16string> texts;
+  for (int page = 0; page < document.pageCount(); ++page) {
+    for (const DrawnText& t : drawnTexts(document.page(page))) texts.insert(t.text);
+  }
+  // Each name once in the table; the lap grid names the competitors with laps again in its
+  // heads ("#n name").
+  for (const TPC* row : p->rows()) EXPECT_EQ(texts.count(platform::cp1251ToUtf16(row->name)), 1u) << row->name;
+  EXPECT_EQ(texts.count(u"heat 1"), 1u);
+  EXPECT_EQ(texts.count(u"heat 2"), 1u);
+  EXPECT_EQ(texts.count(u"S3"), texts.count(u"Время")) << "three sector columns in every head";
+  EXPECT_EQ(texts.count(u"S4"), 0u);
+  // Points of R6: 8 and 7 in the heats, 15 in all.
+  EXPECT_GE(texts.count(u"8"), 1u);
+  EXPECT_GE(texts.count(u"15"), 1u);
+}
+
+}  // namespace
