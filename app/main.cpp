@@ -1,6 +1,8 @@
 // Program entry: the application object, the program's windows created once in their fixed
 // order, the message loop, and the windows deleted last-created first.
 
+#include <QFrame>
+
 #include "app/RunWindowHooks.h"
 #include "app/TEventForm.h"
 #include "app/TEventFormLinks.h"
@@ -13,6 +15,9 @@
 #include "app/TselectRaceForm.h"
 #include "controls/ProgramFont.h"
 #include "controls/QtPrompts.h"
+#include "reports/TprintGridPreview.h"
+#include "reports/TprintPreview.h"
+#include "reports/TprotocolsForm.h"
 
 int main(int argc, char* argv[]) {
   TKestrovaApplication app(argc, argv);
@@ -30,16 +35,41 @@ int main(int argc, char* argv[]) {
     EventForm = new TEventForm(mainForm->eventPanel);
     connectEventForm(*mainForm, *EventForm);
     runSettingsForm = new TrunSettingsForm(mainForm);
+    printPreview = new TprintPreview(mainForm);
+    // The preview's run options act on the run the run window shows.
+    printPreview->displayedRun = [] {
+      return mainForm->runWindow.displayedRun ? mainForm->runWindow.displayedRun() : nullptr;
+    };
     newEventForm = new TnewEventForm(mainForm);
     createRunForm(*mainForm, TrunForm::TPorts{}, programControllerFolder());
     // Deleting a run or group in the event editor drops it from the run window first.
     eventFormLinks().runWindowDropRuns = [](const std::vector<TRun*>& runs) {
       if (runForm != nullptr) runForm->dropRuns(runs);
     };
+    // "Печать" of the run window: the preview of the run it shows.
+    runForm->printPreviewHook = [](TRun*) {
+      printPreview->showsSchedule = false;
+      printPreview->previewPainter = [](platform::TPrintDocument& document) {
+        TRun* shown = printPreview->displayedRun ? printPreview->displayedRun() : nullptr;
+        if (shown != nullptr && printPreview->runResultsPainter) printPreview->runResultsPainter(*shown, document);
+      };
+      printPreview->ShowModal();
+    };
+    protocolsForm = new TprotocolsForm;
+    protocolsForm->currentEvent = [] { return mainForm->currentEvent; };
+    protocolsForm->FormCreate(mainForm->protPanel);
+    mainForm->otherForms.protocolsPageShown = [] { protocolsForm->FormShow(); };
+    eventFormLinks().refreshProtocolSources = [] { protocolsForm->refreshDataForuse(); };
+    eventFormLinks().previewSchedule = [](const std::function<void(platform::TPrintDocument&)>& painter) {
+      printPreview->previewPainter = painter;
+      printPreview->showsSchedule = true;
+      printPreview->ShowModal();
+    };
     selectRaceForm = new TselectRaceForm(mainForm);
     registrationForm = new TregistrationForm(mainForm);
     connectRunFormAndRegistration(*runForm, *registrationForm);
     rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
+    printGridPreview = new TprintGridPreview(mainForm);
 
     mainForm->show();
     mainForm->FormShow();
@@ -48,6 +78,8 @@ int main(int argc, char* argv[]) {
     TKestrovaApplication::showException(std::current_exception());
   }
 
+  delete printGridPreview;
+  printGridPreview = nullptr;
   delete rMonitorSettingsForm;
   rMonitorSettingsForm = nullptr;
   if (runForm != nullptr) runForm->recalcRegistrationHook = nullptr;
@@ -65,6 +97,10 @@ int main(int argc, char* argv[]) {
   // In the event editor's place: the open event is deleted (and so saved) after the run
   // window has stopped timing it.
   if (mainForm != nullptr) mainForm->closeCurrentEvent();
+  delete protocolsForm;
+  protocolsForm = nullptr;
+  delete printPreview;
+  printPreview = nullptr;
   delete mainForm;
   mainForm = nullptr;
   platform::setPrompts(nullptr);

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build python3 locales
   qt6-base-dev libgl-dev
-  libxlsxwriter-dev libtinyxml-dev libzip-dev unzip fonts-wine poppler-utils
+  libxlsxwriter-dev libtinyxml-dev libzip-dev unzip fonts-wine poppler-utils python3-openpyxl
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -22,6 +22,7 @@
 #include "outputs/ResultsSender.h"
 #include "outputs/TRMonitorThread.h"
 #include "timing/TControllerHost.h"
+#include "timing/TpenalizationListForm.h"
 #include "ui_TrunForm.h"
 
 TrunForm* runForm = nullptr;
@@ -139,12 +140,6 @@ QPixmap drawButtonImage(int index) {
       break;
   }
   return pixmap;
-}
-
-QString runColumnCaption(int index) {
-  static const char* const captions[] = {"#",     "Поз.", "№",    "Имя пилота", "Время круга",
-                                         "Круг", "Время", "Бат.", "Датчик"};
-  return QString::fromUtf8(captions[index]);
 }
 
 }  // namespace
@@ -269,51 +264,6 @@ void TrunForm::makeButtonImages() {
   for (int i = 0; i < 12; ++i) buttonImages_.push_back(drawButtonImage(i));
 }
 
-void TrunForm::bindLists() {
-  std::vector<TListColumn> runColumns;
-  const int widths[] = {40, 40, 40, 150, 80, 40, 90, 50, 60};
-  const int tags[] = {0, COL_HIT_POSITION, COL_HIT_NUMBER, COL_HIT_TEXT, COL_HIT_LAP_TIME,
-                      COL_HIT_LAP, COL_HIT_TIME, COL_HIT_VALUE, COL_HIT_TRANSPONDER};
-  for (int i = 0; i < 9; ++i) {
-    runColumns.push_back({runColumnCaption(i), widths[i], i == 0 || i == 3 ? taLeftJustify : taRightJustify, tags[i]});
-  }
-  ui->lvRun->setColumns(runColumns);
-  ui->lvRun->OnData = [this](TListItem& item) {
-    TRun* run = displayedRun();
-    item.Caption = QString::number(item.Index + 1);
-    TRunHit* hit = run != nullptr ? run->getHit(static_cast<std::uint32_t>(item.Index)) : nullptr;
-    if (hit == nullptr) return;
-    for (const TListColumn& column : ui->lvRun->Columns()) {
-      if (column.Tag == 0) continue;
-      item.SubItems << kqt::fromAnsi(hit->hitCellText(column.Tag));
-    }
-  };
-  ui->lvRun->OnGetItemType = [this](int row, std::uint32_t& type) {
-    TRun* run = displayedRun();
-    TRunHit* hit = run != nullptr ? run->getHit(static_cast<std::uint32_t>(row)) : nullptr;
-    type = hit != nullptr ? hit->flags : 0;
-  };
-  static const char* const resultCaptions[] = {"Поз",   "№",       "Класс", "Имя",  "Время",
-                                               "Лучший круг", "Круги", "Отст.", "Очки", "Пит стопы"};
-  const int resultWidths[] = {40, 40, 50, 150, 90, 80, 50, 70, 50, 60};
-  std::vector<TListColumn> resultColumns;
-  for (int i = 0; i < 10; ++i) {
-    resultColumns.push_back({QString::fromUtf8(resultCaptions[i]), resultWidths[i], i == 3 ? taLeftJustify : taRightJustify,
-                             i == 3 || i == 8 ? 1 : 0});
-  }
-  ui->lvResults->setColumns(resultColumns);
-  ui->lvResults->OnData = [this](TListItem& item) {
-    item.Caption = QString::number(item.Index + 1);
-    TRun* run = displayedRun();
-    TRunCompetitor* c = run != nullptr ? run->getCompetitor(static_cast<std::uint32_t>(item.Index)) : nullptr;
-    if (c == nullptr) return;
-    item.SubItems << kqt::fromAnsi(c->numberText()) << QString() << kqt::fromAnsi(c->getName())
-                  << kqt::fromAnsi(c->formatRaceTime(1)) << kqt::fromAnsi(c->formatRaceTime(0))
-                  << kqt::fromAnsi(c->lapsText()) << kqt::fromAnsi(c->formatGap(run->getSortMode(), 0))
-                  << kqt::fromAnsi(c->pointsText()) << kqt::fromAnsi(c->auxNumberText());
-  };
-}
-
 // ---- Calls from the main window and the handlers ----
 
 void TrunForm::setEvent(TSportEvent* event) {
@@ -363,7 +313,11 @@ void TrunForm::sbYellowFlagClick() { logic_->sbYellowFlagClick(); }
 void TrunForm::sbRedFlagClick() { logic_->sbRedFlagClick(); }
 void TrunForm::sbFinishClick() { logic_->sbFinishClick(); }
 void TrunForm::sbStopClick() { logic_->sbStopClick(); }
-void TrunForm::sbClearRunClick() { logic_->sbClearRunClick(); }
+void TrunForm::sbClearRunClick() {
+  logic_->sbClearRunClick();
+  // A cleared run has no comments left: the comments list must not keep rows past them.
+  showComments(displayedRun());
+}
 void TrunForm::updateRunTimerTimer() { logic_->updateRunTimerTimer(); }
 void TrunForm::refreshResults() { logic_->refreshResults(); }
 void TrunForm::bAssignPointsClick() { logic_->bAssignPointsClick(); }
@@ -373,19 +327,6 @@ void TrunForm::onControllerEvent(std::uintptr_t code, std::intptr_t value) {
 }
 void TrunForm::onScoreboardEvent(std::uintptr_t code, std::intptr_t value) { logic_->onScoreboardEvent(code, value); }
 void TrunForm::onResultsClientsChanged() { logic_->onResultsClientsChanged(); }
-
-void TrunForm::checkboxShowSectorsClick() {
-  // The base columns, and one column per sector while the switch is on.
-  std::vector<TListColumn> columns = ui->lvRun->Columns();
-  columns.resize(std::min<std::size_t>(columns.size(), 9));
-  TRun* run = displayedRun();
-  if (ui->checkboxShowSectors->isChecked() && run != nullptr) {
-    for (int s = 0; s < run->maxSectorCount(); ++s) {
-      columns.push_back({QStringLiteral("S%1").arg(s + 1), 70, taRightJustify, -(s + 1)});
-    }
-  }
-  ui->lvRun->setColumns(columns);
-}
 
 int TrunForm::buttonImage(TRunButton button) const { return images_[static_cast<std::size_t>(button)]; }
 
@@ -468,6 +409,7 @@ void TrunForm::showResults(TRun* run) {
 void TrunForm::repaintResults() { ui->lvResults->viewport()->update(); }
 
 void TrunForm::showComments(TRun* run) {
+  if (penalizationListForm != nullptr) penalizationListForm->setRun(run);
   if (commentsHook) commentsHook(run);
 }
 

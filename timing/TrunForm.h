@@ -6,6 +6,8 @@
 
 #include <QPixmap>
 #include <QRect>
+#include <QColor>
+#include <QFont>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -19,6 +21,8 @@
 class QLabel;
 class QPushButton;
 class QSlider;
+class QMenu;
+class QAction;
 class QTimer;
 class QToolButton;
 class ResultsSender;
@@ -26,6 +30,10 @@ class TControllerHost;
 class TRMonitorThread;
 class TRun;
 class TRunCompetitor;
+class TRunHit;
+class TRunListView;
+class TEditableListView;
+struct TListItem;
 class TSportEvent;
 namespace kqt {
 class TPostedMessageReceiver;
@@ -110,6 +118,56 @@ class TrunForm : public QWidget, private TRunWindowView {
   TRunCompetitor* penalizedCompetitor = nullptr;
   TRunWindowLogic& logic() { return *logic_; }
 
+  // The run log and the results list: rows, edits, filter and pop-up menus.
+  TRunListView* lvRun() const;
+  TEditableListView* lvResults() const;
+  QToolButton* sbUnfilter() const;
+  void lvRunData(TListItem& item);
+  void lvRunGetItemType(int row, std::uint32_t& type);
+  void lvRunGetSubItemColor(int row, int column, std::uint32_t& bkColor, std::uint32_t& textColor);
+  void lvRunGetSubItemImageIndex(int row, int subItem, int& index);
+  void lvRunKeyDown(int& key, Qt::KeyboardModifiers shift);
+  void lvRunMouseMove(Qt::KeyboardModifiers shift);
+  void lvRunDblClick();
+  void mDeleteItemClick();
+  void mUndeleteItemClick();
+  void N4Click();
+  void N5Click();
+  void N10Click();
+  void N8Click();
+  void sbUnfilterClick();
+  void lvResultsMouseDown(Qt::KeyboardModifiers shift);
+  void lvResultsDblClick();
+  void lvResultsData(TListItem& item);
+  void lvResultsGetImageIndex(TListItem& item);
+  void lvResultsGetSubItemImageIndex(int row, int subItem, int& index);
+  void lvResultsGetFontForItem(int row, QFont& font, QColor& colour);
+  void lvResultsBeforeEdit(int row, int subItem);
+  void lvResultsDataChanged(int row, int subItem, const QString& text, int dataIndex);
+  void lvResultsColumnClick(int column);
+  void lvResultsKeyDown(int& key, Qt::KeyboardModifiers shift);
+  void N2Click();
+  void mDeleteCompetitorClick();
+  void N6Click();
+  void bPrintRunResultsClick();
+  QMenu* puRun = nullptr;
+  QMenu* puCompetitors = nullptr;
+  QAction* mDeleteItem = nullptr;
+  QAction* mUndeleteItem = nullptr;
+  QAction* N4 = nullptr;
+  QAction* N5 = nullptr;
+  QAction* N10 = nullptr;
+  QAction* N2 = nullptr;
+  QAction* mDeleteCompetitor = nullptr;
+  QAction* mCompetiorPenalization = nullptr;
+  QAction* N6 = nullptr;
+  QAction* N8 = nullptr;
+  // The Ctrl key at the last pointer move over lvRun, at the last press over lvResults.
+  bool runLogCtrlDown = false;
+  bool resultsCtrlDown = false;
+  // The competitor whose results cell editor opened last; null when no edit is under way.
+  TRunCompetitor* editedCompetitor = nullptr;
+
   // The image index a flag button shows (buttonImages).
   int buttonImage(TRunButton button) const;
   QToolButton* flagButton(TRunButton button) const;
@@ -124,6 +182,9 @@ class TrunForm : public QWidget, private TRunWindowView {
   std::function<void(TRun*)> pointsDialogHook;  // assignPointsForm, modal
   std::function<void()> recalcRegistrationHook; // TregistrationForm::bResultsRecalcClick
   std::function<void(TRun*)> commentsHook;      // the comments dialog's rows
+  // Shows the print preview of the run's results modally (through the dialogs seam).
+  std::function<void(TRun*)> printPreviewHook;
+  std::function<void()> penalizationDialogHook;  // "Пенализация"
 
   // ---- Devices and manual passings ----
   // F10 or the button: a passing by hand, at the moment of the press, to the run timed then.
@@ -188,6 +249,11 @@ class TrunForm : public QWidget, private TRunWindowView {
   void bindLists();
   void bindDevices();
   void drawStatusBar();
+  TRunHit* shownHit(int row) const;
+  TRunCompetitor* shownCompetitor(int row) const;
+  // After a log edit: rows, results, schedules, scoreboard.
+  void afterLogEdit();
+  void filterBy(std::uint32_t transponder);
 
   std::unique_ptr<Ui::TrunForm> ui;
   std::unique_ptr<TServers> servers_;

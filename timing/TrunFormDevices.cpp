@@ -83,6 +83,7 @@ void TrunForm::bindDevices() {
   connect(Timer1, &QTimer::timeout, this, &TrunForm::Timer1Timer);
   scBrightTimer->start();
   drawStatusBar();
+  penalizationDialogHook = [this] { mCompetiorPenalizationClick(); };
   connect(ui->sbManualPass, &QToolButton::clicked, this, &TrunForm::sbManualPassClick);
   if (selectManualPassForm == nullptr) {
     selectManualPassForm = new TselectManualPassForm(this);

@@ -480,13 +480,18 @@ TEST(SerialMirror, NewSettingsAreNotHeldUpByAStalledPort) {
   server->setComPort(next.portName(), "19200");
   ASSERT_TRUE(rmtest::waitUntil([&] { return outputSpeed(next.settings()) == B19200; }));
   server->setHeartbeat(4242, 0, 0, 0);
-  // Lines the mirror had not taken yet when the settings changed go to the new port first.
-  const std::string got = next.readUntil("$F,4242,");
-  ASSERT_GE(got.size(), 8u);
-  EXPECT_EQ(got.substr(got.size() - 8), "$F,4242,");
-  // Whatever came before it are whole records.
-  const std::string before = got.substr(0, got.size() - 8);
-  EXPECT_TRUE(before.empty() || before.substr(before.size() - 2) == "\r\n");
+  // Lines the mirror had not taken yet when the settings changed go to the new port first,
+  // as whole records.
+  std::string got;
+  std::size_t at = std::string::npos;
+  for (int reads = 0; reads < 1000 && at == std::string::npos; ++reads) {
+    const std::string more = next.readUntil("\r\n");
+    if (more.empty()) break;  // the port went quiet
+    got += more;
+    at = got.find("$F,4242,");
+  }
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_TRUE(at == 0 || got.compare(at - 2, 2, "\r\n") == 0);
 }
 
 // Lines taken in the same pass as new port settings go to the port just opened: on healthy

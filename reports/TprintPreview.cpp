@@ -1,0 +1,188 @@
+#include "reports/TprintPreview.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "controls/QtText.h"
+#include "controls/TDialogs.h"
+#include "core/TRun.h"
+#include "platform/Cp1251.h"
+#include "platform/Prompts.h"
+#include "reports/PreviewFormSupport.h"
+#include "reports/TPrintPreview.h"
+#include "reports/TPrintService.h"
+#include "reports/TXlsxExport.h"
+#include "ui_TprintPreview.h"
+
+TprintPreview* printPreview = nullptr;
+int TprintPreview::headerEdited = 0;
+
+TprintPreview::TprintPreview(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TprintPreview>()) {
+  ui->setupUi(this);
+  setObjectName(QStringLiteral("printPreview"));
+  ppMain_ = reports::addPreview(*ui->previewHost, QStringLiteral("ppMain"));
+  runResultsPainter = [](TRun& shown, platform::TPrintDocument& document) { shown.printResults(document); };
+
+  rgWhatPrint_ = new QButtonGroup(this);
+  rgWhatPrint_->addButton(ui->rbResults, 0);
+  rgWhatPrint_->addButton(ui->rbResultsLaps, 1);
+  rgWhatPrint_->addButton(ui->rbLapsOnly, 2);
+
+  // Only what the user does runs the handlers: filling the controls must not write back.
+  connect(ui->cbPrintersList, &QComboBox::activated, this, &TprintPreview::cbPrintersListChange);
+  connect(ui->cbSortType, &QComboBox::activated, this, &TprintPreview::cbSortTypeChange);
+  connect(ui->mRunHeader, &QPlainTextEdit::textChanged, this, &TprintPreview::mRunHeaderChange);
+  ui->mRunHeader->installEventFilter(this);
+  connect(ui->cbReportTemplate, &QComboBox::activated, this, &TprintPreview::cbReportTemplateChange);
+  connect(ui->cbSplitClasses, &QCheckBox::clicked, this, &TprintPreview::cbSplitClassesClick);
+  connect(rgWhatPrint_, &QButtonGroup::idClicked, this, &TprintPreview::rgWhatPrintClick);
+  connect(ui->Button1, &QPushButton::clicked, this, &TprintPreview::Button1Click);
+  connect(ui->Button2, &QPushButton::clicked, this, &TprintPreview::Button2Click);
+  connect(ui->Button3, &QPushButton::clicked, this, &TprintPreview::Button3Click);
+  connect(ui->SpeedButton1, &QToolButton::clicked, this, &TprintPreview::SpeedButton1Click);
+  connect(ui->SpeedButton2, &QToolButton::clicked, this, &TprintPreview::SpeedButton2Click);
+}
+
+TprintPreview::~TprintPreview() = default;
+
+int TprintPreview::ShowModal() {
+  FormShow();
+  return kqt::dialogs().execDialog(*this);
+}
+
+bool TprintPreview::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui->mRunHeader && event->type() == QEvent::FocusOut) mRunHeaderExit();
+  return QDialog::eventFilter(watched, event);
+}
+
+TRun* TprintPreview::run() const { return displayedRun ? displayedRun() : nullptr; }
+
+void TprintPreview::paintWith(const TPainter& painter) {
+  if (!painter) return;
+  reports::printService().preparePaper(ppMain_->document());
+  ppMain_->paint(painter, this);
+}
+
+void TprintPreview::paintRun(TRun& shown) {
+  if (!runResultsPainter) return;
+  paintWith([&](platform::TPrintDocument& document) { runResultsPainter(shown, document); });
+}
+
+void TprintPreview::updateWidgets() {
+  const bool runOptions = !showsSchedule && run();
+  for (QWidget* control : {static_cast<QWidget*>(ui->cbSortType), static_cast<QWidget*>(ui->mRunHeader),
+                           static_cast<QWidget*>(ui->cbReportTemplate), static_cast<QWidget*>(ui->cbSplitClasses),
+                           static_cast<QWidget*>(ui->rgWhatPrint), static_cast<QWidget*>(ui->Button2)}) {
+    control->setEnabled(runOptions);
+  }
+}
+
+QString TprintPreview::documentName() const {
+  TRun* shown = run();
+  return (shown && !showsSchedule) ? kqt::fromAnsi(shown->getRunName()) : QStringLiteral("Kestrova");
+}
+
+void TprintPreview::FormShow() {
+  setResult(0);
+  reports::fillTemplateList(*ui->cbReportTemplate);
+  TRun* shown = showsSchedule ? nullptr : run();
+  if (shown) {
+    const QSignalBlocker sortBlocker(ui->cbSortType);
+    const QSignalBlocker templateBlocker(ui->cbReportTemplate);
+    const QSignalBlocker splitBlocker(ui->cbSplitClasses);
+    ui->cbSortType->setCurrentIndex(shown->getSortMode());
+    ui->mRunHeader->setPlainText(kqt::captionFromAnsi(shown->getPrintHeader()));
+    headerEdited = 1;
+    reports::chooseTemplate(*ui->cbReportTemplate, shown->getReportTemplate());
+    ui->cbSplitClasses->setChecked(shown->getSplitClasses() != 0);
+  }
+  reports::printService().refillPrinterList(*ui->cbPrintersList);
+  updateWidgets();
+  // The schedule keeps its own painter: the run's print selection is not touched for it.
+  if (shown) rgWhatPrintClick();
+  paintWith(previewPainter);
+}
+
+void TprintPreview::cbPrintersListChange() {
+  reports::printService().setPrinterIndex(ui->cbPrintersList->currentIndex());
+  paintWith(previewPainter);
+}
+
+void TprintPreview::cbSortTypeChange() {
+  TRun* shown = run();
+  if (!shown || showsSchedule) return;
+  shown->setSortMode(ui->cbSortType->currentIndex());
+  shown->sortCompetitors();
+  paintRun(*shown);
+}
+
+void TprintPreview::mRunHeaderChange() { headerEdited = 1; }
+
+void TprintPreview::mRunHeaderExit() {
+  TRun* shown = run();
+  if (!shown || showsSchedule || headerEdited != 1) return;
+  shown->setPrintHeader(kqt::toAnsi(reports::memoText(*ui->mRunHeader)));
+  paintRun(*shown);
+}
+
+void TprintPreview::cbReportTemplateChange() {
+  TRun* shown = run();
+  if (!shown || showsSchedule) return;
+  shown->setReportTemplate(kqt::toAnsi(ui->cbReportTemplate->currentText()));
+  paintRun(*shown);
+}
+
+void TprintPreview::cbSplitClassesClick() {
+  TRun* shown = run();
+  if (!shown || showsSchedule) return;
+  const bool split = ui->cbSplitClasses->isChecked();
+  shown->setSplitClasses(split ? 1 : 0);
+  if (split) {
+    shown->classGaps();
+  } else {
+    shown->clearClassGaps();
+  }
+  paintRun(*shown);
+}
+
+void TprintPreview::rgWhatPrintClick() {
+  TRun* shown = run();
+  if (!shown || showsSchedule) return;
+  const int chosen = rgWhatPrint_->checkedId();
+  shown->printSelection = chosen == 2 ? 1 : 0;
+  shown->setPrintDetailedLaps(chosen >= 1 ? 1 : 0);
+  paintRun(*shown);
+}
+
+void TprintPreview::Button1Click() {
+  reports::TPrintService& service = reports::printService();
+  service.setCopies(ui->eNumCopies->value());
+  if (service.print(ppMain_->document(), this, documentName()) == reports::TPrintOutcome::Printed) accept();
+}
+
+void TprintPreview::Button2Click() {
+  TRun* shown = run();
+  if (!shown || showsSchedule) return;
+  kqt::TFileRequest request;
+  request.mode = kqt::TFileRequest::TMode::Save;
+  request.directory = kqt::fromAnsi(shown->getRunName()) + QStringLiteral(".xlsx");
+  request.filter = QStringLiteral("Excel (*.xlsx)");
+  request.defaultSuffix = QStringLiteral("xlsx");
+  const QString path = kqt::dialogs().chooseFile(this, request);
+  if (path.isEmpty()) return;
+  std::string error;
+  if (!reports::TXlsxExport::exportRun(*shown, kqt::toUtf8Bytes(path), &error)) {
+    const QString text = QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(path, kqt::fromUtf8Bytes(error));
+    platform::showPrompt(this, kqt::toAnsi(text), platform::ansi("Ошибка"), platform::TPromptIcon::Error);
+  }
+}
+
+void TprintPreview::Button3Click() {
+  reports::printService().printOnPdfPrinter(ppMain_->document(), this, documentName());
+}
+
+void TprintPreview::SpeedButton1Click() { ppMain_->previousPage(); }
+
+void TprintPreview::SpeedButton2Click() { ppMain_->nextPage(); }

@@ -1,0 +1,255 @@
+#include "reports/TprotocolsForm.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "controls/QtText.h"
+#include "controls/TEditableListView.h"
+#include "event/TSportEvent.h"
+#include "platform/Cp1251.h"
+#include "platform/Prompts.h"
+#include "reports/PreviewFormSupport.h"
+#include "reports/TPrintPreview.h"
+#include "reports/TPrintService.h"
+#include "reports/TprintPreview.h"
+#include "ui_TprotocolsForm.h"
+
+TprotocolsForm* protocolsForm = nullptr;
+
+TprotocolsForm::TprotocolsForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TprotocolsForm>()) {
+  ui->setupUi(this);
+  setObjectName(QStringLiteral("protocolsForm"));
+  ui->Splitter1->setSizes({185, 330, 600});
+  ppProtocols_ = reports::addPreview(*ui->previewHost, QStringLiteral("ppProtocols"));
+
+  TEditableListView* list = ui->lvProtocols;
+  list->setColumns({{QStringLiteral("Название"), 150, taLeftJustify, 1}});
+  list->setShowGrid(true);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->OnData = [this](TListItem& item) { lvProtocolsData(item); };
+  list->OnSelectItem = [this](int row, bool selected) { lvProtocolsSelectItem(row, selected); };
+  list->OnDataChanged = [this](int row, int sub, const QString& text, int index) {
+    lvProtocolsDataChanged(row, sub, text, index);
+  };
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("lvProtocolsPopup"));
+  QAction* add = menu->addAction(QStringLiteral("Добавить"));
+  add->setObjectName(QStringLiteral("N6"));
+  QAction* rename = menu->addAction(QStringLiteral("Переименовать"));
+  rename->setObjectName(QStringLiteral("N7"));
+  QAction* remove = menu->addAction(QStringLiteral("Удалить"));
+  remove->setObjectName(QStringLiteral("N8"));
+  connect(add, &QAction::triggered, this, &TprotocolsForm::N6Click);
+  connect(rename, &QAction::triggered, this, &TprotocolsForm::N7Click);
+  connect(remove, &QAction::triggered, this, &TprotocolsForm::N8Click);
+  list->setPopupMenu(menu);
+
+  // Only what the user does runs the handlers; fills block the signals besides.
+  connect(ui->cbDataForuse, &QListWidget::itemChanged, this, &TprotocolsForm::cbDataForuseClickCheck);
+  connect(ui->cbReportTemplate, &QComboBox::activated, this, &TprotocolsForm::cbReportTemplateChange);
+  connect(ui->mReportHeader, &QPlainTextEdit::textChanged, this, &TprotocolsForm::mReportHeaderChange);
+  connect(ui->cbSortCriteria, &QComboBox::activated, this, &TprotocolsForm::cbSortCriteriaChange);
+  connect(ui->cbSplitClasses, &QCheckBox::clicked, this, &TprotocolsForm::cbSplitClassesClick);
+  connect(ui->cbPrintAllLaps, &QCheckBox::clicked, this, &TprotocolsForm::cbPrintAllLapsClick);
+  connect(ui->cbPrintersList, &QComboBox::activated, this, &TprotocolsForm::cbPrintersListChange);
+  connect(ui->bMakeReport, &QPushButton::clicked, this, &TprotocolsForm::bMakeReportClick);
+  connect(ui->Button1, &QPushButton::clicked, this, &TprotocolsForm::Button1Click);
+  connect(ui->SpeedButton1, &QToolButton::clicked, this, &TprotocolsForm::SpeedButton1Click);
+  connect(ui->SpeedButton2, &QToolButton::clicked, this, &TprotocolsForm::SpeedButton2Click);
+}
+
+TprotocolsForm::~TprotocolsForm() = default;
+
+TEditableListView* TprotocolsForm::lvProtocols() const { return ui->lvProtocols; }
+
+TSportEvent* TprotocolsForm::event() const { return currentEvent ? currentEvent() : nullptr; }
+
+TComplexProtocol* TprotocolsForm::selectedProtocol() const {
+  TSportEvent* open = event();
+  return open ? open->getProtocol(ui->lvProtocols->getSelectedItem()) : nullptr;
+}
+
+void TprotocolsForm::FormCreate(QWidget* protPanel) {
+  if (protPanel) {
+    setWindowFlag(Qt::FramelessWindowHint);
+    setParent(protPanel);
+    QLayout* layout = protPanel->layout();
+    if (!layout) layout = new QVBoxLayout(protPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(this);
+  }
+  reports::fillTemplateList(*ui->cbReportTemplate);
+}
+
+void TprotocolsForm::FormShow() {
+  reports::printService().refillPrinterList(*ui->cbPrintersList);
+  // The rows of the event open now, whichever event the list last showed.
+  TSportEvent* open = event();
+  ui->lvProtocols->setItemCount(open ? open->protocolCount() : 0);
+  const int row = ui->lvProtocols->getSelectedItem();
+  // Selecting the row again may or may not report it; it is filled exactly once here.
+  reselecting_ = true;
+  ui->lvProtocols->SelectItem(row, 0);
+  reselecting_ = false;
+  lvProtocolsSelectItem(row, true);
+}
+
+void TprotocolsForm::refreshDataForuse() {
+  const QSignalBlocker blocker(ui->cbDataForuse);
+  ui->cbDataForuse->clear();
+  TSportEvent* open = event();
+  if (!open) return;
+  for (std::int32_t i = 0; i < open->scheduleCount(); ++i) {
+    const std::string text = open->getScheduleRunName(i) + " (" + open->getScheduleGroupName(i) + ")";
+    auto* item = new QListWidgetItem(kqt::fromAnsi(text), ui->cbDataForuse);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  }
+}
+
+void TprotocolsForm::lvProtocolsData(TListItem& item) {
+  TSportEvent* open = event();
+  if (open) item.Caption = kqt::fromAnsi(open->getProtocolName(item.Index));
+}
+
+void TprotocolsForm::fillFrom(const TComplexProtocol* protocol) {
+  const QSignalBlocker templateBlocker(ui->cbReportTemplate);
+  const QSignalBlocker headerBlocker(ui->mReportHeader);
+  const QSignalBlocker runsBlocker(ui->cbDataForuse);
+  const QSignalBlocker sortBlocker(ui->cbSortCriteria);
+  const QSignalBlocker splitBlocker(ui->cbSplitClasses);
+  const QSignalBlocker lapsBlocker(ui->cbPrintAllLaps);
+  reports::chooseTemplate(*ui->cbReportTemplate, protocol->getTemplate());
+  ui->mReportHeader->setPlainText(kqt::captionFromAnsi(protocol->getHeader()));
+  // The memo's change handler is blocked; the fill counts as an edit as it always did.
+  TprintPreview::headerEdited = 1;
+  TSportEvent* open = event();
+  for (int i = 0; i < ui->cbDataForuse->count(); ++i) {
+    const bool used = open && i < open->scheduleCount() && protocol->hasSourceRun(open->getScheduleRun(i)) != 0;
+    ui->cbDataForuse->item(i)->setCheckState(used ? Qt::Checked : Qt::Unchecked);
+  }
+  ui->cbSortCriteria->setCurrentIndex(protocol->getSortMode());
+  ui->cbSplitClasses->setChecked(protocol->getSplitClasses() != 0);
+  ui->cbPrintAllLaps->setChecked(protocol->getPrintAllLaps() != 0);
+}
+
+void TprotocolsForm::lvProtocolsSelectItem(int itemIndex, bool selected) {
+  // The row losing the selection is not filled: its settings would land in the new row's
+  // protocol, and the event would be saved and built twice.
+  if (reselecting_ || itemIndex < 0 || !selected) return;
+  TSportEvent* open = event();
+  if (const TComplexProtocol* protocol = open ? open->getProtocol(itemIndex) : nullptr) fillFrom(protocol);
+  bMakeReportClick();
+}
+
+void TprotocolsForm::lvProtocolsDataChanged(int itemIndex, int subItemIndex, const QString& text, int) {
+  TSportEvent* open = event();
+  if (open && subItemIndex == 0) open->renameProtocol(itemIndex, kqt::toAnsi(text));
+}
+
+void TprotocolsForm::N6Click() {
+  TSportEvent* open = event();
+  if (!open) return;
+  open->addProtocol(platform::ansi("Новый протокол"));
+  TEditableListView* list = ui->lvProtocols;
+  list->setItemCount(open->protocolCount());
+  const int last = open->protocolCount() - 1;
+  list->SelectItem(last, 0);
+  list->scrollTo(list->model()->index(last, 0));
+  list->startEditCell();
+}
+
+void TprotocolsForm::N7Click() { ui->lvProtocols->startEditCell(); }
+
+void TprotocolsForm::N8Click() {
+  TSportEvent* open = event();
+  if (!open) return;
+  if (platform::showPrompt(this, platform::ansi("Точно удалить?"), platform::ansi("Подтверждение"),
+                           platform::TPromptIcon::Question,
+                           platform::TPromptButtons::YesNo) != platform::TPromptAnswer::Yes) {
+    return;
+  }
+  open->deleteProtocol(ui->lvProtocols->getSelectedItem());
+  ui->lvProtocols->setItemCount(open->protocolCount());
+  ui->lvProtocols->viewport()->update();
+}
+
+void TprotocolsForm::cbDataForuseClickCheck() {
+  TComplexProtocol* protocol = selectedProtocol();
+  TSportEvent* open = event();
+  if (!protocol || !open) return;
+  protocol->clearSourceRuns();
+  for (int i = 0; i < ui->cbDataForuse->count() && i < open->scheduleCount(); ++i) {
+    if (ui->cbDataForuse->item(i)->checkState() == Qt::Checked) protocol->addSourceRun(open->getScheduleRun(i));
+  }
+}
+
+void TprotocolsForm::cbReportTemplateChange() {
+  if (TComplexProtocol* protocol = selectedProtocol()) {
+    protocol->setTemplate(kqt::toAnsi(ui->cbReportTemplate->currentText()));
+  }
+}
+
+void TprotocolsForm::mReportHeaderChange() {
+  TprintPreview::headerEdited = 1;
+  if (TComplexProtocol* protocol = selectedProtocol()) {
+    protocol->setHeader(kqt::toAnsi(reports::memoText(*ui->mReportHeader)));
+  }
+}
+
+void TprotocolsForm::cbSortCriteriaChange() {
+  if (TComplexProtocol* protocol = selectedProtocol()) protocol->setSortMode(ui->cbSortCriteria->currentIndex());
+}
+
+void TprotocolsForm::cbSplitClassesClick() {
+  if (TComplexProtocol* protocol = selectedProtocol()) protocol->setSplitClasses(ui->cbSplitClasses->isChecked());
+}
+
+void TprotocolsForm::cbPrintAllLapsClick() {
+  if (TComplexProtocol* protocol = selectedProtocol()) protocol->setPrintAllLaps(ui->cbPrintAllLaps->isChecked());
+}
+
+void TprotocolsForm::showNoPages() {
+  ppProtocols_->document().clear();
+  ppProtocols_->setNotice(QStringLiteral("Нет страниц для просмотра"));
+  ppProtocols_->documentChanged();
+}
+
+void TprotocolsForm::bMakeReportClick() {
+  TSportEvent* open = event();
+  if (!open) return;
+  open->save(std::string(), 0);
+  TComplexProtocol* protocol = selectedProtocol();
+  if (!protocol) {
+    showNoPages();
+    return;
+  }
+  reports::printService().preparePaper(ppProtocols_->document());
+  const reports::TPaintResult result =
+      ppProtocols_->paint([protocol](platform::TPrintDocument& document) { protocol->makeReport(document); }, this);
+  // A template that draws nothing must not leave the previous protocol's pages to be printed.
+  if (result.outcome == reports::TPaintOutcome::NothingPainted) showNoPages();
+}
+
+void TprotocolsForm::cbPrintersListChange() {
+  reports::printService().setPrinterIndex(ui->cbPrintersList->currentIndex());
+  bMakeReportClick();
+}
+
+void TprotocolsForm::Button1Click() {
+  bool number = false;
+  const int copies = ui->eNumCopies->text().trimmed().toInt(&number);
+  reports::TPrintService& service = reports::printService();
+  if (number) service.setCopies(copies);
+  const TComplexProtocol* protocol = selectedProtocol();
+  const QString name = protocol ? kqt::fromAnsi(protocol->getName()) : QStringLiteral("Kestrova");
+  service.print(ppProtocols_->document(), this, name);
+}
+
+void TprotocolsForm::SpeedButton1Click() { ppProtocols_->previousPage(); }
+
+void TprotocolsForm::SpeedButton2Click() { ppProtocols_->nextPage(); }

@@ -1,0 +1,386 @@
+// The run results preview: the show handler fills the options from the displayed run, each
+// option handler changes the run and repaints it, printing reaches the chosen printer or a
+// PDF file, a failed print says so and keeps the form open, and the schedule leaves the
+// run alone.
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <functional>
+
+#include "CommandOutput.h"
+#include "PrintFormFixture.h"
+#include "QtRender.h"
+#include "controls/QtText.h"
+#include "reports/TPrintPreview.h"
+#include "reports/TprintPreview.h"
+
+namespace {
+
+class PrintPreviewForm : public PrintFormTest {
+ protected:
+  void SetUp() override {
+    PrintFormTest::SetUp();
+    form = std::make_unique<TprintPreview>();
+    form->resize(980, 680);
+    form->displayedRun = [this] { return shownRun; };
+    form->runResultsPainter = [this](TRun& painted, platform::TPrintDocument& d) { paintRun(painted, d); };
+    form->previewPainter = [this](platform::TPrintDocument& d) { paintRun(*run, d); };
+    shownRun = run.get();
+  }
+  template <typename T>
+  T* child(const char* name) {
+    T* found = form->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  QStringList items(QComboBox* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
+    return texts;
+  }
+
+  TRun* shownRun = nullptr;
+  std::unique_ptr<TprintPreview> form;
+};
+
+}  // namespace
+
+TEST_F(PrintPreviewForm, ShowFillsTheOptionsFromTheDisplayedRun) {
+  RecordingPrinters printers({QStringLiteral("Office"), QStringLiteral("Lab")}, 1);
+  run->setSortMode(2);
+  run->setPrintHeader(platform::ansi("Кубок\r\nФинал"));
+  run->setReportTemplate("Protocol.XML");
+  run->setSplitClasses(1);
+  run->printSelection = 1;
+  TprintPreview::headerEdited = 0;
+  form->FormShow();
+
+  EXPECT_EQ(items(child<QComboBox>("cbReportTemplate")),
+            QStringList({QStringLiteral("default.xml"), QStringLiteral("protocol.xml"),
+                         QStringLiteral("qualification.xml"), QStringLiteral("race_laps.xml"),
+                         QStringLiteral("starting_grid.xml")}));
+  // Chosen as Windows compares names.
+  EXPECT_EQ(child<QComboBox>("cbReportTemplate")->currentIndex(), 1);
+  EXPECT_EQ(child<QComboBox>("cbSortType")->currentIndex(), 2);
+  EXPECT_EQ(child<QPlainTextEdit>("mRunHeader")->toPlainText(), QStringLiteral("Кубок\nФинал"));
+  EXPECT_TRUE(child<QCheckBox>("cbSplitClasses")->isChecked());
+  EXPECT_EQ(TprintPreview::headerEdited, 1);
+  EXPECT_EQ(items(child<QComboBox>("cbPrintersList")),
+            QStringList({QStringLiteral("Office"), QStringLiteral("Lab"), QStringLiteral("PDF")}));
+  EXPECT_EQ(child<QComboBox>("cbPrintersList")->currentIndex(), 1);
+  // "Результаты" is chosen: the run prints its results without laps; the run's settings
+  // were not written back by the fill.
+  EXPECT_EQ(run->printSelection, 0);
+  EXPECT_EQ(run->getSortMode(), 2);
+  EXPECT_EQ(run->getReportTemplate(), "Protocol.XML");
+  EXPECT_EQ(runPaints, 2);  // the option repaint, then the bound painter
+  EXPECT_EQ(form->ppMain()->pageCount(), 1);
+  EXPECT_EQ(form->ppMain()->objectName(), QStringLiteral("ppMain"));
+  renderToPng(*form, QStringLiteral("TprintPreview"));
+
+  // A template that is not listed shows none chosen.
+  run->setReportTemplate("gone.xml");
+  form->FormShow();
+  EXPECT_EQ(child<QComboBox>("cbReportTemplate")->currentIndex(), -1);
+}
+
+TEST_F(PrintPreviewForm, EachOptionHandlerChangesTheRunAndRepaints) {
+  RecordingPrinters printers;
+  form->FormShow();
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::function<bool(const TRun&)> holds;
+  };
+  const std::vector<Case> cases = {
+      {"sort type",
+       [&] {
+         child<QComboBox>("cbSortType")->setCurrentIndex(1);
+         form->cbSortTypeChange();
+       },
+       [](const TRun& r) { return r.getSortMode() == 1; }},
+      {"header on leaving",
+       [&] {
+         child<QPlainTextEdit>("mRunHeader")->setPlainText(QStringLiteral("Этап 2\nФинал"));
+         form->mRunHeaderExit();
+       },
+       [](const TRun& r) { return r.getPrintHeader() == platform::ansi("Этап 2\r\nФинал"); }},
+      {"template",
+       [&] {
+         child<QComboBox>("cbReportTemplate")->setCurrentIndex(3);
+         form->cbReportTemplateChange();
+       },
+       [](const TRun& r) { return r.getReportTemplate() == "race_laps.xml"; }},
+      {"split classes",
+       [&] {
+         child<QCheckBox>("cbSplitClasses")->setChecked(true);
+         form->cbSplitClassesClick();
+       },
+       [](const TRun& r) { return r.getSplitClasses() == 1; }},
+      {"results with laps",
+       [&] {
+         child<QRadioButton>("rbResultsLaps")->setChecked(true);
+         form->rgWhatPrintClick();
+       },
+       [](const TRun& r) { return r.printSelection == 0 && r.getPrintDetailedLaps() == 1; }},
+      {"laps only",
+       [&] {
+         child<QRadioButton>("rbLapsOnly")->setChecked(true);
+         form->rgWhatPrintClick();
+       },
+       [](const TRun& r) { return r.printSelection == 1 && r.getPrintDetailedLaps() == 1; }},
+      {"results",
+       [&] {
+         child<QRadioButton>("rbResults")->setChecked(true);
+         form->rgWhatPrintClick();
+       },
+       [](const TRun& r) { return r.printSelection == 0 && r.getPrintDetailedLaps() == 0; }},
+  };
+  for (const Case& c : cases) {
+    const int before = runPaints;
+    c.act();
+    EXPECT_TRUE(c.holds(*run)) << c.name;
+    EXPECT_EQ(runPaints, before + 1) << c.name;
+  }
+  // Without a displayed run nothing changes and nothing is painted.
+  shownRun = nullptr;
+  const int before = runPaints;
+  child<QComboBox>("cbSortType")->setCurrentIndex(0);
+  form->cbSortTypeChange();
+  child<QCheckBox>("cbSplitClasses")->setChecked(false);
+  form->cbSplitClassesClick();
+  form->Button2Click();
+  EXPECT_EQ(run->getSortMode(), 1);
+  EXPECT_EQ(run->getSplitClasses(), 1);
+  EXPECT_EQ(runPaints, before);
+}
+
+TEST_F(PrintPreviewForm, PageButtonsStopAtBothEnds) {
+  RecordingPrinters printers;
+  form->previewPainter = [](platform::TPrintDocument& d) {
+    d.beginDoc();
+    for (int page = 1; page < 4; ++page) d.newPage();
+    d.endDoc();
+  };
+  form->FormShow();
+  const int pages = form->ppMain()->pageCount();
+  ASSERT_GE(pages, 3);
+  auto* previous = child<QToolButton>("SpeedButton1");
+  auto* next = child<QToolButton>("SpeedButton2");
+  EXPECT_EQ(previous->text(), QStringLiteral("Пред. \nстраница"));
+  previous->click();
+  EXPECT_EQ(form->ppMain()->currentPage(), 0);
+  for (int i = 0; i < pages + 2; ++i) next->click();
+  EXPECT_EQ(form->ppMain()->currentPage(), pages - 1);
+  previous->click();
+  EXPECT_EQ(form->ppMain()->currentPage(), pages - 2);
+}
+
+TEST_F(PrintPreviewForm, PrintReachesTheChosenPrinterAndClosesTheForm) {
+  RecordingPrinters printers({QStringLiteral("Office"), QStringLiteral("Lab")}, 0);
+  run->setReportTemplate("protocol.xml");
+  form->FormShow();
+  auto* list = child<QComboBox>("cbPrintersList");
+  list->setCurrentIndex(1);
+  form->cbPrintersListChange();
+  child<QSpinBox>("eNumCopies")->setValue(3);
+  child<QPushButton>("Button1")->click();
+  ASSERT_EQ(printers.jobs.size(), 1u);
+  EXPECT_EQ(printers.jobs[0].printer, 1);
+  EXPECT_EQ(printers.jobs[0].copies, 3);
+  EXPECT_EQ(printers.jobs[0].title, QStringLiteral("Kestrova"));
+  EXPECT_EQ(printers.jobs[0].orientations,
+            std::vector<platform::TOrientation>(1, platform::TOrientation::Landscape));
+  EXPECT_EQ(form->result(), QDialog::Accepted);
+  EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(PrintPreviewForm, APrintThatFailsSaysSoAndKeepsTheFormOpen) {
+  // No printer installed: the list holds only "PDF" and showing is no error.
+  {
+    RecordingPrinters none;
+    form->FormShow();
+    EXPECT_EQ(items(child<QComboBox>("cbPrintersList")), QStringList({QStringLiteral("PDF")}));
+    EXPECT_EQ(child<QComboBox>("cbPrintersList")->currentIndex(), -1);
+    EXPECT_TRUE(prompts.shown.empty());
+    form->Button1Click();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Ошибка"));
+    EXPECT_NE(form->result(), QDialog::Accepted);
+  }
+  // A printer that cannot be opened.
+  {
+    RecordingPrinters broken({QStringLiteral("Office")}, 0);
+    broken.refuse = true;
+    form->FormShow();
+    form->Button1Click();
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_NE(kqt::fromAnsi(prompts.shown[1].text).indexOf(QStringLiteral("Office")), -1);
+    EXPECT_NE(form->result(), QDialog::Accepted);
+  }
+  // The machine's own printers: on a machine without one the system's default printer
+  // cannot be opened either.
+  if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    TprintPreview fresh;
+    fresh.previewPainter = form->previewPainter;
+    fresh.FormShow();
+    ASSERT_GT(fresh.ppMain()->pageCount(), 0);
+    fresh.Button1Click();
+    EXPECT_EQ(prompts.shown.size(), 3u);
+    EXPECT_NE(fresh.result(), QDialog::Accepted);
+  }
+}
+
+namespace {
+// A field of pdfinfo's output, without the padding.
+std::string pdfField(const std::string& info, const std::string& name) {
+  const std::size_t at = info.find("\n" + name + ":");
+  if (at == std::string::npos && info.rfind(name + ":", 0) != 0) return {};
+  std::size_t from = (at == std::string::npos ? 0 : at + 1) + name.size() + 1;
+  from = info.find_first_not_of(' ', from);
+  return info.substr(from, info.find('\n', from) - from);
+}
+}  // namespace
+
+TEST_F(PrintPreviewForm, PdfEntryWritesTheChosenFile) {
+  RecordingPrinters printers({QStringLiteral("Office")}, 0);
+  run->setReportTemplate("protocol.xml");
+  form->FormShow();
+  const int pages = form->ppMain()->pageCount();
+  ASSERT_GE(pages, 1);
+  auto* list = child<QComboBox>("cbPrintersList");
+  list->setCurrentIndex(1);
+  form->cbPrintersListChange();
+  TempDir out;
+  const auto file = out.path() / "Финал.pdf";
+  {
+    ScriptedDialogs dialogs;
+    dialogs.onFile(QString());
+    form->Button1Click();
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+    // A file that cannot be written says so and keeps the form.
+    dialogs.onFile(kqt::fromUtf8Bytes((out.path() / "missing" / "x.pdf").string()));
+    form->Button1Click();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Ошибка"));
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    dialogs.onFile(kqt::fromUtf8Bytes(file.string()));
+    form->Button1Click();
+    ASSERT_EQ(dialogs.fileRequests.size(), 3u);
+    EXPECT_EQ(dialogs.fileRequests[0].directory, QStringLiteral("Финал.pdf"));
+    EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("PDF (*.pdf)"));
+    EXPECT_EQ(dialogs.fileRequests[0].mode, kqt::TFileRequest::TMode::Save);
+  }
+  EXPECT_EQ(form->result(), QDialog::Accepted);
+  EXPECT_TRUE(printers.jobs.empty());
+  const std::string info = commandOutput("pdfinfo " + quoted(file));
+  EXPECT_EQ(pdfField(info, "Pages"), std::to_string(pages)) << info;
+  EXPECT_EQ(pdfField(info, "Page size"), "842 x 595 pts (A4)") << info;  // landscape
+  EXPECT_EQ(pdfField(info, "Title"), "Kestrova") << info;
+  const std::string text = commandOutput("pdftotext -layout -f 1 -l 1 " + quoted(file) + " -");
+  std::size_t at = 0;
+  for (const char* name : {"Иванов Пётр", "Smith John", "Сидорова Анна", "Кузнецов Илья", "Иванов Пётр"}) {
+    const std::size_t found = text.find(name, at);
+    ASSERT_NE(found, std::string::npos) << name << "\n" << text;
+    at = found + 1;
+  }
+}
+
+TEST_F(PrintPreviewForm, PdfCommandTakesTheFirstPdfPrinterAndRestoresTheChoice) {
+  RecordingPrinters printers({QStringLiteral("Office"), QStringLiteral("Cute-pdf"), QStringLiteral("PDF writer")}, 0);
+  form->FormShow();
+  child<QSpinBox>("eNumCopies")->setValue(4);
+  child<QPushButton>("Button3")->click();
+  ASSERT_EQ(printers.jobs.size(), 1u);
+  EXPECT_EQ(printers.jobs[0].printer, 1);
+  EXPECT_EQ(printers.jobs[0].copies, 1);  // the copies are not set
+  EXPECT_EQ(reports::printService().printerIndex(), 0);
+  EXPECT_NE(form->result(), QDialog::Accepted);
+}
+
+TEST_F(PrintPreviewForm, OpenedForTheScheduleTheRunIsLeftAlone) {
+  RecordingPrinters printers;
+  run->printSelection = 1;
+  run->setPrintDetailedLaps(1);
+  int schedulePaints = 0;
+  form->previewPainter = [&](platform::TPrintDocument& d) {
+    ++schedulePaints;
+    paintSampleReport(d, "default.xml", 3);
+  };
+  form->showsSchedule = true;
+  form->FormShow();
+  EXPECT_EQ(schedulePaints, 1);
+  EXPECT_EQ(runPaints, 0);
+  EXPECT_EQ(run->printSelection, 1);
+  EXPECT_EQ(run->getPrintDetailedLaps(), 1);
+  for (const char* name : {"cbSortType", "mRunHeader", "cbReportTemplate", "cbSplitClasses", "rgWhatPrint", "Button2"}) {
+    EXPECT_FALSE(child<QWidget>(name)->isEnabled()) << name;
+  }
+  EXPECT_TRUE(child<QWidget>("Button1")->isEnabled());
+  renderToPng(*form, QStringLiteral("TprintPreview_schedule"));
+
+  // Opened for the results again, the options come back.
+  form->showsSchedule = false;
+  form->FormShow();
+  EXPECT_TRUE(child<QWidget>("cbSortType")->isEnabled());
+}
+
+TEST_F(PrintPreviewForm, ExportWritesTheWorkbookOrSaysWhy) {
+  RecordingPrinters printers;
+  form->FormShow();
+  TempDir out;
+  {
+    ScriptedDialogs dialogs;
+    dialogs.onFile(kqt::fromUtf8Bytes((out.path() / "r.xlsx").string()));
+    dialogs.onFile(kqt::fromUtf8Bytes((out.path() / "missing" / "r.xlsx").string()));
+    dialogs.onFile(QString());
+    form->Button2Click();
+    form->Button2Click();
+    form->Button2Click();
+    ASSERT_EQ(dialogs.fileRequests.size(), 3u);
+    EXPECT_EQ(dialogs.fileRequests[0].directory, QStringLiteral("Финал.xlsx"));
+    EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Excel (*.xlsx)"));
+    EXPECT_EQ(dialogs.fileRequests[0].defaultSuffix, QStringLiteral("xlsx"));
+  }
+  EXPECT_TRUE(std::filesystem::exists(out.path() / "r.xlsx"));
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Ошибка"));
+  EXPECT_NE(kqt::fromAnsi(prompts.shown[0].text).indexOf(QStringLiteral("missing/r.xlsx")), -1);
+}
+
+TEST_F(PrintPreviewForm, TheRunsOwnResultsReportReachesThePdfInResultOrder) {
+  RecordingPrinters printers;
+  TprintPreview real;
+  real.displayedRun = [this] { return run.get(); };
+  real.previewPainter = [this](platform::TPrintDocument& d) { run->printResults(d); };
+  run->setReportTemplate("protocol.xml");
+  real.FormShow();
+  ASSERT_GE(real.ppMain()->pageCount(), 1);
+  renderToPng(real, QStringLiteral("TprintPreview_results"));
+  real.findChild<QComboBox*>(QStringLiteral("cbPrintersList"))->setCurrentIndex(0);
+  real.cbPrintersListChange();
+  TempDir out;
+  const auto file = out.path() / "r.pdf";
+  {
+    ScriptedDialogs dialogs;
+    dialogs.onFile(kqt::fromUtf8Bytes(file.string()));
+    real.Button1Click();
+  }
+  EXPECT_EQ(real.result(), QDialog::Accepted);
+  const std::string text = commandOutput("pdftotext -layout " + quoted(file) + " -");
+  std::size_t at = 0;
+  for (const TRunCompetitor* competitor : run->competitors) {
+    const std::string name = platform::cp1251ToUtf8(competitor->getName());
+    ASSERT_FALSE(name.empty());
+    const std::size_t found = text.find(name, at);
+    ASSERT_NE(found, std::string::npos) << name << "\n" << text;
+    at = found + name.size();
+  }
+}

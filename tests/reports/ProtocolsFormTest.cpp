@@ -1,0 +1,222 @@
+// The protocols page: a selected row fills the settings once without writing them back, the
+// source runs follow the schedule's order, rows are added, renamed and deleted, a protocol
+// that draws nothing leaves an empty preview, and printing keeps the page.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <memory>
+
+#include "PromptRecorder.h"
+#include "QtRender.h"
+#include "RecordingPrinters.h"
+#include "TempDir.h"
+#include "controls/QtText.h"
+#include "controls/TEditableListView.h"
+#include "core/TRun.h"
+#include "event/TGroup.h"
+#include "event/TSportEvent.h"
+#include "platform/Clock.h"
+#include "platform/Cp1251.h"
+#include "platform/DataRoot.h"
+#include "platform/FileSystem.h"
+#include "reports/TPrintPreview.h"
+#include "reports/TemplateFolder.h"
+#include "reports/TprintPreview.h"
+#include "reports/TprotocolsForm.h"
+
+namespace {
+
+using platform::ansi;
+
+class ProtocolsForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousRoot_ = platform::dataRoot();
+    platform::setDataRoot(root_.path().string());
+    ASSERT_EQ(reports::installShippedTemplates(), 5);
+    clock_.setSystemMs(1709294400000ULL);
+    platform::setClock(&clock_);
+    event = std::make_unique<TSportEvent>("E", std::filesystem::path(), nullptr, (dir_.path() / "ev").string());
+    Vantor::TGroup* group = event->addGroup(ansi("Юниоры"));
+    first = event->addRun(group, ansi("Заезд 1"));
+    second = event->addRun(group, ansi("Заезд 2"));
+    event->rebuildSchedule();
+
+    TComplexProtocol* a = event->addProtocol(ansi("Кубок"));
+    a->setTemplate("protocol.xml");
+    a->setHeader(ansi("Кубок\r\nэтап 1"));
+    a->addSourceRun(second);
+    a->setSortMode(2);
+    a->setSplitClasses(1);
+    TComplexProtocol* b = event->addProtocol(ansi("Старый"));
+    b->setTemplate("gone.xml");
+    b->setHeader(ansi("B"));
+    b->addSourceRun(first);
+    b->setPrintAllLaps(1);
+    event->save(std::string(), 0);
+
+    form = std::make_unique<TprotocolsForm>();
+    form->resize(1100, 640);
+    form->currentEvent = [this] { return event.get(); };
+    form->FormCreate(nullptr);
+    form->refreshDataForuse();
+    form->lvProtocols()->setItemCount(event->protocolCount());
+  }
+  void TearDown() override {
+    form.reset();
+    event.reset();
+    platform::setClock(nullptr);
+    platform::setDataRoot(previousRoot_);
+  }
+  template <typename T>
+  T* child(const char* name) {
+    T* found = form->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  std::string eventFile() const {
+    std::string bytes;
+    platform::readFile(dir_.path() / "ev" / "default.evt", bytes);
+    return bytes;
+  }
+  std::vector<Qt::CheckState> checks() {
+    std::vector<Qt::CheckState> states;
+    auto* list = child<QListWidget>("cbDataForuse");
+    for (int i = 0; i < list->count(); ++i) states.push_back(list->item(i)->checkState());
+    return states;
+  }
+
+  TempDir root_;
+  TempDir dir_;
+  std::string previousRoot_;
+  platform::TManualClock clock_;
+  PromptRecorder prompts;
+  RecordingPrinters printers;
+  std::unique_ptr<TSportEvent> event;
+  TRun* first = nullptr;
+  TRun* second = nullptr;
+  std::unique_ptr<TprotocolsForm> form;
+};
+
+}  // namespace
+
+TEST_F(ProtocolsForm, SelectingRowsFillsTheSettingsWithoutWritingThemBack) {
+  auto* list = child<QListWidget>("cbDataForuse");
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("Заезд 1 (Юниоры)"));
+  EXPECT_EQ(form->lvProtocols()->itemData(0).Caption, QStringLiteral("Кубок"));
+
+  form->lvProtocols()->SelectItem(0, 0);
+  EXPECT_EQ(child<QComboBox>("cbReportTemplate")->currentText(), QStringLiteral("protocol.xml"));
+  EXPECT_EQ(child<QPlainTextEdit>("mReportHeader")->toPlainText(), QStringLiteral("Кубок\nэтап 1"));
+  EXPECT_EQ(checks(), (std::vector<Qt::CheckState>{Qt::Unchecked, Qt::Checked}));
+  EXPECT_EQ(child<QComboBox>("cbSortCriteria")->currentIndex(), 2);
+  EXPECT_EQ(child<QComboBox>("cbSortCriteria")->itemText(2), QStringLiteral("Cумма времени кругов"));
+  EXPECT_TRUE(child<QCheckBox>("cbSplitClasses")->isChecked());
+  EXPECT_FALSE(child<QCheckBox>("cbPrintAllLaps")->isChecked());
+  EXPECT_GT(form->ppProtocols()->pageCount(), 0);
+  renderToPng(*form, QStringLiteral("TprotocolsForm"));
+  const std::string saved = eventFile();
+
+  TprintPreview::headerEdited = 0;
+  form->lvProtocols()->SelectItem(1, 0);
+  EXPECT_EQ(child<QComboBox>("cbReportTemplate")->currentIndex(), -1);  // "gone.xml" is not listed
+  EXPECT_EQ(checks(), (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked}));
+  EXPECT_TRUE(child<QCheckBox>("cbPrintAllLaps")->isChecked());
+  EXPECT_EQ(TprintPreview::headerEdited, 1);
+  form->lvProtocols()->SelectItem(0, 0);
+
+  // Nothing of one protocol went into the other, and the event file is as it was.
+  EXPECT_EQ(event->getProtocol(1)->getTemplate(), "gone.xml");
+  EXPECT_EQ(event->getProtocol(0)->getTemplate(), "protocol.xml");
+  EXPECT_EQ(event->getProtocol(0)->hasSourceRun(second), 1);
+  EXPECT_EQ(event->getProtocol(0)->hasSourceRun(first), 0);
+  EXPECT_EQ(event->getProtocol(1)->getHeader(), "B");
+  EXPECT_EQ(eventFile(), saved);
+
+  // Showing the page fills the row once more, the same.
+  form->FormShow();
+  EXPECT_EQ(eventFile(), saved);
+  EXPECT_EQ(child<QComboBox>("cbSortCriteria")->currentIndex(), 2);
+}
+
+TEST_F(ProtocolsForm, SettingsFollowTheUserAndSourceRunsTheSchedule) {
+  form->lvProtocols()->SelectItem(1, 0);
+  TComplexProtocol* b = event->getProtocol(1);
+  auto* list = child<QListWidget>("cbDataForuse");
+  list->item(0)->setCheckState(Qt::Unchecked);
+  list->item(1)->setCheckState(Qt::Checked);
+  list->item(0)->setCheckState(Qt::Checked);
+  ASSERT_EQ(b->sourceRuns().size(), 2u);
+  EXPECT_TRUE(b->hasSourceRun(first) && b->hasSourceRun(second));
+  EXPECT_EQ(b->sourceRuns()[0]->runId, first->getRunId());
+
+  child<QComboBox>("cbReportTemplate")->setCurrentIndex(0);
+  form->cbReportTemplateChange();
+  EXPECT_EQ(b->getTemplate(), "default.xml");
+  child<QPlainTextEdit>("mReportHeader")->setPlainText(QStringLiteral("Итог\nдня"));
+  EXPECT_EQ(b->getHeader(), ansi("Итог\r\nдня"));
+  child<QComboBox>("cbSortCriteria")->setCurrentIndex(4);
+  form->cbSortCriteriaChange();
+  EXPECT_EQ(b->getSortMode(), 4);
+  child<QCheckBox>("cbSplitClasses")->click();
+  EXPECT_EQ(b->getSplitClasses(), 1);
+  child<QCheckBox>("cbPrintAllLaps")->click();
+  EXPECT_EQ(b->getPrintAllLaps(), 0);
+}
+
+TEST_F(ProtocolsForm, AddRenameAndDelete) {
+  form->N6Click();
+  ASSERT_EQ(event->protocolCount(), 3);
+  EXPECT_EQ(event->getProtocolName(2), ansi("Новый протокол"));
+  EXPECT_EQ(form->lvProtocols()->getSelectedItem(), 2);
+  ASSERT_TRUE(form->lvProtocols()->EditControl->isVisible() || !form->lvProtocols()->EditControl->isHidden());
+  form->lvProtocols()->EditControl->setText(QStringLiteral("Финал дня"));
+  form->lvProtocols()->endEdit(1);
+  EXPECT_EQ(event->getProtocolName(2), ansi("Финал дня"));
+  // A new protocol has no template: its preview is empty, not the previous protocol's pages.
+  EXPECT_EQ(form->ppProtocols()->pageCount(), 0);
+
+  prompts.answer = platform::TPromptAnswer::No;
+  form->N8Click();
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, ansi("Точно удалить?"));
+  EXPECT_EQ(prompts.shown[0].caption, ansi("Подтверждение"));
+  EXPECT_EQ(prompts.shown[0].icon, platform::TPromptIcon::Question);
+  EXPECT_EQ(prompts.shown[0].buttons, platform::TPromptButtons::YesNo);
+  EXPECT_EQ(event->protocolCount(), 3);
+  prompts.answer = platform::TPromptAnswer::Yes;
+  form->N8Click();
+  EXPECT_EQ(event->protocolCount(), 2);
+  EXPECT_EQ(form->lvProtocols()->itemCount(), 2);
+}
+
+TEST_F(ProtocolsForm, AProtocolDrawingNothingEmptiesThePreview) {
+  form->lvProtocols()->SelectItem(0, 0);
+  ASSERT_GT(form->ppProtocols()->pageCount(), 0);
+  form->lvProtocols()->SelectItem(1, 0);  // its template is missing
+  EXPECT_EQ(form->ppProtocols()->pageCount(), 0);
+  form->Button1Click();
+  EXPECT_TRUE(printers.jobs.empty());
+}
+
+TEST_F(ProtocolsForm, PrintTakesTheCopiesWhenTheyAreANumber) {
+  RecordingPrinters office({QStringLiteral("Office")}, 0);
+  form->FormShow();
+  form->lvProtocols()->SelectItem(0, 0);
+  auto* copies = child<QLineEdit>("eNumCopies");
+  EXPECT_EQ(copies->text(), QStringLiteral("1"));
+  copies->setText(QStringLiteral("3"));
+  form->Button1Click();
+  copies->setText(QStringLiteral("три"));
+  form->Button1Click();
+  ASSERT_EQ(office.jobs.size(), 2u);
+  EXPECT_EQ(office.jobs[0].copies, 3);
+  EXPECT_EQ(office.jobs[1].copies, 3);
+  EXPECT_EQ(office.jobs[0].title, QStringLiteral("Kestrova"));
+}

@@ -1,0 +1,115 @@
+#include "timing/TpenalizationListForm.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+
+#include "controls/QtText.h"
+#include "controls/TEditableListView.h"
+#include "core/TRun.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+#include "platform/Prompts.h"
+#include "timing/TrunForm.h"
+
+TpenalizationListForm* penalizationListForm = nullptr;
+
+TpenalizationListForm::TpenalizationListForm(QWidget* mainWindow)
+    : QDialog(mainWindow),
+      lvPenalizations(new TEditableListView(this)),
+      Button1(new QPushButton(QStringLiteral("Удалить"), this)),
+      Button3(new QPushButton(QStringLiteral("Добавить"), this)) {
+  setObjectName(QStringLiteral("penalizationListForm"));
+  setWindowTitle(QStringLiteral("Комментарии"));
+  setModal(false);
+  resize(523, 303);
+  lvPenalizations->setObjectName(QStringLiteral("lvPenalizations"));
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button3->setObjectName(QStringLiteral("Button3"));
+  lvPenalizations->setColumns({{QStringLiteral("#"), 32, taLeftJustify, 0},
+                               {QStringLiteral("Время"), 70, taLeftJustify, 0},
+                               {QStringLiteral("Комментарий"), 300, taLeftJustify, 1}});
+  lvPenalizations->setSelectionMode(QAbstractItemView::SingleSelection);
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(lvPenalizations, 0, 0, 3, 1);
+  layout->addWidget(Button1, 0, 1);
+  layout->addWidget(Button3, 1, 1);
+  layout->setRowStretch(2, 1);
+  lvPenalizations->OnData = [this](TListItem& item) { lvPenalizationsData(item); };
+  lvPenalizations->OnDataChanged = [this](int row, int sub, const QString& text, int index) {
+    lvPenalizationsDataChanged(row, sub, text, index);
+  };
+  connect(Button1, &QPushButton::clicked, this, &TpenalizationListForm::Button1Click);
+  connect(Button3, &QPushButton::clicked, this, &TpenalizationListForm::Button3Click);
+}
+
+TpenalizationListForm::~TpenalizationListForm() {
+  if (penalizationListForm == this) penalizationListForm = nullptr;
+}
+
+TRun* TpenalizationListForm::run() const { return form_ != nullptr ? form_->displayedRun() : nullptr; }
+
+void TpenalizationListForm::showFor(TrunForm* form) {
+  form_ = form;
+  setRun(run());
+  if (!placed_ && parentWidget() != nullptr) {
+    placed_ = true;
+    const QRect owner = parentWidget()->window()->geometry();
+    move(owner.center() - rect().center());
+  }
+  show();
+  raise();
+}
+
+void TpenalizationListForm::setRun(TRun* shown) {
+  lvPenalizations->setItemCount(shown != nullptr ? static_cast<int>(shown->comments.size()) : 0);
+  lvPenalizations->viewport()->update();
+}
+
+void TpenalizationListForm::lvPenalizationsData(TListItem& item) {
+  item.Caption = QString::number(item.Index + 1);
+  const TRun* shown = run();
+  if (shown == nullptr || item.Index < 0 || static_cast<std::size_t>(item.Index) >= shown->comments.size()) return;
+  const TCommentItem& comment = shown->comments[static_cast<std::size_t>(item.Index)];
+  const auto parts =
+      platform::decodeDateTime(platform::localDateTimeFromUnixMs(static_cast<std::int64_t>(comment.time) * 1000));
+  QString time;
+  if (parts) {
+    time = QStringLiteral("%1:%2:%3")
+               .arg(parts->hour, 2, 10, QLatin1Char('0'))
+               .arg(parts->minute, 2, 10, QLatin1Char('0'))
+               .arg(parts->second, 2, 10, QLatin1Char('0'));
+  }
+  item.SubItems << time << kqt::fromAnsi(comment.text);
+}
+
+void TpenalizationListForm::lvPenalizationsDataChanged(int row, int /*subItem*/, const QString& text,
+                                                       int /*dataIndex*/) {
+  TRun* shown = run();
+  // A row past the comments (a count not yet updated) changes nothing.
+  if (shown == nullptr || row < 0 || static_cast<std::size_t>(row) >= shown->comments.size()) return;
+  shown->comments[static_cast<std::size_t>(row)].text = kqt::toAnsi(text);
+  lvPenalizations->viewport()->update();
+}
+
+void TpenalizationListForm::Button1Click() {
+  if (platform::showPrompt(static_cast<QWidget*>(this), kqt::toAnsi(QStringLiteral("Точно удалить?")),
+                           kqt::toAnsi(QStringLiteral("Подтверждение")), platform::TPromptIcon::Question,
+                           platform::TPromptButtons::YesNo) != platform::TPromptAnswer::Yes) {
+    return;
+  }
+  TRun* shown = run();
+  const int row = lvPenalizations->getSelectedItem();
+  if (shown == nullptr || row < 0 || static_cast<std::size_t>(row) >= shown->comments.size()) {
+    setRun(shown);
+    return;
+  }
+  shown->comments.erase(shown->comments.begin() + row);
+  setRun(shown);
+}
+
+void TpenalizationListForm::Button3Click() {
+  TRun* shown = run();
+  if (shown == nullptr) return;
+  shown->comments.push_back({static_cast<std::uint32_t>(platform::currentClock().systemMs() / 1000), std::string()});
+  setRun(shown);
+}

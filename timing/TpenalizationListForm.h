@@ -1,0 +1,43 @@
+#pragma once
+// "Комментарии": the comments of the run window's displayed run, listed, added, edited and
+// deleted. Not modal, made once, centred on the main window; closing it only hides it. It keeps
+// no data of its own: every handler reads the run window's displayed run when it runs.
+
+#include <QDialog>
+#include <QPointer>
+
+class QPushButton;
+class TEditableListView;
+class TRun;
+class TrunForm;
+struct TListItem;
+
+class TpenalizationListForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TpenalizationListForm(QWidget* mainWindow);
+  ~TpenalizationListForm() override;
+
+  // Shows the window for the run window's displayed run.
+  void showFor(TrunForm* form);
+  // The row count from the run's comments (null: none).
+  void setRun(TRun* run);
+
+  void lvPenalizationsData(TListItem& item);
+  void lvPenalizationsDataChanged(int row, int subItem, const QString& text, int dataIndex);
+  void Button1Click();
+  void Button3Click();
+
+  TEditableListView* const lvPenalizations;
+  QPushButton* const Button1;
+  QPushButton* const Button3;
+
+ private:
+  TRun* run() const;
+  QPointer<TrunForm> form_;
+  bool placed_ = false;
+};
+
+// Made by the run window the first time it is asked for; null until then.
+extern TpenalizationListForm* penalizationListForm;

@@ -1,0 +1,581 @@
+// The run window's two lists: the run log (lvRun) with its editing commands and transponder
+// filter, and the results list (lvResults) with its edits, deletion and print. Every command
+// acts on the displayed run as it is when the command runs; after a question or a dialog the
+// run, the rows and the competitor are looked at again, since passings go on meanwhile.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "controls/QtText.h"
+#include "controls/TDialogs.h"
+#include "controls/TRunListView.h"
+#include "core/TRun.h"
+#include "core/TRunCompetitor.h"
+#include "core/TRunHit.h"
+#include "event/TCompetitorInfo.h"
+#include "event/TSportEvent.h"
+#include "outputs/TRMonitorThread.h"
+#include "platform/Prompts.h"
+#include "timing/TpenalizationListForm.h"
+#include "timing/TrunForm.h"
+#include "ui_TrunForm.h"
+
+namespace {
+
+constexpr int kFixedRunColumns = 9;
+constexpr int kSectorColumnsAt = 5;
+
+struct TRunColumnSpec {
+  const char* caption;
+  int tag;
+  TAlignment alignment;
+  int width;
+};
+
+const TRunColumnSpec kRunColumns[kFixedRunColumns] = {
+    {"#", 0, taLeftJustify, 32},
+    {"Поз.", COL_HIT_POSITION, taRightJustify, 45},
+    {"№", COL_HIT_NUMBER, taRightJustify, 40},
+    {"Имя пилота", COL_HIT_TEXT, taLeftJustify, 120},
+    {"Время круга", COL_HIT_LAP_TIME, taRightJustify, 75},
+    {"Круг", COL_HIT_LAP, taRightJustify, 48},
+    {"Время", COL_HIT_TIME, taRightJustify, 70},
+    {"Бат.", COL_HIT_VALUE, taRightJustify, 40},
+    {"Датчик", COL_HIT_TRANSPONDER, taRightJustify, 50},
+};
+
+struct TResultColumnSpec {
+  const char* caption;
+  int tag;
+  TAlignment alignment;
+  int width;
+};
+
+const TResultColumnSpec kResultColumns[10] = {
+    {"Поз", 0, taLeftJustify, 80},       {"№", 0, taRightJustify, 50},      {"Класс", 0, taLeftJustify, 80},
+    {"Имя", 1, taLeftJustify, 110},      {"Время", 0, taRightJustify, 90},  {"Лучший круг", 0, taRightJustify, 80},
+    {"Круги", 0, taRightJustify, 50},    {"Отст.", 0, taLeftJustify, 50},   {"Очки", 1, taLeftJustify, 40},
+    {"Пит стопы", 0, taRightJustify, 50},
+};
+
+constexpr int kNameColumn = 3;
+constexpr int kPointsColumn = 8;
+constexpr int kImageSize = 16;
+
+// ilRunLogImages: 0 empty, 1..5 the transponder cell's kinds (a dot of its own colour each).
+std::vector<QPixmap> runLogImages() {
+  std::vector<QPixmap> images;
+  const QColor colours[] = {QColor(), QColor(0x20, 0x90, 0x20), QColor(0x20, 0x60, 0xD0), QColor(0xE0, 0x90, 0x10),
+                            QColor(0xA0, 0x30, 0xC0), QColor(0xD0, 0x20, 0x20)};
+  for (int i = 0; i < 6; ++i) {
+    QPixmap pixmap(kImageSize, kImageSize);
+    pixmap.fill(Qt::transparent);
+    if (i > 0) {
+      QPainter p(&pixmap);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(colours[i]);
+      p.drawEllipse(QRectF(3, 3, 10, 10));
+      p.setPen(Qt::white);
+      QFont f = p.font();
+      f.setPixelSize(8);
+      p.setFont(f);
+      p.drawText(QRect(3, 3, 10, 10), Qt::AlignCenter, QString::number(i));
+    }
+    images.push_back(pixmap);
+  }
+  return images;
+}
+
+// competitorsStateImages: 1 the finish flag, 3 an arrow up (places gained), 4 an arrow down.
+std::vector<QPixmap> competitorsStateImages() {
+  std::vector<QPixmap> images;
+  for (int i = 0; i < 5; ++i) {
+    QPixmap pixmap(kImageSize, kImageSize);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (i == 1) {
+      for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) p.fillRect(3 + x * 3, 2 + y * 3, 3, 3, (x + y) % 2 ? Qt::white : Qt::black);
+      }
+      p.setPen(Qt::black);
+      p.drawRect(3, 2, 12, 9);
+      p.drawLine(3, 2, 3, 15);
+    } else if (i == 3 || i == 4) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(i == 3 ? QColor(0x10, 0xA0, 0x30) : QColor(0xD0, 0x20, 0x20));
+      if (i == 3) {
+        p.drawPolygon(QPolygon({QPoint(8, 2), QPoint(14, 9), QPoint(2, 9)}));
+        p.drawRect(6, 9, 4, 5);
+      } else {
+        p.drawPolygon(QPolygon({QPoint(8, 14), QPoint(14, 7), QPoint(2, 7)}));
+        p.drawRect(6, 2, 4, 5);
+      }
+    }
+    images.push_back(pixmap);
+  }
+  return images;
+}
+
+// Points as typed: "," or "." as the decimal mark; only a finite number is points.
+bool parsePoints(const QString& typed, float& points) {
+  QString text = typed.trimmed();
+  if (text.isEmpty()) {
+    points = 0;
+    return true;
+  }
+  text.replace(QLatin1Char(','), QLatin1Char('.'));
+  const QByteArray bytes = text.toLatin1();
+  char* end = nullptr;
+  const double value = std::strtod(bytes.constData(), &end);
+  if (end == bytes.constData() || *end != '\0' || !std::isfinite(value)) return false;
+  // Only plain decimal numbers: strtod also reads hexadecimal and "infinity" forms.
+  for (const char ch : bytes) {
+    if (!(std::isdigit(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == '+' || ch == 'e' ||
+          ch == 'E')) {
+      return false;
+    }
+  }
+  if (std::fabs(value) > 3.0e38) return false;
+  points = static_cast<float>(value);
+  return true;
+}
+
+bool ctrlDown(Qt::KeyboardModifiers shift) { return (shift & Qt::ControlModifier) != 0; }
+
+}  // namespace
+
+TRunListView* TrunForm::lvRun() const { return ui->lvRun; }
+TEditableListView* TrunForm::lvResults() const { return ui->lvResults; }
+QToolButton* TrunForm::sbUnfilter() const { return ui->sbUnfilter; }
+
+void TrunForm::bindLists() {
+  TRunListView* run = ui->lvRun;
+  std::vector<TListColumn> runColumns;
+  for (const TRunColumnSpec& c : kRunColumns) {
+    runColumns.push_back({QString::fromUtf8(c.caption), c.width, c.alignment, c.tag});
+  }
+  run->setColumns(runColumns);
+  run->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  run->setSmallImages(runLogImages());
+  run->OnData = [this](TListItem& item) { lvRunData(item); };
+  run->OnGetItemType = [this](int row, std::uint32_t& type) { lvRunGetItemType(row, type); };
+  run->OnGetSubItemColor = [this](int row, int column, std::uint32_t& bk, std::uint32_t& text) {
+    lvRunGetSubItemColor(row, column, bk, text);
+  };
+  run->OnGetSubItemImageIndex = [this](int row, int sub, int& index) { lvRunGetSubItemImageIndex(row, sub, index); };
+  run->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { lvRunKeyDown(key, shift); };
+  run->OnMouseMove = [this](Qt::MouseButtons, Qt::KeyboardModifiers shift, int, int) { lvRunMouseMove(shift); };
+  run->OnDblClick = [this] { lvRunDblClick(); };
+
+  puRun = new QMenu(this);
+  puRun->setObjectName(QStringLiteral("puRun"));
+  auto item = [](QMenu* menu, const char* name, const char* caption) {
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(QString::fromUtf8(name));
+    return action;
+  };
+  mDeleteItem = item(puRun, "mDeleteItem", "Удалить");
+  mUndeleteItem = item(puRun, "mUndeleteItem", "Восстановить");
+  puRun->addSeparator();
+  N4 = item(puRun, "N4", "Исключить из результатов");
+  N5 = item(puRun, "N5", "Включить в результаты");
+  puRun->addSeparator();
+  N10 = item(puRun, "N10", "Задать имя");
+  connect(mDeleteItem, &QAction::triggered, this, &TrunForm::mDeleteItemClick);
+  connect(mUndeleteItem, &QAction::triggered, this, &TrunForm::mUndeleteItemClick);
+  connect(N4, &QAction::triggered, this, &TrunForm::N4Click);
+  connect(N5, &QAction::triggered, this, &TrunForm::N5Click);
+  connect(N10, &QAction::triggered, this, &TrunForm::N10Click);
+  run->setPopupMenu(puRun);
+  connect(ui->sbUnfilter, &QToolButton::clicked, this, &TrunForm::sbUnfilterClick);
+  ui->sbUnfilter->setVisible(false);
+
+  TEditableListView* results = ui->lvResults;
+  std::vector<TListColumn> resultColumns;
+  for (const TResultColumnSpec& c : kResultColumns) {
+    resultColumns.push_back({QString::fromUtf8(c.caption), c.width, c.alignment, c.tag});
+  }
+  results->setColumns(resultColumns);
+  results->setShowGrid(true);
+  results->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  results->setSmallImages(competitorsStateImages());
+  results->OnData = [this](TListItem& row) { lvResultsData(row); };
+  results->OnGetImageIndex = [this](TListItem& row) { lvResultsGetImageIndex(row); };
+  results->OnGetSubItemImageIndex = [this](int row, int sub, int& index) {
+    lvResultsGetSubItemImageIndex(row, sub, index);
+  };
+  results->OnGetFontForItem = [this](int row, QFont& font, QColor& colour) {
+    lvResultsGetFontForItem(row, font, colour);
+  };
+  results->OnBeforeEdit = [this](int row, int sub) { lvResultsBeforeEdit(row, sub); };
+  results->OnDataChanged = [this](int row, int sub, const QString& text, int index) {
+    lvResultsDataChanged(row, sub, text, index);
+  };
+  results->OnColumnClick = [this](int column) { lvResultsColumnClick(column); };
+  results->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { lvResultsKeyDown(key, shift); };
+  results->OnMouseDown = [this](Qt::MouseButton, Qt::KeyboardModifiers shift, int, int) {
+    lvResultsMouseDown(shift);
+  };
+  results->OnDblClick = [this] { lvResultsDblClick(); };
+
+  puCompetitors = new QMenu(this);
+  puCompetitors->setObjectName(QStringLiteral("puCompetitors"));
+  N2 = item(puCompetitors, "N2", "Выделить все");
+  mDeleteCompetitor = item(puCompetitors, "mDeleteCompetitor", "Удалить");
+  puCompetitors->addSeparator();
+  mCompetiorPenalization = item(puCompetitors, "mCompetiorPenalization", "Пенализация");
+  N6 = item(puCompetitors, "N6", "Комментарии");
+  puCompetitors->addSeparator();
+  N8 = item(puCompetitors, "N8", "Фильтр журнала заезда");
+  connect(N2, &QAction::triggered, this, &TrunForm::N2Click);
+  connect(mDeleteCompetitor, &QAction::triggered, this, &TrunForm::mDeleteCompetitorClick);
+  connect(mCompetiorPenalization, &QAction::triggered, this, [this] {
+    if (penalizationDialogHook) penalizationDialogHook();
+  });
+  connect(N6, &QAction::triggered, this, &TrunForm::N6Click);
+  connect(N8, &QAction::triggered, this, &TrunForm::N8Click);
+  results->setPopupMenu(puCompetitors);
+  connect(ui->bPrintRunResults, &QPushButton::clicked, this, &TrunForm::bPrintRunResultsClick);
+}
+
+TRunHit* TrunForm::shownHit(int row) const {
+  TRun* run = displayedRun();
+  if (run == nullptr || row < 0) return nullptr;
+  return run->getHit(static_cast<std::uint32_t>(row));
+}
+
+TRunCompetitor* TrunForm::shownCompetitor(int row) const {
+  TRun* run = displayedRun();
+  if (run == nullptr || row < 0) return nullptr;
+  return run->getCompetitor(static_cast<std::uint32_t>(row));
+}
+
+// ---- The run log ----
+
+void TrunForm::lvRunData(TListItem& item) {
+  item.Caption = QString::number(item.Index + 1);
+  const TRunHit* hit = shownHit(item.Index);
+  if (hit == nullptr) return;
+  const std::vector<TListColumn> columns = ui->lvRun->Columns();
+  for (std::size_t c = 1; c < columns.size(); ++c) item.SubItems << kqt::fromAnsi(hit->hitCellText(columns[c].Tag));
+}
+
+void TrunForm::lvRunGetItemType(int row, std::uint32_t& type) {
+  TRun* run = displayedRun();
+  if (run == nullptr || row < 0 || row >= run->hitCount()) return;
+  if (const TRunHit* hit = shownHit(row)) type = hit->flags;
+}
+
+void TrunForm::lvRunGetSubItemColor(int row, int column, std::uint32_t& bkColor, std::uint32_t& textColor) {
+  const TRunHit* hit = shownHit(row);
+  if (hit == nullptr) return;
+  const int tag = ui->lvRun->columnTag(column);
+  if (tag == 0) return;
+  hit->hitCellColor(tag, textColor, bkColor);
+}
+
+void TrunForm::lvRunGetSubItemImageIndex(int row, int subItem, int& index) {
+  const TRunHit* hit = shownHit(row);
+  if (hit == nullptr || !(hit->flags & HIT_PASSING)) return;
+  if (ui->lvRun->columnTag(subItem + 1) != COL_HIT_TRANSPONDER) return;
+  index = 5 - static_cast<int>((hit->kind & 0xF) % 5);
+}
+
+void TrunForm::checkboxShowSectorsClick() {
+  TRunListView* list = ui->lvRun;
+  std::vector<TListColumn> columns = list->Columns();
+  TRun* run = displayedRun();
+  if (ui->checkboxShowSectors->isChecked()) {
+    if (run == nullptr) return;
+    // The nine fixed columns, then S1..Sn between "Время круга" and "Круг".
+    std::vector<TListColumn> fixed;
+    for (const TListColumn& c : columns) {
+      if (c.Tag >= 0) fixed.push_back(c);
+    }
+    const int n = run->maxSectorCount();
+    std::vector<TListColumn> rebuilt(fixed.begin(), fixed.begin() + std::min<std::ptrdiff_t>(kSectorColumnsAt, fixed.size()));
+    for (int k = 0; k < n; ++k) {
+      rebuilt.push_back({QStringLiteral("S%1").arg(k + 1), 50, taRightJustify, ~k});
+    }
+    for (std::size_t i = kSectorColumnsAt; i < fixed.size(); ++i) rebuilt.push_back(fixed[i]);
+    columns = std::move(rebuilt);
+  } else {
+    std::erase_if(columns, [](const TListColumn& c) { return c.Tag < 0; });
+  }
+  list->setUpdatesEnabled(false);
+  list->setColumns(columns);
+  list->setUpdatesEnabled(true);
+  list->viewport()->update();
+}
+
+void TrunForm::afterLogEdit() {
+  refreshRunRows();
+  refreshResults();
+  repaintSchedules();
+  refreshScoreboard();
+}
+
+void TrunForm::mDeleteItemClick() {
+  TRun* run = displayedRun();
+  if (run == nullptr) return;
+  if (!runLogCtrlDown) {
+    const int row = ui->lvRun->getSelectedItem();
+    if (row >= 0) run->deleteHit(static_cast<std::uint32_t>(row));
+  } else {
+    // The selected entries first, then each deleted at the row it holds by then, so every
+    // selected entry goes once whether or not a filter is set.
+    std::vector<TRunHit*> chosen;
+    const QModelIndexList rows = ui->lvRun->selectionModel()->selectedRows();
+    std::vector<int> indexes;
+    for (const QModelIndex& index : rows) indexes.push_back(index.row());
+    std::sort(indexes.begin(), indexes.end());
+    for (const int row : indexes) {
+      if (TRunHit* hit = run->getHit(static_cast<std::uint32_t>(row))) chosen.push_back(hit);
+    }
+    for (TRunHit* hit : chosen) {
+      const std::vector<TRunHit*>& display = run->displayList();
+      const auto at = std::find(display.begin(), display.end(), hit);
+      if (at == display.end()) continue;
+      run->deleteHitAt(static_cast<std::uint32_t>(at - display.begin()));
+    }
+    ui->lvRun->clearSelection();
+  }
+  afterLogEdit();
+}
+
+void TrunForm::mUndeleteItemClick() {
+  TRun* run = displayedRun();
+  if (run == nullptr) return;
+  const int row = ui->lvRun->getSelectedItem();
+  if (row >= 0) run->undeleteHit(static_cast<std::uint32_t>(row));
+  afterLogEdit();
+}
+
+void TrunForm::N4Click() {
+  TRun* run = displayedRun();
+  if (run == nullptr) return;
+  const int row = ui->lvRun->getSelectedItem();
+  if (row >= 0) run->setHitExcluded(static_cast<std::uint32_t>(row), 1);
+  refreshRunRows();
+  refreshResults();
+  refreshScoreboard();
+}
+
+void TrunForm::N5Click() {
+  TRun* run = displayedRun();
+  if (run == nullptr) return;
+  const int row = ui->lvRun->getSelectedItem();
+  if (row >= 0) run->setHitExcluded(static_cast<std::uint32_t>(row), 0);
+  refreshRunRows();
+  refreshResults();
+  refreshScoreboard();
+}
+
+void TrunForm::N10Click() {
+  TRun* run = displayedRun();
+  if (run == nullptr) return;
+  std::vector<int> rows;
+  for (const QModelIndex& index : ui->lvRun->selectionModel()->selectedRows()) rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  std::vector<TRunHit*> chosen;
+  for (const int row : rows) {
+    TRunHit* hit = run->getHit(static_cast<std::uint32_t>(row));
+    if (hit != nullptr && (hit->flags & HIT_PASSING)) chosen.push_back(hit);
+  }
+  if (chosen.empty()) return;
+  const std::uint32_t first = chosen.front()->transponder;
+  for (const TRunHit* hit : chosen) {
+    if (hit->transponder == first) continue;
+    if (platform::showPrompt(static_cast<QWidget*>(this), kqt::toAnsi(QStringLiteral("Выбраны разные пилоты.\r\nПереименовать?")),
+                             std::string(), platform::TPromptIcon::Question,
+                             platform::TPromptButtons::YesNo) != platform::TPromptAnswer::Yes) {
+      return;
+    }
+  }
+  QString name = kqt::fromAnsi(chosen.front()->getText());
+  if (!kqt::dialogs().inputText(this, QStringLiteral("Имя пилота"), QStringLiteral("Имя"), name)) return;
+  // The log may have changed while the box was open: only entries still in the shown run.
+  if (displayedRun() != run) return;
+  const std::string text = kqt::toAnsi(name);
+  for (TRunHit* hit : chosen) {
+    if (std::find(run->runLog().begin(), run->runLog().end(), hit) != run->runLog().end()) hit->setText(text);
+  }
+  repaintRunList();
+}
+
+void TrunForm::filterBy(std::uint32_t transponder) {
+  TRun* run = displayedRun();
+  if (run == nullptr) return;
+  run->filterHits(static_cast<std::int32_t>(transponder));
+  refreshRunRows();
+  ui->sbUnfilter->setVisible(true);
+}
+
+void TrunForm::lvRunDblClick() {
+  if (!runLogCtrlDown || displayedRun() == nullptr) return;
+  if (const TRunHit* hit = shownHit(ui->lvRun->getSelectedItem())) filterBy(hit->transponder);
+}
+
+void TrunForm::lvResultsMouseDown(Qt::KeyboardModifiers /*shift*/) {
+  resultsCtrlDown = ctrlDown(QGuiApplication::keyboardModifiers());
+}
+
+void TrunForm::lvResultsDblClick() {
+  if (!resultsCtrlDown || displayedRun() == nullptr) return;
+  if (const TRunCompetitor* c = shownCompetitor(ui->lvResults->getSelectedItem())) filterBy(c->getTransponder());
+}
+
+void TrunForm::N8Click() {
+  resultsCtrlDown = true;
+  lvResultsDblClick();
+}
+
+void TrunForm::sbUnfilterClick() {
+  if (TRun* run = displayedRun()) run->filterHits(-1);
+  refreshRunRows();
+  ui->sbUnfilter->setVisible(false);
+}
+
+void TrunForm::lvRunKeyDown(int& key, Qt::KeyboardModifiers shift) {
+  if (key != Qt::Key_Delete) return;
+  if (ctrlDown(shift)) {
+    mUndeleteItemClick();
+  } else {
+    mDeleteItemClick();
+  }
+  key = 0;
+}
+
+void TrunForm::lvRunMouseMove(Qt::KeyboardModifiers /*shift*/) {
+  runLogCtrlDown = ctrlDown(QGuiApplication::keyboardModifiers());
+}
+
+// ---- The results list ----
+
+void TrunForm::lvResultsData(TListItem& item) {
+  item.Caption = QString::number(item.Index + 1);
+  TRun* run = displayedRun();
+  const TRunCompetitor* c = shownCompetitor(item.Index);
+  if (c == nullptr) return;
+  if (const int p = c->getPositionPenalty(); p != 0) {
+    item.Caption += QStringLiteral("          (%1%2)").arg(p > 0 ? QStringLiteral("+") : QString()).arg(p);
+  }
+  QString className;
+  if (event_ != nullptr) {
+    if (const TCompetitorInfo* info = event_->findCompetitorById(c->getId())) {
+      className = kqt::fromAnsi(event_->getClassShortName(info->getClassId()));
+    }
+  }
+  item.SubItems << kqt::fromAnsi(c->numberText()) << className << kqt::fromAnsi(c->getName())
+                << kqt::fromAnsi(c->formatRaceTime(run->getSortMode() == SORT_SUM_OF_LAPS ? 2 : 1))
+                << kqt::fromAnsi(c->formatRaceTime(0)) << kqt::fromAnsi(c->lapsText())
+                << kqt::fromAnsi(c->formatGap(run->getSortMode(), 0)) << kqt::fromAnsi(c->pointsText())
+                << kqt::fromAnsi(c->auxNumberText());
+}
+
+void TrunForm::lvResultsGetImageIndex(TListItem& item) {
+  const TRunCompetitor* c = shownCompetitor(item.Index);
+  item.ImageIndex = c != nullptr && c->getState() == 1 ? 1 : -1;
+}
+
+void TrunForm::lvResultsGetSubItemImageIndex(int row, int subItem, int& index) {
+  const TRunCompetitor* c = shownCompetitor(row);
+  if (c == nullptr || subItem != 0) return;
+  if (c->positionChange < 0) index = 3;
+  if (c->positionChange > 0) index = 4;
+}
+
+void TrunForm::lvResultsGetFontForItem(int row, QFont& /*font*/, QColor& colour) {
+  const TRunCompetitor* c = shownCompetitor(row);
+  colour = c != nullptr && c->getState() == 0 ? QColor(0x80, 0x80, 0x80) : QColor(Qt::black);
+}
+
+void TrunForm::lvResultsBeforeEdit(int row, int /*subItem*/) {
+  if (displayedRun() == nullptr) return;
+  editedCompetitor = shownCompetitor(row);
+}
+
+void TrunForm::lvResultsDataChanged(int /*row*/, int subItem, const QString& text, int /*dataIndex*/) {
+  TRun* run = displayedRun();
+  // The competitor whose editor opened, and only while it is still in the shown run: a batch
+  // may have re-sorted the rows under the open editor.
+  TRunCompetitor* c = editedCompetitor;
+  if (run == nullptr || c == nullptr ||
+      std::find(run->competitors.begin(), run->competitors.end(), c) == run->competitors.end()) {
+    c = nullptr;
+  }
+  if (c != nullptr && subItem == kNameColumn) {
+    c->setName(kqt::toAnsi(text));
+    if (run == activeRun() && rMonitorThread != nullptr) {
+      rMonitorThread->sendCompetitor(static_cast<std::int32_t>(c->getTransponder()), text.toStdU16String());
+      // Out at once, not with the next batch of passings.
+      rMonitorThread->commitRecords();
+    }
+  } else if (c != nullptr && subItem == kPointsColumn) {
+    float points = 0;
+    if (parsePoints(text, points)) c->setPoints(points);
+  }
+  refreshResults();
+  editedCompetitor = nullptr;
+}
+
+void TrunForm::lvResultsColumnClick(int column) {
+  TRun* run = displayedRun();
+  if (run == nullptr) return;
+  run->setSortColumn(column);
+  repaintResults();
+}
+
+void TrunForm::lvResultsKeyDown(int& key, Qt::KeyboardModifiers /*shift*/) {
+  if (key != Qt::Key_Delete) return;
+  key = 0;
+  mDeleteCompetitorClick();
+}
+
+void TrunForm::N2Click() { ui->lvResults->selectAll(); }
+
+void TrunForm::mDeleteCompetitorClick() {
+  if (platform::showPrompt(static_cast<QWidget*>(this), kqt::toAnsi(QStringLiteral("Удалить из списка участников?")),
+                           kqt::toAnsi(QStringLiteral("Подтверждение")), platform::TPromptIcon::Warning,
+                           platform::TPromptButtons::YesNo) != platform::TPromptAnswer::Yes) {
+    return;
+  }
+  if (TRun* run = displayedRun()) {
+    std::vector<int> rows;
+    for (const QModelIndex& index : ui->lvResults->selectionModel()->selectedRows()) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::int32_t> ids;
+    for (const int row : rows) {
+      if (const TRunCompetitor* c = run->getCompetitor(static_cast<std::uint32_t>(row))) ids.push_back(c->getId());
+    }
+    for (const std::int32_t id : ids) run->deleteCompetitor(id);
+  }
+  if (event_ != nullptr) event_->save(std::string(), 0);
+  refreshResults();
+  ui->lvResults->clearSelection();
+}
+
+void TrunForm::N6Click() {
+  if (penalizationListForm == nullptr) penalizationListForm = new TpenalizationListForm(window());
+  penalizationListForm->showFor(this);
+}
+
+void TrunForm::bPrintRunResultsClick() {
+  TRun* run = displayedRun();
+  if (run == nullptr) return;
+  // The print flag first: from now on the report's race date is the run's own.
+  run->setPrintFlag(1);
+  if (run->getSplitClasses() != 0) run->classGaps();
+  if (printPreviewHook) printPreviewHook(run);
+  // The preview's modal loop lets the event go; the run is cleared only if it still exists.
+  if (event_ != nullptr && displayedRun() == run) run->clearClassGaps();
+}
