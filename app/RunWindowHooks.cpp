@@ -13,6 +13,7 @@
 #include "controls/TEditableListView.h"
 #include "core/TRun.h"
 #include "timing/TControllerHost.h"
+#include "timing/TscoreboardCustom.h"
 
 TrunForm* createRunForm(TmainForm& main, TrunForm::TPorts ports, const std::filesystem::path& controllerFolder) {
   auto* form = new TrunForm(main.timingPanel, ports, controllerFolder);
@@ -48,6 +49,12 @@ TrunForm* createRunForm(TmainForm& main, TrunForm::TPorts ports, const std::file
     if (mainWindow->lvSchedule != nullptr) mainWindow->lvSchedule->viewport()->update();
   };
   QObject::connect(&main, &TmainForm::currentEventClosing, form, &TrunForm::closeCurrentEvent);
+  // "Изображение": the picture dialog for the run window's board, without blocking.
+  main.otherForms.showScoreboardPicture = [form] {
+    if (scoreboardCustom == nullptr) return;
+    scoreboardCustom->scoreboard = form->scoreboard();
+    scoreboardCustom->show();
+  };
   return form;
 }
 

@@ -133,6 +133,8 @@ class TRunWindowLogic {
   int controllerConnected() const { return controllerConnected_; }
   int displayType() const { return displayType_; }
   const std::array<RepeaterSlot, 16>& repeaters() const { return repeaters_; }
+  // The silence timer gave up on a repeater: drawn red until its next heartbeat.
+  void forgetRepeaterHeard(int slot) { repeaters_[static_cast<std::size_t>(slot)].lastHeard = 0; }
   const TRunButtonState& button(TRunButton which) const { return buttons_[static_cast<int>(which)]; }
   std::int64_t heartbeatSecond() const { return heartbeatSecond_; }
 

@@ -184,6 +184,7 @@ TrunForm::TrunForm(QWidget* parent, TPorts ports, std::filesystem::path controll
   connect(ui->bAssignPoints, &QPushButton::clicked, this, &TrunForm::bAssignPointsClick);
   connect(ui->checkboxShowSectors, &QCheckBox::clicked, this, &TrunForm::checkboxShowSectorsClick);
   bindLists();
+  bindDevices();
   rMonitorThread = new TRMonitorThread(ports_.rMonitor);
   FormCreate();
 }
@@ -246,7 +247,7 @@ void TrunForm::Dispatch(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t 
       onControllerEvent(wParam, lParam);
       break;
     case WM_PENALIZATION_UPDATE:
-      if (penalizationHook) penalizationHook();
+      onPenalizationUpdate();
       break;
     case WM_RESULTS_CLIENTS_CHANGED:
       onResultsClientsChanged();
@@ -274,9 +275,7 @@ void TrunForm::setTimedRun(TRun* run) { logic_->setTimedRun(run); }
 void TrunForm::showRun(TRun* run) { logic_->showRun(run); }
 
 void TrunForm::FormKeyDown(QObject* /*sender*/, int& key, Qt::KeyboardModifiers /*shift*/) {
-  logic_->formKeyDown(key, [this] {
-    if (manualPassHook) manualPassHook();
-  });
+  logic_->formKeyDown(key, [this] { sbManualPassClick(); });
 }
 
 void TrunForm::setComPort(const std::string& portName, const std::string& baudRate) {
@@ -322,7 +321,10 @@ void TrunForm::sbClearRunClick() {
 void TrunForm::updateRunTimerTimer() { logic_->updateRunTimerTimer(); }
 void TrunForm::refreshResults() { logic_->refreshResults(); }
 void TrunForm::bAssignPointsClick() { logic_->bAssignPointsClick(); }
-void TrunForm::onControllerEvent(std::uintptr_t code, std::intptr_t value) { logic_->onControllerEvent(code, value); }
+void TrunForm::onControllerEvent(std::uintptr_t code, std::intptr_t value) {
+  logic_->onControllerEvent(code, value);
+  drawStatusBar();
+}
 void TrunForm::onScoreboardEvent(std::uintptr_t code, std::intptr_t value) { logic_->onScoreboardEvent(code, value); }
 void TrunForm::onResultsClientsChanged() { logic_->onResultsClientsChanged(); }
 
@@ -425,10 +427,6 @@ void TrunForm::repaintSchedules() {
 
 void TrunForm::openPointsDialog(TRun* run) {
   if (pointsDialogHook) pointsDialogHook(run);
-}
-
-void TrunForm::refreshScoreboard() {
-  if (refreshScoreboardHook) refreshScoreboardHook();
 }
 
 void TrunForm::recalcRegistrationResults() {

@@ -19,6 +19,8 @@
 #include "timing/TRunWindowLogic.h"
 
 class QLabel;
+class QPushButton;
+class QSlider;
 class QMenu;
 class QAction;
 class QTimer;
@@ -178,14 +180,35 @@ class TrunForm : public QWidget, private TRunWindowView {
   std::function<void(TRun*)> setActiveRunHook;  // TmainForm::setActiveRun
   std::function<void()> repaintSchedulesHook;   // schedule lists and event tree
   std::function<void(TRun*)> pointsDialogHook;  // assignPointsForm, modal
-  std::function<void()> refreshScoreboardHook;  // refreshScoreboard
   std::function<void()> recalcRegistrationHook; // TregistrationForm::bResultsRecalcClick
   std::function<void(TRun*)> commentsHook;      // the comments dialog's rows
-  std::function<void()> manualPassHook;         // sbManualPassClick
-  std::function<void()> penalizationHook;       // onPenalizationUpdate
   // Shows the print preview of the run's results modally (through the dialogs seam).
   std::function<void(TRun*)> printPreviewHook;
   std::function<void()> penalizationDialogHook;  // "Пенализация"
+
+  // ---- Devices and manual passings ----
+  // F10 or the button: a passing by hand, at the moment of the press, to the run timed then.
+  void sbManualPassClick();
+  // "Пенализация" of the results list's menu: the penalty dialog for the current row.
+  void mCompetiorPenalizationClick();
+  // WM_PENALIZATION_UPDATE: the results follow the penalized competitor.
+  void onPenalizationUpdate();
+  // "Табло и светофор".
+  void Button1Click();
+  void Button2Click();
+  void tbScoreboardBrightnessChange();
+  void tbLightsBrightnessChange();
+  void scBrightTimerTimer();
+  void Timer1Timer();
+  // Fills one status-bar panel with its lamp colour; the panels left to right from 0.
+  void statusBarDrawPanel(int panel);
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QSlider* tbScoreboardBrightness = nullptr;
+  QPushButton* bLightsOff = nullptr;
+  QPushButton* bStopLights = nullptr;
+  QPushButton* bStartLights = nullptr;
+  QSlider* tbLightsBrightness = nullptr;
 
   QTimer* updateRunTimer = nullptr;
   QTimer* scBrightTimer = nullptr;
@@ -224,6 +247,8 @@ class TrunForm : public QWidget, private TRunWindowView {
 
   void makeButtonImages();
   void bindLists();
+  void bindDevices();
+  void drawStatusBar();
   TRunHit* shownHit(int row) const;
   TRunCompetitor* shownCompetitor(int row) const;
   // After a log edit: rows, results, schedules, scoreboard.

@@ -1,0 +1,89 @@
+#pragma once
+// The penalty dialog: four penalties of one competitor of the shown run, changed live by the
+// spin buttons or typed final values; every change re-sorts the run and tells the run
+// window. The decisions are TPenaltyEditor's.
+
+#include <QDialog>
+
+#include "platform/PostMessage.h"
+#include "timing/TPenaltyEditor.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+class TcompetitorPenalizationForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TcompetitorPenalizationForm(QWidget* parent = nullptr);
+
+  // Sets the run, the competitor (null allowed) and its results row; remembers its penalties.
+  void openFor(TRun* run, TRunCompetitor* competitor, int resultsRow);
+  // Stores the window to tell and shows the dialog modally; the dialog's result.
+  int showModalFor(platform::TPostMessage notify);
+  void refreshPenalties();
+
+  TRun* run() const { return editor.run(); }
+  TRunCompetitor* competitor() const { return editor.competitor(); }
+  int runPosition() const { return editor.runPosition(); }
+  int nextPenaltyOrder() const { return editor.nextPenaltyOrder(); }
+  platform::TPostMessage notifyWindow;
+  TPenaltyEditor editor;
+
+  QLabel* lCompetitorName;
+  QLineEdit* eRunLaps;
+  QLineEdit* eTargetLaps;
+  QLabel* lLapsPenalty;
+  QLineEdit* eRunTime;
+  QLineEdit* eTargetTime;
+  QLabel* lTimePenalty;
+  QLineEdit* eRunPos;
+  QLineEdit* eTargetPos;
+  QLabel* lPosPenalty;
+  QLineEdit* eRunBestLap;
+  QLineEdit* eTargetBestLap;
+  QLabel* lBestLapPenalty;
+  QWidget* sbLapsPenalty;
+  QWidget* sbTimePenalty;
+  QWidget* sbPosPenalty;
+  QWidget* sbBestLapPenalty;
+  QPlainTextEdit* mComment;
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QPushButton* Button3;
+
+  void FormShow();
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void sbLapsPenaltyUpClick();
+  void sbLapsPenaltyDownClick();
+  void sbTimePenaltyUpClick();
+  void sbTimePenaltyDownClick();
+  void sbPosPenaltyUpClick();
+  void sbPosPenaltyDownClick();
+  void sbBestLapPenaltyUpClick();
+  void sbBestLapPenaltyDownClick();
+  void eTargetLapsChange();
+  void eTargetTimeChange();
+  void eTargetPosChange();
+  void eTargetBestLapChange();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void spun(bool changed);
+  void typed(bool changed);
+  void setTargetsEnabled(bool enabled);
+};
+
+// True while a spin button or the opening refills the fields.
+extern bool penaltyRefreshing;
+
+// The one dialog, made by the run window; null until then and after it goes.
+extern TcompetitorPenalizationForm* competitorPenalizationForm;
