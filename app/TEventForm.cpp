@@ -206,6 +206,7 @@ void TEventForm::buildControls() {
   connect(tvEvent, &QTreeWidget::itemDoubleClicked, this, [this] { tvEventDblClick(); });
   tvEvent->viewport()->installEventFilter(this);
   tvEvent->installEventFilter(this);
+  connectRunCompetitorsList();
 
   lvSchedule->OnData = [this](TListItem& item) {
     // The row count may still be the old one while runs are being destroyed.

@@ -19,7 +19,11 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TEditableListView;
 class TRun;
+class TRunCompetitor;
 class TSportEvent;
+struct TListItem;
+class QColor;
+class QFont;
 class TrunSettingsForm;
 namespace Vantor {
 class TGroup;
@@ -115,17 +119,40 @@ class TEventForm : public QWidget {
   void bAddRunClick();
   void bEditRunClick();
 
+  // The run competitors list beside the tree.
+  void tvEventChange();
+  void lvRunCompetitorsListData(TListItem& item);
+  void lvRunCompetitorsListGetFontForItem(int itemIndex, QFont& font, QColor& fontColor);
+  void lvRunCompetitorsListBeforeEdit(int itemIndex, int subItemIndex);
+  void lvRunCompetitorsListDataChanged(int itemIndex, int subItemIndex, const QString& text, int dataIndex);
+  void lvRunCompetitorsListColumnClick(int column);
+  void lvRunCompetitorsListDblClick();
+  void lvRunCompetitorsListKeyDown(int& key, Qt::KeyboardModifiers shift);
+  void MenuItem1Click();
+  void mDeleteCompetitorClick();
+  void N5Click();
+  void N6Click();
+  void N7Click();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildControls();
+  void connectRunCompetitorsList();
+  // The run of the selected node when it is a run node; else null.
+  TRun* selectedRun() const;
+  // The entries of the selected rows, first row to last.
+  std::vector<TRunCompetitor*> selectedEntries(TRun& run) const;
   // The common tail of every change of groups or runs: schedule, both schedule lists and
   // the protocols page's source runs. Does not save.
   void refreshSchedule();
   void saveEvent();
   void startEditing(QTreeWidgetItem* node);
   void* ownerWindow();
+
+  // The entry whose name is being edited; checked against the run when the edit commits.
+  TRunCompetitor* editedEntry_ = nullptr;
 };
 
 // The program's one groups-and-runs editor; null until the program entry creates it.
