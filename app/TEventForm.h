@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class TRun;
 class TRunCompetitor;
 class TSportEvent;
 struct TListItem;
+class QMimeData;
 class QColor;
 class QFont;
 class TrunSettingsForm;
@@ -76,6 +78,8 @@ class TEventForm : public QWidget {
   // The event shown, the main window's; owned by the main window until the end of the
   // program, when this form deletes it. Null while no event is open.
   TSportEvent* currentEvent = nullptr;
+  // Draws the shuffles; seeded once from the clock, replaceable by tests.
+  std::mt19937 seatRandom;
 
   // Shows the event: tree, both schedule lists; writes no file. The event tells the run
   // window and the registration page before it destroys runs.
@@ -133,6 +137,14 @@ class TEventForm : public QWidget {
   void N5Click();
   void N6Click();
   void N7Click();
+
+  // Seating by drag and drop: the run list as source and target, the tree as target.
+  void lvRunCompetitorsListStartDrag(QMimeData& mime);
+  void lvRunCompetitorsListDragOver(QObject* source, const QMimeData* mime, int x, int y, bool& accept);
+  void lvRunCompetitorsListDragDrop(QObject* source, const QMimeData* mime, int x, int y);
+  // The drop on the run of node; globalPos places the arrangement menu.
+  void dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint globalPos, bool onList);
+
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

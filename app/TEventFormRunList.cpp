@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QColor>
+#include <QDateTime>
+#include <QMimeData>
 #include <QFont>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -16,6 +18,7 @@
 #include "app/TregistrationForm.h"
 #include "controls/QtText.h"
 #include "controls/TDialogs.h"
+#include "controls/TCompetitorDragObject.h"
 #include "controls/TEditableListView.h"
 #include "core/TRun.h"
 #include "core/TRunCompetitor.h"
@@ -54,6 +57,16 @@ void TEventForm::connectRunCompetitorsList() {
   connect(N6, &QAction::triggered, this, &TEventForm::N6Click);
   connect(N7, &QAction::triggered, this, &TEventForm::N7Click);
   connect(tvEvent, &QTreeWidget::currentItemChanged, this, [this] { tvEventChange(); });
+  lv->setDragEnabled(true);
+  lv->OnStartDrag = [this](QMimeData& mime) { lvRunCompetitorsListStartDrag(mime); };
+  lv->OnDragOver = [this](QObject* source, const QMimeData* mime, int x, int y, bool& accept) {
+    lvRunCompetitorsListDragOver(source, mime, x, y, accept);
+  };
+  lv->OnDragDrop = [this](QObject* source, const QMimeData* mime, int x, int y) {
+    lvRunCompetitorsListDragDrop(source, mime, x, y);
+  };
+  seatRandom.seed(static_cast<std::mt19937::result_type>(std::random_device{}() ^
+                                                         static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch())));
 }
 
 TRun* TEventForm::selectedRun() const {
@@ -172,3 +185,89 @@ void TEventForm::N5Click() {
 
 void TEventForm::N6Click() { seatsArrangeMode = 0; }
 void TEventForm::N7Click() { seatsArrangeMode = 1; }
+
+void TEventForm::lvRunCompetitorsListStartDrag(QMimeData& mime) {
+  TRun* run = selectedRun();
+  if (run == nullptr || currentEvent == nullptr) return;
+  const TSeatDrawing::TDragContent content = TSeatDrawing::dragContent(*currentEvent, selectedEntries(*run));
+  QStringList names;
+  for (const std::string& name : content.names) names << kqt::fromAnsi(name);
+  // The list hands a plain QMimeData: the format of the right object is copied into it.
+  if (content.free) {
+    const TFreeCompetitorDragObject object(lvRunCompetitorsList, content.ids, names);
+    mime.setData(TFreeCompetitorDragObject::mimeFormat(), object.data(TFreeCompetitorDragObject::mimeFormat()));
+  } else {
+    const TCompetitorDragObject object(content.ids, names);
+    mime.setData(TCompetitorDragObject::mimeFormat(), object.data(TCompetitorDragObject::mimeFormat()));
+  }
+}
+
+void TEventForm::lvRunCompetitorsListDragOver(QObject*, const QMimeData* mime, int x, int y, bool& accept) {
+  accept = selectedRun() != nullptr;
+  if (!accept) return;
+  // A single free competitor from elsewhere goes to the row under the pointer.
+  const auto free = TFreeCompetitorDragObject::fromMime(mime);
+  if (free && !free->fromRunList) {
+    const int row = lvRunCompetitorsList->rowAt(y);
+    (void)x;
+    if (row >= 0) lvRunCompetitorsList->SelectItem(row, -1);
+  }
+}
+
+void TEventForm::lvRunCompetitorsListDragDrop(QObject*, const QMimeData* mime, int x, int y) {
+  dropOnNode(selectedNode(), mime, lvRunCompetitorsList->viewport()->mapToGlobal(QPoint(x, y)), true);
+}
+
+void TEventForm::dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint globalPos, bool onList) {
+  TRun* run = node == nullptr ? nullptr : nodeRun(node);
+  if (run == nullptr || currentEvent == nullptr) return;
+  if (const auto registered = TCompetitorDragObject::fromMime(mime)) {
+    std::vector<std::string> names;
+    for (const QString& name : registered->names) names.push_back(kqt::toAnsi(name));
+    if (TSeatDrawing::registeredDrop(*currentEvent, *run, registered->ids, names) ==
+        TSeatDrawing::TRegisteredDrop::SharedTransponder) {
+      platform::showPrompt(ownerWindow(),
+                           platform::ansi("Одновременное участие\r\nв заезде с одинаковыми\r\nдатчиками недопустимо."),
+                           platform::ansi("Ошибка"), platform::TPromptIcon::Error);
+      return;
+    }
+    if (eventFormLinks().refreshResults) eventFormLinks().refreshResults();
+    saveEvent();
+    if (TRun* shown = selectedRun()) lvRunCompetitorsList->setItemCount(shown->competitorCount());
+    lvRunCompetitorsList->clearSelection();
+    lvRunCompetitorsList->viewport()->update();
+    return;
+  }
+  const auto free = TFreeCompetitorDragObject::fromMime(mime);
+  if (!free || free->ids.empty()) return;
+  if (free->ids.size() > 1) {
+    // The menu is a nested loop: the run may be gone when it closes.
+    const std::int32_t runId = run->getRunId();
+    if (QAction* chosen = kqt::dialogs().execMenu(*pmSeatsArrange, globalPos)) chosen->trigger();
+    run = currentEvent == nullptr ? nullptr : currentEvent->findRunById(runId);
+    if (run == nullptr) return;
+  }
+  std::vector<std::string> names;
+  for (const QString& name : free->names) names.push_back(kqt::toAnsi(name));
+  // On another run than the list shows, a single competitor takes that run's first seat.
+  std::int32_t target = lvRunCompetitorsList->getSelectedItem();
+  if (run != selectedRun()) {
+    const std::vector<TRunCompetitor*> seats = TSeatDrawing::seats(*run);
+    target = seats.empty() ? -1
+                           : static_cast<std::int32_t>(std::find(run->competitors.begin(), run->competitors.end(),
+                                                                 seats.front()) -
+                                                       run->competitors.begin());
+    if (free->ids.size() == 1 && seats.empty()) {
+      platform::showPrompt(ownerWindow(), platform::ansi("Не хватило мест!"), platform::ansi("Предупреждение"),
+                           platform::TPromptIcon::Warning);
+      return;
+    }
+  }
+  if (TSeatDrawing::freeDrop(*run, free->ids, names, target, seatsArrangeMode == 1, seatRandom) ==
+      TSeatDrawing::TFreeDrop::NotEnoughSeats)
+    platform::showPrompt(ownerWindow(), platform::ansi("Не хватило мест!"), platform::ansi("Предупреждение"),
+                         platform::TPromptIcon::Warning);
+  if (onList && registrationForm != nullptr) registrationForm->bResultsRecalcClick();
+  lvRunCompetitorsList->clearSelection();
+  lvRunCompetitorsList->viewport()->update();
+}

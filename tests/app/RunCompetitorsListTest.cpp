@@ -11,7 +11,9 @@
 
 #include "PromptRecorder.h"
 #include "QtRender.h"
+#include "ScriptedDialogs.h"
 #include "TempDir.h"
+#include "controls/TCompetitorDragObject.h"
 #include "app/TEventForm.h"
 #include "app/TEventFormLinks.h"
 #include "controls/TEditableListView.h"
@@ -171,6 +173,78 @@ TEST_F(RunCompetitorsListTest, ResetMakesSeatsAndTheModeItemsSetTheMode) {
   EXPECT_EQ(form->seatsArrangeMode, 1);
   form->N6Click();
   EXPECT_EQ(form->seatsArrangeMode, 0);
+}
+
+TEST_F(RunCompetitorsListTest, RegisteredDropsRefuseASharedTransponderAndSave) {
+  for (auto [id, transponder] : {std::pair{4, 5}, {5, 5}, {6, 0}, {7, 0}}) {
+    auto* info = new TCompetitorInfo(id);
+    info->setTransponder(transponder);
+    event->appendCompetitor(info);
+  }
+  run->startingGrid = {run->competitors[0]};
+  TCompetitorDragObject shared({4, 5}, {QStringLiteral("A"), QStringLiteral("B")});
+  form->lvRunCompetitorsListDragDrop(nullptr, &shared, 1, 1);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, platform::ansi("Одновременное участие\r\nв заезде с одинаковыми\r\nдатчиками недопустимо."));
+  EXPECT_EQ(run->competitorCount(), 4);
+  EXPECT_EQ(run->startingGrid.size(), 1u) << "a refused drop keeps the grid";
+  TCompetitorDragObject zero({6, 7, 1}, {QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("Б2")});
+  form->lvRunCompetitorsListDragDrop(nullptr, &zero, 1, 1);
+  EXPECT_EQ(run->competitorCount(), 6);
+  EXPECT_EQ(run->findCompetitor(1)->getName(), platform::ansi("Б2"));
+  EXPECT_EQ(form->lvRunCompetitorsList->itemCount(), 6);
+  EXPECT_EQ(refreshes, 1);
+  TSportEvent stored("ev", root.path() / "Data", nullptr, (root.path() / "ev").string());
+  EXPECT_EQ(stored.findRunById(run->getRunId())->competitorCount(), 6) << "saved at once";
+}
+
+TEST_F(RunCompetitorsListTest, FreeDropsAskTheModeAndWarnWhenSeatsRunOut) {
+  prompts.answer = platform::TPromptAnswer::Yes;
+  form->N5Click();  // four seats
+  ScriptedDialogs dialogs;
+  dialogs.onMenu([](QMenu&) { return nullptr; });  // closed without a choice: the mode stays
+  TFreeCompetitorDragObject five(nullptr, {1, 2, 3, 4, 5},
+                                 {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                                  QStringLiteral("E")});
+  form->lvRunCompetitorsListDragDrop(nullptr, &five, 1, 1);
+  EXPECT_EQ(form->seatsArrangeMode, 0);
+  for (int row = 0; row < 4; ++row)
+    EXPECT_EQ(run->competitors[static_cast<std::size_t>(row)]->freeCompetitorId, row + 1);
+  ASSERT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(prompts.shown[1].text, platform::ansi("Не хватило мест!"));
+  // One on the current row replaces it.
+  TFreeCompetitorDragObject one(nullptr, {9}, {QStringLiteral("Z")});
+  form->lvRunCompetitorsList->SelectItem(2, -1);
+  form->lvRunCompetitorsListDragDrop(nullptr, &one, 1, 1);
+  EXPECT_EQ(run->competitors[2]->freeCompetitorId, 9);
+  EXPECT_EQ(run->competitors[2]->getName(), "Z");
+}
+
+TEST_F(RunCompetitorsListTest, ARunDeletedWhileTheMenuIsOpenEndsTheDrop) {
+  const std::int32_t runId = run->getRunId();
+  ScriptedDialogs dialogs;
+  dialogs.onMenu([this](QMenu& menu) {
+    form->tvEvent->setCurrentItem(form->tvEvent->topLevelItem(0));
+    prompts.answer = platform::TPromptAnswer::Yes;
+    form->tvEvent->setCurrentItem(form->tvEvent->topLevelItem(0)->child(0));
+    form->bDeleteRunClick();
+    return menu.actions().value(1);
+  });
+  TFreeCompetitorDragObject two(nullptr, {1, 2}, {QStringLiteral("A"), QStringLiteral("B")});
+  form->lvRunCompetitorsListDragDrop(nullptr, &two, 1, 1);
+  EXPECT_EQ(form->seatsArrangeMode, 1);
+  EXPECT_EQ(event->findRunById(runId), nullptr);
+}
+
+TEST_F(RunCompetitorsListTest, DragFromTheListCarriesFreeCompetitorsWhenOneIsSeated) {
+  run->competitors[0]->freeCompetitorId = 3;
+  selectRows({0, 1});
+  QMimeData data;
+  form->lvRunCompetitorsListStartDrag(data);
+  const auto free = TFreeCompetitorDragObject::fromMime(&data);
+  ASSERT_TRUE(free.has_value());
+  EXPECT_TRUE(free->fromRunList);
+  EXPECT_EQ(free->ids, (std::vector<std::int32_t>{3, -1}));
 }
 
 }  // namespace
