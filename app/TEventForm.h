@@ -142,6 +142,9 @@ class TEventForm : public QWidget {
   void lvRunCompetitorsListStartDrag(QMimeData& mime);
   void lvRunCompetitorsListDragOver(QObject* source, const QMimeData* mime, int x, int y, bool& accept);
   void lvRunCompetitorsListDragDrop(QObject* source, const QMimeData* mime, int x, int y);
+  // The tree: only a run node under the pointer takes a drop.
+  bool tvEventDragOver(const QMimeData* mime, QPoint pos) const;
+  void tvEventDragDrop(const QMimeData* mime, QPoint pos);
   // The drop on the run of node; globalPos places the arrangement menu.
   void dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint globalPos, bool onList);
 

@@ -271,3 +271,12 @@ void TEventForm::dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint
   lvRunCompetitorsList->clearSelection();
   lvRunCompetitorsList->viewport()->update();
 }
+
+bool TEventForm::tvEventDragOver(const QMimeData*, QPoint pos) const {
+  const QTreeWidgetItem* node = tvEvent->itemAt(pos);
+  return node != nullptr && nodeRun(node) != nullptr;
+}
+
+void TEventForm::tvEventDragDrop(const QMimeData* mime, QPoint pos) {
+  dropOnNode(tvEvent->itemAt(pos), mime, tvEvent->viewport()->mapToGlobal(pos), false);
+}

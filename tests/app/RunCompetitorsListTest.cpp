@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <algorithm>
 #include <QFont>
 #include <QTreeWidget>
@@ -245,6 +248,36 @@ TEST_F(RunCompetitorsListTest, DragFromTheListCarriesFreeCompetitorsWhenOneIsSea
   ASSERT_TRUE(free.has_value());
   EXPECT_TRUE(free->fromRunList);
   EXPECT_EQ(free->ids, (std::vector<std::int32_t>{3, -1}));
+}
+
+TEST_F(RunCompetitorsListTest, TheTreeTakesDropsOnRunNodesOnly) {
+  QWidget* viewport = form->tvEvent->viewport();
+  form->show();
+  const QPoint group = form->tvEvent->visualItemRect(form->tvEvent->topLevelItem(0)).center();
+  const QPoint runNode = form->tvEvent->visualItemRect(form->tvEvent->topLevelItem(0)->child(0)).center();
+  TCompetitorDragObject zero({}, {});
+  QMimeData plain;
+  plain.setText(QStringLiteral("x"));
+  QDragEnterEvent foreign(runNode, Qt::CopyAction, &plain, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &foreign);
+  EXPECT_FALSE(foreign.isAccepted());
+  QDragEnterEvent enter(runNode, Qt::CopyAction, &zero, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDragMoveEvent overGroup(group, Qt::CopyAction, &zero, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &overGroup);
+  EXPECT_FALSE(overGroup.isAccepted());
+  QDragMoveEvent overRun(runNode, Qt::CopyAction, &zero, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &overRun);
+  EXPECT_TRUE(overRun.isAccepted());
+  // A free competitor dropped on the tree takes the run's first seat; the result columns stay.
+  run->competitors[1]->setName(std::string());
+  TFreeCompetitorDragObject one(nullptr, {8}, {QStringLiteral("Y")});
+  form->tvEvent->setCurrentItem(form->tvEvent->topLevelItem(0));
+  QDropEvent drop(QPointF(runNode), Qt::CopyAction, &one, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &drop);
+  EXPECT_EQ(run->competitors[1]->freeCompetitorId, 8);
+  EXPECT_EQ(run->competitors[1]->getName(), "Y");
 }
 
 }  // namespace
