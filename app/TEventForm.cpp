@@ -1,6 +1,7 @@
 #include "app/TEventForm.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include "app/TregistrationForm.h"
 #include "app/TrunSettingsForm.h"
 #include "controls/QtText.h"
+#include "controls/TCompetitorDragObject.h"
 #include "controls/TDialogs.h"
 #include "controls/TEditableListView.h"
 #include "core/TRun.h"
@@ -206,6 +208,8 @@ void TEventForm::buildControls() {
   connect(tvEvent, &QTreeWidget::itemDoubleClicked, this, [this] { tvEventDblClick(); });
   tvEvent->viewport()->installEventFilter(this);
   tvEvent->installEventFilter(this);
+  tvEvent->viewport()->setAcceptDrops(true);
+  connectRunCompetitorsList();
 
   lvSchedule->OnData = [this](TListItem& item) {
     // The row count may still be the old one while runs are being destroyed.
@@ -441,6 +445,30 @@ void TEventForm::tvEventMouseDown(Qt::MouseButton, QPoint pos) {
 
 bool TEventForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tvEvent->viewport()) {
+    // Drops only: the tree makes no moves of its own. The enter accepts the two drag
+    // objects, else Qt sends no move or drop here.
+    if (event->type() == QEvent::DragEnter) {
+      auto* enter = static_cast<QDragEnterEvent*>(event);
+      if (TCompetitorDragObject::fromMime(enter->mimeData()) || TFreeCompetitorDragObject::fromMime(enter->mimeData()))
+        enter->acceptProposedAction();
+      else
+        enter->ignore();
+      return true;
+    }
+    if (event->type() == QEvent::DragMove) {
+      auto* move = static_cast<QDragMoveEvent*>(event);
+      if (tvEventDragOver(move->mimeData(), move->position().toPoint()))
+        move->acceptProposedAction();
+      else
+        move->ignore();
+      return true;
+    }
+    if (event->type() == QEvent::Drop) {
+      auto* drop = static_cast<QDropEvent*>(event);
+      tvEventDragDrop(drop->mimeData(), drop->position().toPoint());
+      drop->acceptProposedAction();
+      return true;
+    }
     if (event->type() == QEvent::MouseButtonPress) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       tvEventMouseDown(mouse->button(), mouse->position().toPoint());

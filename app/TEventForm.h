@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,12 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TEditableListView;
 class TRun;
+class TRunCompetitor;
 class TSportEvent;
+struct TListItem;
+class QMimeData;
+class QColor;
+class QFont;
 class TrunSettingsForm;
 namespace Vantor {
 class TGroup;
@@ -72,6 +78,8 @@ class TEventForm : public QWidget {
   // The event shown, the main window's; owned by the main window until the end of the
   // program, when this form deletes it. Null while no event is open.
   TSportEvent* currentEvent = nullptr;
+  // Draws the shuffles; seeded once from the clock, replaceable by tests.
+  std::mt19937 seatRandom;
 
   // Shows the event: tree, both schedule lists; writes no file. The event tells the run
   // window and the registration page before it destroys runs.
@@ -115,17 +123,51 @@ class TEventForm : public QWidget {
   void bAddRunClick();
   void bEditRunClick();
 
+  // The run competitors list beside the tree.
+  void tvEventChange();
+  void lvRunCompetitorsListData(TListItem& item);
+  void lvRunCompetitorsListGetFontForItem(int itemIndex, QFont& font, QColor& fontColor);
+  void lvRunCompetitorsListBeforeEdit(int itemIndex, int subItemIndex);
+  void lvRunCompetitorsListDataChanged(int itemIndex, int subItemIndex, const QString& text, int dataIndex);
+  void lvRunCompetitorsListColumnClick(int column);
+  void lvRunCompetitorsListDblClick();
+  void lvRunCompetitorsListKeyDown(int& key, Qt::KeyboardModifiers shift);
+  void MenuItem1Click();
+  void mDeleteCompetitorClick();
+  void N5Click();
+  void N6Click();
+  void N7Click();
+
+  // Seating by drag and drop: the run list as source and target, the tree as target.
+  void lvRunCompetitorsListStartDrag(QMimeData& mime);
+  void lvRunCompetitorsListDragOver(QObject* source, const QMimeData* mime, int x, int y, bool& accept);
+  void lvRunCompetitorsListDragDrop(QObject* source, const QMimeData* mime, int x, int y);
+  // The tree: only a run node under the pointer takes a drop.
+  bool tvEventDragOver(const QMimeData* mime, QPoint pos) const;
+  void tvEventDragDrop(const QMimeData* mime, QPoint pos);
+  // The drop on the run of node; globalPos places the arrangement menu.
+  void dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint globalPos, bool onList);
+
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildControls();
+  void connectRunCompetitorsList();
+  // The run of the selected node when it is a run node; else null.
+  TRun* selectedRun() const;
+  // The entries of the selected rows, first row to last.
+  std::vector<TRunCompetitor*> selectedEntries(TRun& run) const;
   // The common tail of every change of groups or runs: schedule, both schedule lists and
   // the protocols page's source runs. Does not save.
   void refreshSchedule();
   void saveEvent();
   void startEditing(QTreeWidgetItem* node);
   void* ownerWindow();
+
+  // The entry whose name is being edited; checked against the run when the edit commits.
+  TRunCompetitor* editedEntry_ = nullptr;
 };
 
 // The program's one groups-and-runs editor; null until the program entry creates it.

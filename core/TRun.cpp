@@ -116,20 +116,25 @@ TRunCompetitor* TRun::addCompetitor(std::int32_t competitorId, const std::string
 
 void TRun::deleteCompetitor(std::int32_t competitorId) {
   ensureHitsLoaded();
-  for (std::size_t i = 0; i < competitors.size();) {
-    TRunCompetitor* c = competitors[i];
-    // State 0 alone does not prove there are no passings (all of them may be deleted).
-    if (c->getId() != competitorId || c->getState() != 0 ||
-        std::any_of(runLog_.begin(), runLog_.end(),
-                    [&](const TRunHit* hit) { return hit->competitor == c && (hit->flags & HIT_PASSING); })) {
-      ++i;
-      continue;
-    }
-    forgetCompetitor(c);
-    c->clearHits();
-    competitors.erase(competitors.begin() + static_cast<std::ptrdiff_t>(i));
-    delete c;
-  }
+  std::vector<TRunCompetitor*> matching;
+  for (TRunCompetitor* c : competitors)
+    if (c->getId() == competitorId) matching.push_back(c);
+  for (TRunCompetitor* c : matching) deleteCompetitorEntry(c);
+}
+
+bool TRun::deleteCompetitorEntry(TRunCompetitor* c) {
+  ensureHitsLoaded();
+  const auto at = std::find(competitors.begin(), competitors.end(), c);
+  // State 0 alone does not prove there are no passings (all of them may be deleted).
+  if (at == competitors.end() || c->getState() != 0 ||
+      std::any_of(runLog_.begin(), runLog_.end(),
+                  [&](const TRunHit* hit) { return hit->competitor == c && (hit->flags & HIT_PASSING); }))
+    return false;
+  forgetCompetitor(c);
+  c->clearHits();
+  competitors.erase(at);
+  delete c;
+  return true;
 }
 
 void TRun::clearRun() {

@@ -131,6 +131,9 @@ class TRun {
   // Removes every competitor with this id that has not started and that no passing of the
   // log names. Reads the hits first when they are not loaded.
   void deleteCompetitor(std::int32_t competitorId);
+  // Removes this one entry by the same rule (not started, named by no passing); two entries
+  // may share a registration id after a transponder change. True when it went.
+  bool deleteCompetitorEntry(TRunCompetitor* competitor);
   // Empties comments, timing (points and penalties included) and the run log, sets the run
   // state to 0 and writes an empty hits file. The roster and settings stay.
   void clearRun();

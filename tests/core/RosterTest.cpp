@@ -231,3 +231,23 @@ TEST_F(Roster, PositionChangeStaysVisibleByTheMonotonicClock) {
 }
 
 }  // namespace
+
+TEST_F(Roster, DeletingOneEntryKeepsTheOthersAndThoseWithPassings) {
+  for (std::int32_t i = 1; i <= 3; ++i) registerCompetitor(event, i, i, "P", 100 + i);
+  newRun();
+  flag(s(0), HIT_GREEN);
+  for (std::int32_t i = 1; i <= 3; ++i) run->addCompetitor(i, "P");
+  pass(s(10), 103);
+  fillViews();
+  TRunCompetitor* first = run->findCompetitor(1);
+  EXPECT_FALSE(run->deleteCompetitorEntry(run->findCompetitor(3))) << "a passing names it";
+  EXPECT_TRUE(run->deleteCompetitorEntry(first));
+  EXPECT_EQ(run->findCompetitor(1), nullptr);
+  EXPECT_NE(run->findCompetitor(2), nullptr);
+  EXPECT_NE(run->findCompetitor(3), nullptr);
+  expectNoDanglingPointers();
+  // An entry of no run (already gone) is refused, not touched.
+  EXPECT_FALSE(run->deleteCompetitorEntry(first));
+  EXPECT_FALSE(run->deleteCompetitorEntry(nullptr));
+  EXPECT_EQ(run->competitorCount(), 2);
+}

@@ -1,0 +1,283 @@
+// The event editor's run competitors list: rows, colours, name edit, delete, reset.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <algorithm>
+#include <QFont>
+#include <QTreeWidget>
+#include <filesystem>
+#include <memory>
+
+#include "PromptRecorder.h"
+#include "QtRender.h"
+#include "ScriptedDialogs.h"
+#include "TempDir.h"
+#include "controls/TCompetitorDragObject.h"
+#include "app/TEventForm.h"
+#include "app/TEventFormLinks.h"
+#include "controls/TEditableListView.h"
+#include "core/RunFlags.h"
+#include "core/TRun.h"
+#include "core/TRunCompetitor.h"
+#include "event/TCompetitorInfo.h"
+#include "event/TGroup.h"
+#include "event/TSportEvent.h"
+#include "platform/Clock.h"
+#include "platform/Cp1251.h"
+#include "platform/DataRoot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RunCompetitorsListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::setDataRoot(root.path().string());
+    clock.setSystemMs(1700000000000ULL);
+    platform::setClock(&clock);
+    eventFormLinks() = TEventFormLinks{};
+    eventFormLinks().refreshResults = [this] { ++refreshes; };
+    form = std::make_unique<TEventForm>();
+    form->resize(700, 560);
+    event = new TSportEvent("ev", root.path() / "Data", nullptr, (root.path() / "ev").string());
+    Vantor::TGroup* group = event->addGroup("G");
+    run = event->addRun(group, "R");
+    run->hitCount();
+    // Registrations 1..3 (3 has a class), a passing for 2, an unknown transponder's entry.
+    for (std::int32_t id = 1; id <= 3; ++id) {
+      auto* info = new TCompetitorInfo(id);
+      info->setNumber(10 + id);
+      info->setTransponder(100 + id);
+      event->appendCompetitor(info);
+      run->addCompetitor(id, platform::ansi(id == 1 ? "Борисов" : "Ан"));
+    }
+    const std::int64_t t0 = 1700000000000;
+    run->addHit(t0, 0, HIT_GREEN, "flag", 1, 0, 0, 0);
+    run->addHit(t0 + 10000, 102, HIT_PASSING, "", 1, 0, 0, 0);
+    run->addHit(t0 + 20000, 555, HIT_PASSING, "", 1, 0, 0, 0);
+    run->recalculate(1);
+    event->save("", 0);
+    form->loadEvent(event);
+    form->tvEvent->setCurrentItem(form->tvEvent->topLevelItem(0)->child(0));
+  }
+  void TearDown() override {
+    form.reset();  // deletes the event
+    eventFormLinks() = TEventFormLinks{};
+    platform::setClock(nullptr);
+    platform::setDataRoot(std::string());
+  }
+  int rowOf(std::int32_t id) const {
+    for (int row = 0; row < run->competitorCount(); ++row)
+      if (run->competitors[static_cast<std::size_t>(row)]->getId() == id) return row;
+    return -1;
+  }
+  void selectRows(std::initializer_list<int> rows) {
+    form->lvRunCompetitorsList->clearSelection();
+    for (int row : rows)
+      form->lvRunCompetitorsList->selectionModel()->select(form->lvRunCompetitorsList->model()->index(row, 0),
+                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+
+  TempDir root;
+  platform::TManualClock clock;
+  PromptRecorder prompts;
+  std::unique_ptr<TEventForm> form;
+  TSportEvent* event = nullptr;
+  TRun* run = nullptr;
+  int refreshes = 0;
+};
+
+TEST_F(RunCompetitorsListTest, RowsShowTheRunAndGreyUntilThePassing) {
+  TEditableListView* lv = form->lvRunCompetitorsList;
+  ASSERT_EQ(lv->itemCount(), 4);
+  const TListItem first = lv->itemData(rowOf(1));
+  EXPECT_EQ(first.SubItems, (QStringList{QStringLiteral("11"), QString(), QStringLiteral("Борисов")}));
+  QFont font;
+  QColor colour;
+  lv->OnGetFontForItem(rowOf(1), font, colour);
+  EXPECT_EQ(colour, QColor(128, 128, 128));
+  lv->OnGetFontForItem(rowOf(2), font, colour);
+  EXPECT_EQ(colour, QColor(Qt::black));
+  // A row past the end shows only its number.
+  TListItem past;
+  past.Index = 9;
+  form->lvRunCompetitorsListData(past);
+  EXPECT_EQ(past.Caption, QStringLiteral("10"));
+  EXPECT_TRUE(past.SubItems.isEmpty());
+  // A group node empties the list.
+  form->tvEvent->setCurrentItem(form->tvEvent->topLevelItem(0));
+  EXPECT_EQ(lv->itemCount(), 0);
+  form->tvEvent->setCurrentItem(form->tvEvent->topLevelItem(0)->child(0));
+  renderToPng(*form, QStringLiteral("run_competitors_list"));
+}
+
+TEST_F(RunCompetitorsListTest, DeleteTakesOnlySelectedNotStartedEntriesAndRefreshesTheRunWindow) {
+  // A second entry of registration 1, as a transponder change after seating leaves it.
+  run->competitors[static_cast<std::size_t>(rowOf(3))]->setId(1);
+  run->startingGrid = {run->competitors[0]};
+  selectRows({});
+  prompts.answer = platform::TPromptAnswer::No;
+  form->mDeleteCompetitorClick();
+  EXPECT_EQ(run->competitorCount(), 4);
+  EXPECT_EQ(run->startingGrid.size(), 1u) << "No changes nothing";
+  prompts.answer = platform::TPromptAnswer::Yes;
+  form->mDeleteCompetitorClick();
+  EXPECT_TRUE(run->startingGrid.empty()) << "emptied even with nothing selected";
+  EXPECT_EQ(run->competitorCount(), 4);
+  // Select the second entry of registration 1 (the former 3) and the one with a passing.
+  int second = -1;
+  for (int row = 0; row < run->competitorCount(); ++row)
+    if (run->competitors[static_cast<std::size_t>(row)]->getId() == 1 && row != rowOf(1)) second = row;
+  ASSERT_GE(second, 0);
+  const TRunCompetitor* firstEntry = run->competitors[static_cast<std::size_t>(rowOf(1))];
+  selectRows({second, rowOf(2)});
+  refreshes = 0;
+  form->mDeleteCompetitorClick();
+  EXPECT_EQ(run->competitorCount(), 3);
+  EXPECT_NE(std::find(run->competitors.begin(), run->competitors.end(), firstEntry), run->competitors.end());
+  EXPECT_NE(run->findCompetitor(2), nullptr) << "a passing keeps it";
+  EXPECT_EQ(form->lvRunCompetitorsList->itemCount(), 3);
+  EXPECT_EQ(refreshes, 1);
+  TSportEvent stored("ev", root.path() / "Data", nullptr, (root.path() / "ev").string());
+  EXPECT_EQ(stored.findRunById(run->getRunId())->competitorCount(), 3) << "saved";
+}
+
+TEST_F(RunCompetitorsListTest, ANameEditChangesOnlyTheRememberedEntry) {
+  const int row = rowOf(1);
+  form->lvRunCompetitorsListBeforeEdit(row, 3);
+  form->lvRunCompetitorsListDataChanged(row, 3, QStringLiteral("Новое"), 0);
+  EXPECT_EQ(run->findCompetitor(1)->getName(), platform::ansi("Новое"));
+  EXPECT_EQ(event->findCompetitorById(1)->getNumber(), 11);
+  EXPECT_EQ(refreshes, 1);
+  // The remembered entry went before the edit committed: nothing is written.
+  form->lvRunCompetitorsListBeforeEdit(row, 3);
+  selectRows({row});
+  prompts.answer = platform::TPromptAnswer::Yes;
+  form->mDeleteCompetitorClick();
+  form->lvRunCompetitorsListDataChanged(row, 3, QStringLiteral("Поздно"), 0);
+  for (const TRunCompetitor* c : run->competitors) EXPECT_NE(c->getName(), platform::ansi("Поздно"));
+}
+
+TEST_F(RunCompetitorsListTest, ResetMakesSeatsAndTheModeItemsSetTheMode) {
+  run->competitors[0]->freeCompetitorId = 4;
+  prompts.answer = platform::TPromptAnswer::Yes;
+  form->N5Click();
+  for (const TRunCompetitor* c : run->competitors) {
+    EXPECT_EQ(c->getName(), "");
+    EXPECT_EQ(c->freeCompetitorId, -1);
+  }
+  EXPECT_EQ(refreshes, 0) << "the reset removes nothing";
+  form->N7Click();
+  EXPECT_EQ(form->seatsArrangeMode, 1);
+  form->N6Click();
+  EXPECT_EQ(form->seatsArrangeMode, 0);
+}
+
+TEST_F(RunCompetitorsListTest, RegisteredDropsRefuseASharedTransponderAndSave) {
+  for (auto [id, transponder] : {std::pair{4, 5}, {5, 5}, {6, 0}, {7, 0}}) {
+    auto* info = new TCompetitorInfo(id);
+    info->setTransponder(transponder);
+    event->appendCompetitor(info);
+  }
+  run->startingGrid = {run->competitors[0]};
+  TCompetitorDragObject shared({4, 5}, {QStringLiteral("A"), QStringLiteral("B")});
+  form->lvRunCompetitorsListDragDrop(nullptr, &shared, 1, 1);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, platform::ansi("Одновременное участие\r\nв заезде с одинаковыми\r\nдатчиками недопустимо."));
+  EXPECT_EQ(run->competitorCount(), 4);
+  EXPECT_EQ(run->startingGrid.size(), 1u) << "a refused drop keeps the grid";
+  TCompetitorDragObject zero({6, 7, 1}, {QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("Б2")});
+  form->lvRunCompetitorsListDragDrop(nullptr, &zero, 1, 1);
+  EXPECT_EQ(run->competitorCount(), 6);
+  EXPECT_EQ(run->findCompetitor(1)->getName(), platform::ansi("Б2"));
+  EXPECT_EQ(form->lvRunCompetitorsList->itemCount(), 6);
+  EXPECT_EQ(refreshes, 1);
+  TSportEvent stored("ev", root.path() / "Data", nullptr, (root.path() / "ev").string());
+  EXPECT_EQ(stored.findRunById(run->getRunId())->competitorCount(), 6) << "saved at once";
+}
+
+TEST_F(RunCompetitorsListTest, FreeDropsAskTheModeAndWarnWhenSeatsRunOut) {
+  prompts.answer = platform::TPromptAnswer::Yes;
+  form->N5Click();  // four seats
+  ScriptedDialogs dialogs;
+  dialogs.onMenu([](QMenu&) { return nullptr; });  // closed without a choice: the mode stays
+  TFreeCompetitorDragObject five(nullptr, {1, 2, 3, 4, 5},
+                                 {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                                  QStringLiteral("E")});
+  form->lvRunCompetitorsListDragDrop(nullptr, &five, 1, 1);
+  EXPECT_EQ(form->seatsArrangeMode, 0);
+  for (int row = 0; row < 4; ++row)
+    EXPECT_EQ(run->competitors[static_cast<std::size_t>(row)]->freeCompetitorId, row + 1);
+  ASSERT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(prompts.shown[1].text, platform::ansi("Не хватило мест!"));
+  // One on the current row replaces it.
+  TFreeCompetitorDragObject one(nullptr, {9}, {QStringLiteral("Z")});
+  form->lvRunCompetitorsList->SelectItem(2, -1);
+  form->lvRunCompetitorsListDragDrop(nullptr, &one, 1, 1);
+  EXPECT_EQ(run->competitors[2]->freeCompetitorId, 9);
+  EXPECT_EQ(run->competitors[2]->getName(), "Z");
+}
+
+TEST_F(RunCompetitorsListTest, ARunDeletedWhileTheMenuIsOpenEndsTheDrop) {
+  const std::int32_t runId = run->getRunId();
+  ScriptedDialogs dialogs;
+  dialogs.onMenu([this](QMenu& menu) {
+    form->tvEvent->setCurrentItem(form->tvEvent->topLevelItem(0));
+    prompts.answer = platform::TPromptAnswer::Yes;
+    form->tvEvent->setCurrentItem(form->tvEvent->topLevelItem(0)->child(0));
+    form->bDeleteRunClick();
+    return menu.actions().value(1);
+  });
+  TFreeCompetitorDragObject two(nullptr, {1, 2}, {QStringLiteral("A"), QStringLiteral("B")});
+  form->lvRunCompetitorsListDragDrop(nullptr, &two, 1, 1);
+  EXPECT_EQ(form->seatsArrangeMode, 1);
+  EXPECT_EQ(event->findRunById(runId), nullptr);
+}
+
+TEST_F(RunCompetitorsListTest, DragFromTheListCarriesFreeCompetitorsWhenOneIsSeated) {
+  run->competitors[0]->freeCompetitorId = 3;
+  selectRows({0, 1});
+  QMimeData data;
+  form->lvRunCompetitorsListStartDrag(data);
+  const auto free = TFreeCompetitorDragObject::fromMime(&data);
+  ASSERT_TRUE(free.has_value());
+  EXPECT_TRUE(free->fromRunList);
+  EXPECT_EQ(free->ids, (std::vector<std::int32_t>{3, -1}));
+}
+
+TEST_F(RunCompetitorsListTest, TheTreeTakesDropsOnRunNodesOnly) {
+  QWidget* viewport = form->tvEvent->viewport();
+  form->show();
+  const QPoint group = form->tvEvent->visualItemRect(form->tvEvent->topLevelItem(0)).center();
+  const QPoint runNode = form->tvEvent->visualItemRect(form->tvEvent->topLevelItem(0)->child(0)).center();
+  TCompetitorDragObject zero({}, {});
+  QMimeData plain;
+  plain.setText(QStringLiteral("x"));
+  QDragEnterEvent foreign(runNode, Qt::CopyAction, &plain, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &foreign);
+  EXPECT_FALSE(foreign.isAccepted());
+  QDragEnterEvent enter(runNode, Qt::CopyAction, &zero, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDragMoveEvent overGroup(group, Qt::CopyAction, &zero, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &overGroup);
+  EXPECT_FALSE(overGroup.isAccepted());
+  QDragMoveEvent overRun(runNode, Qt::CopyAction, &zero, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &overRun);
+  EXPECT_TRUE(overRun.isAccepted());
+  // A free competitor dropped on the tree takes the run's first seat; the result columns stay.
+  run->competitors[1]->setName(std::string());
+  TFreeCompetitorDragObject one(nullptr, {8}, {QStringLiteral("Y")});
+  form->tvEvent->setCurrentItem(form->tvEvent->topLevelItem(0));
+  QDropEvent drop(QPointF(runNode), Qt::CopyAction, &one, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &drop);
+  EXPECT_EQ(run->competitors[1]->freeCompetitorId, 8);
+  EXPECT_EQ(run->competitors[1]->getName(), "Y");
+}
+
+}  // namespace
