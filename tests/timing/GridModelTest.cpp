@@ -407,3 +407,41 @@ TEST_F(GridModel, ParsesWholeNumbersOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+class GridFromHeats : public RunTest {};
+
+// Two qualification heats combined by best lap; a competitor without a lap comes last.
+TEST_F(GridFromHeats, HeatsCombineByBestLap) {
+  ClockGuard clock;
+  const char* names[] = {"A1", "A2", "B1", "B2"};
+  for (std::int32_t i = 0; i < 4; ++i) registerCompetitor(event, i + 1, i + 1, names[i], 101 + i);
+  std::vector<std::unique_ptr<TRun>> heats;
+  auto heat = [&](std::int32_t first, std::uint64_t lapOfFirst, std::int64_t lapOfSecond) {
+    newRun().setRunMode(RUN_MODE_QUALIFICATION);
+    run->addCompetitor(first, names[first - 1]);
+    run->addCompetitor(first + 1, names[first]);
+    flag(kT0, HIT_GREEN);
+    pass(kT0 + 10000, 100 + static_cast<std::uint32_t>(first));
+    pass(kT0 + 10000, 101 + static_cast<std::uint32_t>(first));
+    pass(kT0 + 10000 + lapOfFirst, 100 + static_cast<std::uint32_t>(first));
+    if (lapOfSecond > 0) pass(kT0 + 10000 + static_cast<std::uint64_t>(lapOfSecond), 101 + static_cast<std::uint32_t>(first));
+    run->setRunState(RUN_FINISHED);
+    heats.push_back(std::move(run));
+  };
+  heat(1, 60100, 61000);
+  heat(3, 60500, -1);
+  newRun();
+  TGridModel model;
+  model.run = run.get();
+  model.sourceRuns = {heats[0].get(), heats[1].get()};
+  ASSERT_EQ(model.useResults({true, true}, nullptr, GRID_DIRECT, ""), TGridModel::FillOutcome::Filled);
+  std::string order;
+  for (const TRunCompetitor* c : model.grid) order += c->getName() + " ";
+  EXPECT_EQ(order, "A1 B1 A2 B2 ");
+  model.applyGridVariant(GRID_REVERSED, "");
+  EXPECT_EQ(model.grid.back()->getName(), "A1");
+}
+
+}  // namespace

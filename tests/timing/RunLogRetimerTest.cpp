@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "core/RunFlags.h"
@@ -181,6 +183,43 @@ TEST_F(Retimer, RandomDragsKeepTheLogInOrderAndMatchARecalculation) {
     ASSERT_TRUE(inTimeOrder());
     expectSameAsRecalculated();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Retimer, UnderAFilterTheChosenEntryIsTheOneThatMoves) {
+  TRunHit* hand = manual(s(100), 102);
+  run->filterHits(102);
+  const std::int32_t shown = TRunLogRetimer::shownRowOf(run.get(), hand);
+  ASSERT_GE(shown, 0);
+  ASSERT_TRUE(retimer.begin(run.get(), run->getHit(static_cast<std::uint32_t>(shown))));
+  EXPECT_EQ(retimer.hit(), hand);
+  retimer.over(1);  // B's first passing at 20 s, below the start in the filtered list
+  EXPECT_EQ(hand->time, s(0) + 1);
+  EXPECT_EQ(run->getHit(1), hand);
+  EXPECT_TRUE(retimer.drop());
+  EXPECT_TRUE(inTimeOrder());
+  expectSameAsRecalculated();
+}
+
+TEST_F(Retimer, ACancelledDragRewritesTheSameHitsFile) {
+  manual(s(100), 102);
+  run->recalculate(1);
+  const auto read = [&] {
+    std::ifstream in(run->hitsFilePath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = read();
+  ASSERT_FALSE(before.empty());
+  TRunHit* hand = run->getHit(5);
+  ASSERT_TRUE(retimer.begin(run.get(), hand));
+  retimer.over(0);
+  retimer.over(3);
+  retimer.cancel();
+  run->recalculate(1);
+  EXPECT_EQ(read(), before);
 }
 
 }  // namespace
