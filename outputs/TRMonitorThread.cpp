@@ -265,6 +265,11 @@ void TRMonitorThread::setHeartbeat(std::int32_t lapsToGo, std::int32_t timeToGo,
   heartbeatChanged_ = 1;
 }
 
+bool TRMonitorThread::heartbeatPending() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return heartbeatChanged_ != 0;
+}
+
 void TRMonitorThread::sendCompetitor(std::int32_t transponder, const std::u16string& name) {
   auto [firstName, lastName] = splitName(platform::utf16ToCp1251(name));
   std::lock_guard<std::mutex> lock(mutex_);

@@ -74,6 +74,9 @@ class TRMonitorThread {
   // replace them). lapsToGo and timeToGo (seconds) are -1 when the run is not limited so;
   // raceTime in seconds; flagState 0 green, 1 yellow, 2 red, 3 finish, 4 warm-up.
   void setHeartbeat(std::int32_t lapsToGo, std::int32_t timeToGo, std::int32_t raceTime, std::int32_t flagState);
+  // Whether values given to setHeartbeat still wait for the worker's next pass (a caller that
+  // feeds seconds faster than real time waits on it, or later values replace them).
+  bool heartbeatPending();
   // An edited name: queues "$A" with the new name for the transponder's race-table entry
   // (nothing when it has none), and keeps it for the greeting of clients that connect later.
   void sendCompetitor(std::int32_t transponder, const std::u16string& name);

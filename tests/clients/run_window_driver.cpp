@@ -119,8 +119,11 @@ int main(int argc, char** argv) {
       QApplication::sendPostedEvents();
       QApplication::processEvents();
       form.updateRunTimerTimer();
-      // The server sends one heartbeat a pass: give it the pass before the next second.
-      if (at % 1000 == 0) settle(40);
+      // The server sends one heartbeat a pass, the newest values only: let it send this
+      // second's before the next (bounded, so a stuck server still ends the run).
+      if (at % 1000 == 0) {
+        for (int waited = 0; waited < 5000 && form.rMonitorThread->heartbeatPending(); waited += 5) settle(5);
+      }
     }
     form.sbFinishClick();
     settle(600);
