@@ -168,6 +168,23 @@ void expect8N1Raw(const termios& t) {
   EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
 }
 
+// Reads whole records from the port until one begins with `prefix`. Lines the mirror had
+// not taken yet when the port changed go to the new port first, so the record need not be
+// the first; whatever came before it must be whole records. Fails the test when the port
+// goes quiet first.
+void expectRecordArrives(TPty& port, const std::string& prefix) {
+  std::string got;
+  std::size_t at = std::string::npos;
+  for (int reads = 0; reads < 1000 && at == std::string::npos; ++reads) {
+    const std::string more = port.readUntil("\r\n");
+    if (more.empty()) break;
+    got += more;
+    at = got.find(prefix);
+  }
+  ASSERT_NE(at, std::string::npos) << prefix;
+  EXPECT_TRUE(at == 0 || got.compare(at - 2, 2, "\r\n") == 0) << prefix;
+}
+
 }  // namespace
 
 TEST(SerialPortNames, WindowsNamesMapToTtySAndDevicePathsAreKept) {
@@ -422,7 +439,7 @@ TEST(SerialMirror, ABadPortLeavesTheMirrorIdleAndTheClientsServed) {
   server->setComPort(pty.portName(), "19200");
   ASSERT_TRUE(rmtest::waitUntil([&] { return log.count("RTS on") == 1; }));
   server->setHeartbeat(777, 0, 0, 0);
-  EXPECT_EQ(pty.readUntil("\r\n").rfind("$F,777,", 0), 0u);
+  expectRecordArrives(pty, "$F,777,");
 }
 
 // The port's side keeps its own queue: while the port takes nothing, the clients and the
@@ -480,18 +497,7 @@ TEST(SerialMirror, NewSettingsAreNotHeldUpByAStalledPort) {
   server->setComPort(next.portName(), "19200");
   ASSERT_TRUE(rmtest::waitUntil([&] { return outputSpeed(next.settings()) == B19200; }));
   server->setHeartbeat(4242, 0, 0, 0);
-  // Lines the mirror had not taken yet when the settings changed go to the new port first,
-  // as whole records.
-  std::string got;
-  std::size_t at = std::string::npos;
-  for (int reads = 0; reads < 1000 && at == std::string::npos; ++reads) {
-    const std::string more = next.readUntil("\r\n");
-    if (more.empty()) break;  // the port went quiet
-    got += more;
-    at = got.find("$F,4242,");
-  }
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_TRUE(at == 0 || got.compare(at - 2, 2, "\r\n") == 0);
+  expectRecordArrives(next, "$F,4242,");
 }
 
 // Lines taken in the same pass as new port settings go to the port just opened: on healthy
