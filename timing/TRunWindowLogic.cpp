@@ -282,28 +282,21 @@ void TRunWindowLogic::sbGreenFlagClick() {
   refreshResults();
 }
 
-void TRunWindowLogic::sbYellowFlagClick() {
-  if (closing_ || activeRun_ == nullptr) return;
-  addFlagEntry(HIT_YELLOW, "Желтый флаг");
+bool TRunWindowLogic::flagButtonClick(std::uint32_t flags, const char* utf8Text) {
+  if (closing_ || activeRun_ == nullptr) return false;
+  addFlagEntry(flags, utf8Text);
   refreshRunList(displayedRun_);
   refreshResults();
   view_.focusRunList();
+  return true;
 }
 
-void TRunWindowLogic::sbRedFlagClick() {
-  if (closing_ || activeRun_ == nullptr) return;
-  addFlagEntry(HIT_RED, "Красный флаг");
-  refreshRunList(displayedRun_);
-  refreshResults();
-  view_.focusRunList();
-}
+void TRunWindowLogic::sbYellowFlagClick() { flagButtonClick(HIT_YELLOW, "Желтый флаг"); }
+
+void TRunWindowLogic::sbRedFlagClick() { flagButtonClick(HIT_RED, "Красный флаг"); }
 
 void TRunWindowLogic::sbFinishClick() {
-  if (closing_ || activeRun_ == nullptr) return;
-  addFlagEntry(HIT_FINISH, "Финиш");
-  refreshRunList(displayedRun_);
-  refreshResults();
-  view_.focusRunList();
+  if (!flagButtonClick(HIT_FINISH, "Финиш")) return;
   bStopLightsClick();
   scoreboardFinish();
 }

@@ -189,6 +189,9 @@ class TRunWindowLogic {
   void announceRun(TRun* run);
   void refreshRunList(TRun* run);
   void addFlagEntry(std::uint32_t flags, const char* utf8Text);
+  // Yellow, red and finish: the entry into the active run, then the lists and the focus.
+  // False (nothing done) while closing or with no active run.
+  bool flagButtonClick(std::uint32_t flags, const char* utf8Text);
   void automaticFinish(TRun* run);
   void finishByLaps(TRun* run);
   void sendRunClock(TRun* run);

@@ -17,6 +17,7 @@
 #include "printconstructor/TPrintRunResults.h"
 #include "printconstructor/TPrintText.h"
 #include "printconstructor/TPrintTopResults.h"
+#include "bench/QtBenchMain.h"
 
 namespace {
 
@@ -111,13 +112,4 @@ BENCHMARK(BM_ShareDataLists)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark:
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  kqt::loadProgramFont();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runQtBenchmarks(argc, argv); }

@@ -14,6 +14,7 @@
 #include "controls/ProgramFont.h"
 #include "controls/TRunListView.h"
 #include "core/RunFlags.h"
+#include "bench/QtBenchMain.h"
 
 namespace {
 
@@ -139,13 +140,4 @@ BENCHMARK(BM_RunListRepaint)->Arg(1000)->Arg(200000)->Unit(benchmark::kMicroseco
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  kqt::loadProgramFont();
-  ::benchmark::Initialize(&argc, argv);
-  if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ::benchmark::RunSpecifiedBenchmarks();
-  ::benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runQtBenchmarks(argc, argv); }

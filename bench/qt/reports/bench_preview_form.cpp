@@ -14,6 +14,7 @@
 #include "reports/TPrintPreview.h"
 #include "reports/TPrintService.h"
 #include "reports/TprintPreview.h"
+#include "bench/QtBenchMain.h"
 
 namespace {
 
@@ -83,13 +84,4 @@ BENCHMARK(BM_PreviewProtocolToPdf)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  kqt::loadProgramFont();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runQtBenchmarks(argc, argv); }

@@ -10,6 +10,7 @@
 #include "platform/TPrintDocument.h"
 #include "reports/PageReplay.h"
 #include "reports/QtMetrics.h"
+#include "bench/QtBenchMain.h"
 
 namespace {
 
@@ -70,13 +71,4 @@ BENCHMARK(BM_ReplayLapGridPage100Dpi)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  kqt::loadProgramFont();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runQtBenchmarks(argc, argv); }

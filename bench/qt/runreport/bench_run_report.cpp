@@ -9,6 +9,7 @@
 //
 //   build-rel/bench/qt/runreport/bench_run_report
 
+#include <optional>
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "platform/TPrintDocument.h"
 #include "reports/QtMetrics.h"
 #include "reports/TemplateFolder.h"
+#include "bench/QtBenchMain.h"
 
 namespace {
 
@@ -136,17 +138,17 @@ BENCHMARK(BM_RunReportTable200)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  kqt::loadProgramFont();
   TBenchFolder root;
-  platform::setDataRoot(root.str());
-  reports::installShippedTemplates();
-  reports::QtMetrics metrics;
-  qtMetrics = &metrics;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  std::optional<reports::QtMetrics> metrics;
+  return runQtBenchmarks(
+      argc, argv,
+      [&] {
+        platform::setDataRoot(root.str());
+        reports::installShippedTemplates();
+        qtMetrics = &metrics.emplace();
+      },
+      [&] {
+        qtMetrics = nullptr;
+        metrics.reset();  // its fonts go before the application
+      });
 }

@@ -16,6 +16,7 @@
 #include "event/TSportEvent.h"
 #include "platform/Clock.h"
 #include "timing/TrunForm.h"
+#include "bench/QtBenchMain.h"
 
 namespace {
 
@@ -94,12 +95,4 @@ BENCHMARK(BM_ResultsColumnClickWithAScreen)->Arg(1)->Unit(benchmark::kMicrosecon
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  kqt::loadProgramFont();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runQtBenchmarks(argc, argv); }

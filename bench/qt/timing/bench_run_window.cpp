@@ -33,6 +33,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
 #include "timing/TrunForm.h"
+#include "bench/QtBenchMain.h"
 
 namespace {
 
@@ -178,12 +179,4 @@ BENCHMARK(BM_RunWindowBatch)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  kqt::loadProgramFont();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runQtBenchmarks(argc, argv); }
