@@ -322,6 +322,25 @@ TEST_F(GridModel, ACompetitorOfTwoSelectedRunsTakesOnePlace) {
   }
 }
 
+TEST_F(GridModel, ARegistrationSeatedWithTwoDriversEntersAnEmptyRunOnce) {
+  newRun();
+  model.run = run.get();
+  // Transponder 0: a second add of the registration would destroy the entry on the grid.
+  registerCompetitor(event, 50, 50, "K", 0);
+  idsByName["K"] = 50;
+  sourceRun(RUN_MODE_RACE, {{"K", 9}, {"L", 3}});
+  sourceRun(RUN_MODE_RACE, {{"K", 5}});
+  sources[0]->competitors[0]->freeCompetitorId = 1;
+  sources[1]->competitors[0]->freeCompetitorId = 2;
+  ASSERT_EQ(model.useResults({true, true}, nullptr, GRID_DIRECT, ""), TGridModel::FillOutcome::Filled);
+  EXPECT_EQ(run->competitorCount(), 2);
+  ASSERT_EQ(model.grid.size(), 2u);
+  for (const TRunCompetitor* c : model.grid) {
+    EXPECT_EQ(std::count(run->competitors.begin(), run->competitors.end(), c), 1);
+  }
+  EXPECT_EQ(places(), "KL");
+}
+
 TEST_F(GridModel, UnseatedSeatsTakeDriversFromTheGivenStartPosition) {
   struct Case {
     std::optional<std::string> answer;
