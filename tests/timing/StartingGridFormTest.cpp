@@ -187,6 +187,9 @@ TEST_F(StartingGridFormTest, DirectAfterReversedKeepsTheReversedOrder) {
   open(gridRun("ABC"));
   choose(GRID_REVERSED);
   EXPECT_EQ(places(), "CBA");
+  // A click on the item already chosen is no new choice: the grid is not turned back.
+  choose(GRID_REVERSED);
+  EXPECT_EQ(places(), "CBA");
   choose(GRID_DIRECT);
   EXPECT_EQ(places(), "CBA");
   EXPECT_FALSE(form->eReverseN->isEnabled());
@@ -466,7 +469,9 @@ TEST_F(RunWindowGridButtonTest, TheButtonEditsTheShownRunAndTheResultsListTakesI
     form->Button6Click();
     return static_cast<int>(QDialog::Rejected);
   });
-  window->findChild<QPushButton*>(QStringLiteral("bStartingGrid"))->click();
+  QPushButton* button = window->findChild<QPushButton*>(QStringLiteral("bStartingGrid"));
+  EXPECT_EQ(button->toolTip(), QStringLiteral("Стартова решетка"));
+  button->click();
   EXPECT_EQ(run->competitorCount(), 3);
   EXPECT_EQ(window->lvResults()->itemCount(), 3);
   EXPECT_EQ(run->startingGrid.size(), 3u);
