@@ -1,20 +1,33 @@
 // The groups-and-runs editor docked in the main window as the program builds it: the event
-// the main window opens is shown, the one it closes forgotten before it is freed.
+// the main window opens is shown, the one it closes forgotten before it is freed; drags from
+// the registration page seat competitors; the program's end saves the event through the
+// editor, in the program's order of deletion.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 #include "AppFixture.h"
 #include "QtRender.h"
 #include "ScriptedDialogs.h"
+#include "app/ProgramForms.h"
+#include "app/RunWindowHooks.h"
 #include "app/TEventForm.h"
 #include "app/TEventFormLinks.h"
+#include "app/TregistrationForm.h"
 #include "app/TrunSettingsForm.h"
+#include "controls/TCompetitorDragObject.h"
 #include "controls/TEditableListView.h"
 #include "core/TRun.h"
+#include "core/TRunCompetitor.h"
+#include "event/TCompetitorInfo.h"
 #include "event/TGroup.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -28,12 +41,79 @@ class EventFormInMain : public MainFormTest {
     runSettingsForm = new TrunSettingsForm(mainForm);
   }
   void TearDown() override {
-    delete runSettingsForm;
-    MainFormTest::TearDown();  // deletes the editor with the main window
+    // As the program ends: the editor closes the open event before the main window goes.
+    deleteProgramForms();
+    MainFormTest::TearDown();
     EXPECT_EQ(EventForm, nullptr);
+    EXPECT_EQ(mainForm, nullptr);
     eventFormLinks() = TEventFormLinks{};
   }
 };
+
+// The program's windows around the editor: the run window (no companion libraries) and the
+// registration page, joined as main joins them; the Default event open.
+class SeatDrawingInProgram : public EventFormInMain {
+ protected:
+  void SetUp() override {
+    EventFormInMain::SetUp();
+    createRunForm(*mainForm, TrunForm::TPorts{0, 0}, temp.path() / "no-libraries");
+    eventFormLinks().runWindowDropRuns = [](const std::vector<TRun*>& going) {
+      if (runForm != nullptr) runForm->dropRuns(going);
+    };
+    eventFormLinks().refreshResults = [] {
+      if (runForm != nullptr) runForm->refreshResults();
+    };
+    registrationForm = new TregistrationForm(mainForm);
+    connectRunFormAndRegistration(*runForm, *registrationForm);
+    mainForm->FormShow();
+    event = mainForm->currentEvent;
+    // Registrations 1 to 3, free competitors "Фёдоров" and "Юдин", two runs of one group.
+    std::int32_t id = 0;
+    for (const char* name : {"Антонов", "Белов", "Власов"}) {
+      auto* info = new TCompetitorInfo(++id);
+      info->setNumber(id);
+      info->setName(platform::cp1251ToUtf16(platform::ansi(name)));
+      info->setTransponder(300 + id);
+      event->appendCompetitor(info);
+    }
+    event->addNamedFreeCompetitor(platform::ansi("Фёдоров"));
+    event->addNamedFreeCompetitor(platform::ansi("Юдин"));
+    Vantor::TGroup* group = event->addGroup(platform::ansi("Группа"));
+    // Different first words: each run is a result column of its own.
+    for (const char* name : {"Квалификация", "Финал"}) {
+      TRun* run = event->addRun(group, platform::ansi(name));
+      run->setStartTime(static_cast<double>(runs.size() + 10) / 24.0);
+      runs.push_back(run);
+    }
+    event->save("", 0);
+    EventForm->loadEvent(event);
+    registrationForm->eventOpened();
+    mainForm->mainPageControl->setCurrentWidget(mainForm->tsRegPage);
+    mainForm->resize(1008, 677);
+    mainForm->show();
+    QApplication::processEvents();
+  }
+
+  QTreeWidgetItem* runNode(int index) const { return EventForm->nodeOfRun(runs[static_cast<std::size_t>(index)]); }
+  QPoint nodeCentre(int index) const { return EventForm->tvEvent->visualItemRect(runNode(index)).center(); }
+
+  TSportEvent* event = nullptr;
+  std::vector<TRun*> runs;
+};
+
+// Enter, move and drop at pos of a widget, as Qt delivers a drag that ends there; whether the
+// enter was accepted.
+bool dropAt(QWidget* target, QPoint pos, const QMimeData* data) {
+  QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  if (!move.isAccepted()) return false;
+  QDropEvent drop(QPointF(pos), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return true;
+}
 
 TEST_F(EventFormInMain, ShowsTheOpenedEventAndForgetsTheClosedOne) {
   EXPECT_EQ(EventForm->parentWidget(), mainForm->eventPanel);
@@ -74,6 +154,42 @@ TEST_F(EventFormInMain, ShowsTheOpenedEventAndForgetsTheClosedOne) {
   EXPECT_EQ(EventForm->currentEvent, mainForm->currentEvent);
   ASSERT_EQ(EventForm->tvEvent->topLevelItemCount(), 1);
   EXPECT_EQ(EventForm->tvEvent->topLevelItem(0)->childCount(), 2);
+}
+
+TEST_F(SeatDrawingInProgram, TheProgramsEndSavesTheSeatsOfAFreeDropThroughTheEditor) {
+  for (std::int32_t id = 1; id <= 3; ++id) runs[0]->addCompetitor(id, std::string());
+  event->save("", 0);
+  EventForm->tvEvent->setCurrentItem(runNode(0));
+  // The run window shows and times the run until the end.
+  mainForm->runWindow.showRun(runs[0]);
+  mainForm->actionF5Execute();
+  ASSERT_EQ(runForm->activeRun(), runs[0]);
+  {
+    ScriptedDialogs dialogs;
+    dialogs.onMenu([](QMenu& menu) { return menu.actions().value(0); });  // "По порядку"
+    TFreeCompetitorDragObject both(nullptr, {event->freeCompetitor(0).id, event->freeCompetitor(1).id},
+                                   {QStringLiteral("Фёдоров"), QStringLiteral("Юдин")});
+    ASSERT_TRUE(dropAt(EventForm->lvRunCompetitorsList->viewport(), QPoint(5, 5), &both));
+  }
+  ASSERT_EQ(runs[0]->competitors[1]->getName(), platform::ansi("Юдин"));
+  const fs::path folder = event->getEventFolder();
+  const std::int32_t runId = runs[0]->getRunId();
+  const auto storedNames = [&] {
+    std::vector<std::string> names;
+    TSportEvent stored(std::string(), root / "Data", nullptr, folder.string());
+    if (const TRun* run = stored.findRunById(runId))
+      for (const TRunCompetitor* c : run->competitors) names.push_back(c->getName());
+    return names;
+  };
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"", "", ""})) << "a free drop saves nothing";
+
+  deleteProgramForms();
+  EXPECT_EQ(runForm, nullptr);
+  EXPECT_EQ(registrationForm, nullptr);
+  EXPECT_EQ(EventForm, nullptr);
+  EXPECT_EQ(mainForm, nullptr);
+  EXPECT_EQ(storedNames(),
+            (std::vector<std::string>{platform::ansi("Фёдоров"), platform::ansi("Юдин"), std::string()}));
 }
 
 }  // namespace
