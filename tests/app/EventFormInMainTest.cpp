@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <memory>
 
 #include "AppFixture.h"
 #include "QtRender.h"
@@ -22,6 +25,7 @@
 #include "app/TrunSettingsForm.h"
 #include "controls/TCompetitorDragObject.h"
 #include "controls/TEditableListView.h"
+#include "controls/TListViewSeams.h"
 #include "core/TRun.h"
 #include "core/TRunCompetitor.h"
 #include "event/TCompetitorInfo.h"
@@ -101,6 +105,43 @@ class SeatDrawingInProgram : public EventFormInMain {
   std::vector<TRun*> runs;
 };
 
+// Runs every drag a list starts to its end at once, keeping a copy of what it carried.
+class DragCapture : public kqt::TListViewSeams {
+ public:
+  DragCapture() { kqt::setListViewSeams(this); }
+  ~DragCapture() override { kqt::setListViewSeams(nullptr); }
+  Qt::DropAction execDrag(QDrag& drag, Qt::DropActions) override {
+    carried = std::make_unique<QMimeData>();
+    for (const QString& format : drag.mimeData()->formats()) carried->setData(format, drag.mimeData()->data(format));
+    return Qt::IgnoreAction;
+  }
+  void execMenu(QMenu&, const QPoint&) override { ADD_FAILURE() << "no list menu expected"; }
+  std::unique_ptr<QMimeData> carried;
+};
+
+// The user drags the selected rows of a list: a press on a selected row, then moves.
+void dragSelectedRows(TEditableListView* list, int pressedRow) {
+  QWidget* viewport = list->viewport();
+  const QPoint from = list->cellBounds(pressedRow, 1).center();
+  QMouseEvent press(QEvent::MouseButtonPress, from, viewport->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(viewport, &press);
+  const QPoint to = from + QPoint(QApplication::startDragDistance() + 5, 0);
+  for (int i = 0; i < 2; ++i) {
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+  }
+  QMouseEvent release(QEvent::MouseButtonRelease, to, viewport->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(viewport, &release);
+}
+
+void selectRows(TEditableListView* list, std::initializer_list<int> rows) {
+  list->selectionModel()->clearSelection();
+  for (int row : rows)
+    list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
 // Enter, move and drop at pos of a widget, as Qt delivers a drag that ends there; whether the
 // enter was accepted.
 bool dropAt(QWidget* target, QPoint pos, const QMimeData* data) {
@@ -154,6 +195,68 @@ TEST_F(EventFormInMain, ShowsTheOpenedEventAndForgetsTheClosedOne) {
   EXPECT_EQ(EventForm->currentEvent, mainForm->currentEvent);
   ASSERT_EQ(EventForm->tvEvent->topLevelItemCount(), 1);
   EXPECT_EQ(EventForm->tvEvent->topLevelItem(0)->childCount(), 2);
+}
+
+TEST_F(SeatDrawingInProgram, RegisteredCompetitorsDraggedFromTheRegistrationPageAreSeated) {
+  DragCapture capture;
+  TEditableListView* registrations = registrationForm->lvCompetitors;
+  ASSERT_EQ(registrations->itemCount(), 3);
+  selectRows(registrations, {0, 2});
+  dragSelectedRows(registrations, 2);
+  ASSERT_NE(capture.carried, nullptr) << "the drag did not start";
+  const auto carried = TCompetitorDragObject::fromMime(capture.carried.get());
+  ASSERT_TRUE(carried.has_value());
+  EXPECT_EQ(carried->ids, (std::vector<std::int32_t>{1, 3}));
+  EXPECT_EQ(carried->names, (QStringList{QStringLiteral("Антонов"), QStringLiteral("Власов")}));
+
+  // The editor's tree takes it on the second run's node.
+  ASSERT_TRUE(dropAt(EventForm->tvEvent->viewport(), nodeCentre(1), capture.carried.get()));
+  EXPECT_EQ(runs[0]->competitorCount(), 0);
+  ASSERT_EQ(runs[1]->competitorCount(), 2);
+  EXPECT_NE(runs[1]->findCompetitor(1), nullptr);
+  EXPECT_NE(runs[1]->findCompetitor(3), nullptr);
+}
+
+TEST_F(SeatDrawingInProgram, FreeCompetitorsFromThePageTakeSeatsAndAListDropRebuildsTheResultColumns) {
+  for (TRun* run : runs)
+    for (std::int32_t id = 1; id <= 3; ++id) run->addCompetitor(id, std::string());  // three seats each
+  EventForm->tvEvent->setCurrentItem(runNode(0));
+  TEditableListView* runList = EventForm->lvRunCompetitorsList;
+  ASSERT_EQ(runList->itemCount(), 3);
+  EXPECT_TRUE(registrationForm->resultRuns.empty());
+
+  DragCapture capture;
+  TEditableListView* free = registrationForm->lvFreeCompetitors;
+  ASSERT_EQ(free->itemCount(), 2);
+  registrationForm->PageControl1->setCurrentWidget(registrationForm->Дополнительная);
+  QApplication::processEvents();
+  selectRows(free, {1});
+  dragSelectedRows(free, 1);
+  ASSERT_NE(capture.carried, nullptr) << "the drag did not start";
+  const auto carried = TFreeCompetitorDragObject::fromMime(capture.carried.get());
+  ASSERT_TRUE(carried.has_value());
+  EXPECT_FALSE(carried->fromRunList);
+  const std::int32_t yudin = event->freeCompetitor(1).id;
+  EXPECT_EQ(carried->ids, (std::vector<std::int32_t>{yudin}));
+  EXPECT_EQ(carried->names, (QStringList{QStringLiteral("Юдин")}));
+
+  // On the list the row under the pointer takes the one free competitor, and the page's
+  // result columns are rebuilt with the run.
+  ASSERT_TRUE(dropAt(runList->viewport(), runList->cellBounds(2, 1).center(), capture.carried.get()));
+  const TRunCompetitor* seat = runs[0]->competitors[2];
+  EXPECT_EQ(seat->freeCompetitorId, yudin);
+  EXPECT_EQ(seat->getName(), platform::ansi("Юдин"));
+  EXPECT_EQ(registrationForm->resultRuns, (std::vector<TRun*>{runs[0]}));
+  EXPECT_EQ(registrationForm->lvFreeCompetitors->Columns().size(), 3u);
+
+  // The same drop on the tree seats the competitor in the other run without a rebuild.
+  ASSERT_TRUE(dropAt(EventForm->tvEvent->viewport(), nodeCentre(1), capture.carried.get()));
+  EXPECT_EQ(runs[1]->competitors[0]->freeCompetitorId, yudin);
+  EXPECT_EQ(registrationForm->resultRuns, (std::vector<TRun*>{runs[0]}));
+  EXPECT_EQ(registrationForm->lvFreeCompetitors->Columns().size(), 3u);
+  registrationForm->bResultsRecalcClick();
+  EXPECT_EQ(registrationForm->resultRuns.size(), 2u) << "a rebuild would have shown both runs";
+  renderToPng(*mainForm, QStringLiteral("EventForm_seatedFromTheRegistrationPage"));
 }
 
 TEST_F(SeatDrawingInProgram, TheProgramsEndSavesTheSeatsOfAFreeDropThroughTheEditor) {
