@@ -295,4 +295,13 @@ TEST_F(SeatDrawingInProgram, TheProgramsEndSavesTheSeatsOfAFreeDropThroughTheEdi
             (std::vector<std::string>{platform::ansi("Фёдоров"), platform::ansi("Юдин"), std::string()}));
 }
 
+TEST_F(SeatDrawingInProgram, ShowingTheRegistrationPageRefillsTheRunList) {
+  EventForm->tvEvent->setCurrentItem(runNode(0));
+  EXPECT_EQ(EventForm->lvRunCompetitorsList->itemCount(), 0);
+  runs[0]->addCompetitor(2, platform::ansi("Белов"));  // seated elsewhere while the page was away
+  mainForm->mainPageControl->setCurrentWidget(mainForm->tsTimingPage);
+  mainForm->mainPageControl->setCurrentWidget(mainForm->tsRegPage);
+  EXPECT_EQ(EventForm->lvRunCompetitorsList->itemCount(), 1);
+}
+
 }  // namespace
