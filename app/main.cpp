@@ -51,10 +51,6 @@ int main(int argc, char* argv[]) {
     eventFormLinks().runWindowDropRuns = [](const std::vector<TRun*>& runs) {
       if (runForm != nullptr) runForm->dropRuns(runs);
     };
-    // The run list's edits, deletions and drops: the run window must not show removed entries.
-    eventFormLinks().refreshResults = [] {
-      if (runForm != nullptr) runForm->refreshResults();
-    };
     // "Печать" of the run window: the preview of the run it shows.
     runForm->printPreviewHook = [](TRun*) {
       printPreview->showsSchedule = false;

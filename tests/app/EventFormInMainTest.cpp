@@ -64,9 +64,6 @@ class SeatDrawingInProgram : public EventFormInMain {
     eventFormLinks().runWindowDropRuns = [](const std::vector<TRun*>& going) {
       if (runForm != nullptr) runForm->dropRuns(going);
     };
-    eventFormLinks().refreshResults = [] {
-      if (runForm != nullptr) runForm->refreshResults();
-    };
     registrationForm = new TregistrationForm(mainForm);
     connectRunFormAndRegistration(*runForm, *registrationForm);
     mainForm->FormShow();
