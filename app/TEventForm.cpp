@@ -101,7 +101,7 @@ TEventForm::~TEventForm() {
   if (EventForm == this) EventForm = nullptr;
   // An open label editor commits when it goes; by then there is no form to rename with.
   disconnect(tvEvent->itemDelegate(), nullptr, this, nullptr);
-  // The event outlives nothing that listens: its runs go with it below.
+  // The run window and the registration page have gone: nobody is left to hear of its runs.
   if (currentEvent != nullptr) currentEvent->setRunsDestroyedListener({});
   lvSchedule->setItemCount(0);
   if (currentEvent == nullptr) return;
