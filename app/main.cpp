@@ -101,7 +101,10 @@ int main(int argc, char* argv[]) {
   printGridPreview = nullptr;
   delete rMonitorSettingsForm;
   rMonitorSettingsForm = nullptr;
-  if (runForm != nullptr) runForm->recalcRegistrationHook = nullptr;
+  if (runForm != nullptr) {
+    runForm->recalcRegistrationHook = nullptr;
+    runForm->clearCompetitorSelectionHook = nullptr;
+  }
   delete registrationForm;
   registrationForm = nullptr;
   delete selectPointsSchemaForm;
