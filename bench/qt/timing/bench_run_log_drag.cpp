@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QMimeData>
 #include <filesystem>
 #include <memory>
 
@@ -14,7 +15,10 @@
 #include "core/TRunHit.h"
 #include "event/TGroup.h"
 #include "event/TSportEvent.h"
+#include "controls/TRunListView.h"
+#include "timing/TPassingItemDragObject.h"
 #include "timing/TRunLogRetimer.h"
+#include "timing/TrunForm.h"
 
 namespace {
 
@@ -99,6 +103,38 @@ void BM_DropNearTheTop(benchmark::State& state) {
   state.SetLabel("K24, row " + std::to_string(r.rowOf(hand)) + " of " + std::to_string(r.run->displayList().size()));
 }
 BENCHMARK(BM_DropNearTheTop)->Unit(benchmark::kMillisecond);
+
+// The same step through the run window: the list's row under the pointer, the step, the
+// repaint request; the entry in the middle of the log, the pointer a row above and below it.
+void BM_RunWindowDragOverStep(benchmark::State& state) {
+  TDragRace& r = race();
+  TrunForm form(nullptr, TrunForm::TPorts{0, 0}, r.folder.path() / "no-libraries");
+  form.resize(1200, 640);
+  form.setEvent(&r.event);
+  form.showRun(r.run);
+  form.show();
+  QApplication::processEvents();
+  TRunHit* hand = r.hands[5];
+  TRunListView* list = form.lvRun();
+  list->SelectItem(r.rowOf(hand), 0);
+  list->scrollTo(list->model()->index(r.rowOf(hand), 0), QAbstractItemView::PositionAtCenter);
+  QMimeData data;
+  form.lvRunStartDrag(data);
+  const std::uint64_t startTime = hand->time;
+  bool up = true;
+  bool moved = false;
+  for (auto _ : state) {
+    const QRect row = list->itemBounds(r.rowOf(hand) + (up ? -1 : 1));
+    bool accept = false;
+    form.lvRunDragOver(list, &data, row.center().x(), row.center().y(), accept);
+    moved = moved || hand->time != startTime;
+    up = !up;
+  }
+  form.lvRunEndDrag(Qt::IgnoreAction);
+  if (!moved || hand->time != startTime) state.SkipWithError("the step did not move the entry, or the end kept it");
+  state.SetLabel("K24, row " + std::to_string(r.rowOf(hand)));
+}
+BENCHMARK(BM_RunWindowDragOverStep)->Unit(benchmark::kMicrosecond);
 
 void BM_Recalculate(benchmark::State& state) {
   TDragRace& r = race();
