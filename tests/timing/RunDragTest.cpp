@@ -247,6 +247,36 @@ TEST_F(RunDragTest, ADragThatNoListTakesPutsTheEntryBack) {
   }
 }
 
+// The window may be given another run inside the drag's loop: the entry goes back at once. A
+// run about to be destroyed is let go untouched.
+TEST_F(RunDragTest, ADragOutlivesNeitherItsRunInTheWindowNorTheRunItself) {
+  TRun* run = raceRun();
+  TRun* other = newRun(2);
+  loop.loop = [&](QDrag& drag) {
+    EXPECT_TRUE(over(runPort(), drag.mimeData(), rowPoint(0)));
+    EXPECT_EQ(hand->time, kT0 - 1);
+    form->showRun(other);
+    EXPECT_EQ(hand->time, kT0 + 50000);
+    EXPECT_EQ(run->getHit(5), hand);
+    EXPECT_EQ(form->passingDrag(), nullptr);
+    EXPECT_FALSE(over(runPort(), drag.mimeData(), QPoint(30, 10)));
+    leave(runPort());
+    return Qt::IgnoreAction;
+  };
+  dragFromRow(5);
+  form->showRun(run);
+  loop.loop = [&](QDrag& drag) {
+    EXPECT_TRUE(over(runPort(), drag.mimeData(), rowPoint(0)));
+    form->dropRuns({run});
+    EXPECT_EQ(form->passingDrag(), nullptr);
+    leave(runPort());
+    return Qt::IgnoreAction;
+  };
+  dragFromRow(5);
+  EXPECT_EQ(hand->time, kT0 - 1);  // not touched after the run was let go
+  EXPECT_EQ(form->dragRow(), -1);
+}
+
 TEST_F(RunDragTest, ControllerPassingsAndTheTimeOverEntryAreRefusedAndFlagEntriesMove) {
   TRun* run = raceRun();
   TRunHit* timeOver =
