@@ -31,7 +31,10 @@ void deleteProgramForms() {
   deleteForm(printGridPreview);
   deleteForm(startingGridForm);
   deleteForm(rMonitorSettingsForm);
-  if (runForm != nullptr) runForm->recalcRegistrationHook = nullptr;
+  if (runForm != nullptr) {
+    runForm->recalcRegistrationHook = nullptr;
+    runForm->clearCompetitorSelectionHook = nullptr;
+  }
   deleteForm(registrationForm);
   deleteForm(selectPointsSchemaForm);
   deleteForm(selectRaceForm);

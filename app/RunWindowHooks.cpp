@@ -67,6 +67,8 @@ TrunForm* createRunForm(TmainForm& main, TrunForm::TPorts ports, const std::file
 void connectRunFormAndRegistration(TrunForm& run, TregistrationForm& registration) {
   registration.calls.refreshResults = [form = &run] { form->refreshResults(); };
   run.recalcRegistrationHook = [page = &registration] { page->bResultsRecalcClick(); };
+  // Competitors dropped from the page into the run are no longer picked there.
+  run.clearCompetitorSelectionHook = [page = &registration] { page->lvCompetitors->clearSelection(); };
 }
 
 std::filesystem::path programControllerFolder() {

@@ -16,7 +16,8 @@ TrunForm* createRunForm(TmainForm& main, TrunForm::TPorts ports, const std::file
 class TregistrationForm;
 
 // The registration page and the run window call each other: the page refreshes the results
-// list after its edits, a run's close rebuilds the page's free competitors' result columns.
+// list after its edits, a run's close rebuilds the page's free competitors' result columns,
+// competitors dropped from the page into the run lose their selection there.
 void connectRunFormAndRegistration(TrunForm& run, TregistrationForm& registration);
 
 // The libraries' folder of the program: KESTROVA_CONTROLLER_DIR when set, else the program's.

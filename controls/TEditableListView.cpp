@@ -585,8 +585,9 @@ void TEditableListView::startDrag(Qt::DropActions supportedActions) {
   drag->setMimeData(mime);
   drag->setPixmap(image);
   drag->setHotSpot(hotSpot);
-  kqt::listViewSeams().execDrag(*drag, supportedActions);
+  const Qt::DropAction action = kqt::listViewSeams().execDrag(*drag, supportedActions);
   if (drag) drag->deleteLater();
+  if (OnEndDrag) OnEndDrag(action);
 }
 
 void TEditableListView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }

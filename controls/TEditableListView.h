@@ -162,6 +162,8 @@ class TEditableListView : public QTableView {
   // take the drop; without this event the list takes none.
   std::function<void(QObject* source, const QMimeData* data, int x, int y, bool& accept)> OnDragOver;
   std::function<void(QObject* source, const QMimeData* data, int x, int y)> OnDragDrop;
+  // A drag this list started has ended; Qt::IgnoreAction when no list took the drop.
+  std::function<void(Qt::DropAction action)> OnEndDrag;
 
  protected:
   // Draws one row; `selectedCount` is countSelected() of this paint.

@@ -324,6 +324,10 @@ class TRun {
   void removeFromDisplayList(TRunHit* hit);
   void insertIntoDisplayList(TRunHit* hit, std::size_t searchFrom);
   void rebuildFilteredList();
+  // Puts the entries of log positions [first, last) that keep takes into list, in log order, in
+  // place of the list's entries of those positions.
+  template <typename Keep>
+  void mendStretch(std::vector<TRunHit*>& list, std::size_t first, std::size_t last, Keep keep);
   // Whether the log holds a passing of the entry's transponder after it.
   bool hasLaterPassing(const TRunHit* hit) const;
   void ensureHitsLoaded();

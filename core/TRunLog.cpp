@@ -1,6 +1,7 @@
 // The run log: passing intake, the display and filtered lists, editing, flag state.
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/TRun.h"
@@ -530,16 +531,68 @@ void TRun::resortHits(std::int32_t firstRow, std::int32_t lastRow) {
       std::max(displayList_[static_cast<std::size_t>(firstRow > 0 ? firstRow - 1 : firstRow)]->logIndex, 0);
   if (lo > hi) std::swap(lo, hi);
   if (static_cast<std::size_t>(hi) >= runLog_.size()) return;
+  const auto first = static_cast<std::size_t>(lo);
+  const auto last = static_cast<std::size_t>(hi) + 1;
   std::stable_sort(runLog_.begin() + lo, runLog_.begin() + hi + 1,
                    [](const TRunHit* a, const TRunHit* b) { return a->time < b->time; });
-  renumberFrom(static_cast<std::size_t>(lo));
-  flagEntries_.clear();
-  for (TRunHit* e : runLog_) {
-    if (!(e->flags & HIT_PASSING)) flagEntries_.push_back(e);
+  // Only the stretch changed order; the entries around it keep their places, so every list is
+  // mended over the stretch alone and a drag step costs the rows it crosses, not the log.
+  for (std::size_t j = first; j < last; ++j) runLog_[j]->logIndex = static_cast<std::int32_t>(j);
+  mendStretch(flagEntries_, first, last, [](const TRunHit* e) { return !(e->flags & HIT_PASSING); });
+  // A sector row's visibility hangs on the passings after it; the stretch holds the same
+  // entries as before, so rows outside it keep theirs.
+  std::unordered_map<std::uint32_t, bool> passesAfterStretch;
+  std::unordered_set<std::uint32_t> passedLater;
+  std::vector<char> shown(last - first, 0);
+  for (std::size_t j = last; j-- > first;) {
+    const TRunHit* e = runLog_[j];
+    bool visible = !(e->flags & HIT_SECTOR);
+    if (!visible && (e->flags & HIT_LATEST_SECTOR) && !passedLater.contains(e->transponder)) {
+      auto known = passesAfterStretch.find(e->transponder);
+      if (known == passesAfterStretch.end()) {
+        bool passes = false;
+        for (std::size_t k = last; k < runLog_.size() && !passes; ++k) {
+          passes = (runLog_[k]->flags & HIT_PASSING) && runLog_[k]->transponder == e->transponder;
+        }
+        known = passesAfterStretch.emplace(e->transponder, passes).first;
+      }
+      visible = !known->second;
+    }
+    shown[j - first] = visible ? 1 : 0;
+    if (e->flags & HIT_PASSING) passedLater.insert(e->transponder);
   }
-  updateDisplayList(nullptr);
-  if (logFilterOn_ != 0) rebuildFilteredList();
+  const auto displayed = [&](const TRunHit* e) {
+    const auto j = static_cast<std::size_t>(e->logIndex);
+    return shown[j - first] != 0;
+  };
+  mendStretch(displayList_, first, last, displayed);
+  if (logFilterOn_ != 0) {
+    mendStretch(filteredList_, first, last, [&](const TRunHit* e) {
+      return displayed(e) && (e->transponder == logFilterTransponder_ || !(e->flags & HIT_PASSING));
+    });
+  }
   updateFinishedState();
+}
+
+template <typename Keep>
+void TRun::mendStretch(std::vector<TRunHit*>& list, std::size_t first, std::size_t last, Keep keep) {
+  // The list is a part of the log in log order: its entries of the stretch are one run of it.
+  const auto from = std::partition_point(list.begin(), list.end(), [first](const TRunHit* e) {
+    return static_cast<std::size_t>(e->logIndex) < first;
+  });
+  const auto to = std::partition_point(from, list.end(), [last](const TRunHit* e) {
+    return static_cast<std::size_t>(e->logIndex) < last;
+  });
+  std::vector<TRunHit*> stretch;
+  for (std::size_t j = first; j < last; ++j) {
+    if (keep(runLog_[j])) stretch.push_back(runLog_[j]);
+  }
+  if (static_cast<std::size_t>(to - from) == stretch.size()) {
+    std::copy(stretch.begin(), stretch.end(), from);
+  } else {
+    const auto at = list.erase(from, to);
+    list.insert(at, stretch.begin(), stretch.end());
+  }
 }
 
 void TRun::replayHitsFrom(std::int32_t displayRow, std::uint64_t time) {

@@ -8,14 +8,26 @@
 
 namespace {
 
-// The first display row, the entry `skip` aside, whose entry is not earlier than `time`. The
-// list is in time order but for `skip`, whose time a drag changes before the list is re-sorted.
-std::int32_t firstDisplayRowAt(const TRun* run, std::uint64_t time, const TRunHit* skip) {
+const std::vector<TRunHit*>& shownList(const TRun* run) {
+  return run->isLogFilterOn() ? run->filteredList() : run->displayList();
+}
+
+// The first display row whose entry is not earlier than `time`; the list is in time order.
+std::int32_t firstDisplayRowAt(const TRun* run, std::uint64_t time) {
   const std::vector<TRunHit*>& rows = run->displayList();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i] != skip && rows[i]->time >= time) return static_cast<std::int32_t>(i);
-  }
-  return static_cast<std::int32_t>(rows.size());
+  const auto it =
+      std::partition_point(rows.begin(), rows.end(), [time](const TRunHit* e) { return e->time < time; });
+  return static_cast<std::int32_t>(it - rows.begin());
+}
+
+// The row of `hit` in `rows`, a part of the run log in log order: found by its place in the
+// log, so a step on a long log does not walk it.
+std::int32_t rowIn(const std::vector<TRunHit*>& rows, const TRunHit* hit) {
+  if (hit == nullptr) return -1;
+  const std::int32_t at = hit->logIndex;
+  auto it = std::partition_point(rows.begin(), rows.end(), [at](const TRunHit* e) { return e->logIndex < at; });
+  if (it == rows.end() || *it != hit) it = std::find(rows.begin(), rows.end(), hit);
+  return it == rows.end() ? -1 : static_cast<std::int32_t>(it - rows.begin());
 }
 
 }  // namespace
@@ -26,19 +38,9 @@ bool TRunLogRetimer::canRetime(const TRunHit* hit) {
   return (hit->flags & (HIT_PASSING | HIT_TIME_EXPIRED)) == 0;
 }
 
-std::int32_t TRunLogRetimer::displayRowOf(const TRun* run, const TRunHit* hit) {
-  const std::vector<TRunHit*>& rows = run->displayList();
-  const auto it = std::find(rows.begin(), rows.end(), hit);
-  return it == rows.end() ? -1 : static_cast<std::int32_t>(it - rows.begin());
-}
+std::int32_t TRunLogRetimer::displayRowOf(const TRun* run, const TRunHit* hit) { return rowIn(run->displayList(), hit); }
 
-std::int32_t TRunLogRetimer::shownRowOf(TRun* run, const TRunHit* hit) {
-  const std::int32_t count = run->hitCount();
-  for (std::int32_t row = 0; row < count; ++row) {
-    if (run->getHit(static_cast<std::uint32_t>(row)) == hit) return row;
-  }
-  return -1;
-}
+std::int32_t TRunLogRetimer::shownRowOf(TRun* run, const TRunHit* hit) { return rowIn(shownList(run), hit); }
 
 bool TRunLogRetimer::begin(TRun* run, TRunHit* hit) {
   end();
@@ -49,16 +51,20 @@ bool TRunLogRetimer::begin(TRun* run, TRunHit* hit) {
   return true;
 }
 
-void TRunLogRetimer::resortAround(std::uint64_t earliest, std::uint64_t latest) {
-  // The rows between the entry's old and new time, found by time and pointer now, so rows
-  // inserted since the last step do not shift the range off the entry.
-  std::int32_t first = firstDisplayRowAt(run_, earliest, hit_);
-  std::int32_t last = std::max(firstDisplayRowAt(run_, latest + 1, hit_) - 1, first);
+void TRunLogRetimer::moveTo(std::uint64_t time) {
+  // The rows between the entry's present and new time, found by time and pointer now, while
+  // the list is still in order, so rows inserted since the last step do not shift the range off
+  // the entry.
+  const std::uint64_t earliest = std::min(hit_->time, time);
+  const std::uint64_t latest = std::max(hit_->time, time);
+  std::int32_t first = firstDisplayRowAt(run_, earliest);
+  std::int32_t last = std::max(firstDisplayRowAt(run_, latest + 1) - 1, first);
   const std::int32_t at = displayRowOf(run_, hit_);
   if (at >= 0) {
     first = std::min(first, at);
     last = std::max(last, at);
   }
+  hit_->time = time;
   run_->resortHits(first, last);
 }
 
@@ -70,14 +76,12 @@ void TRunLogRetimer::over(std::int32_t row) {
   if (target == hit_) return;
   const std::int32_t from = shownRowOf(run_, hit_);
   if (from < 0) return;
-  const std::uint64_t before = hit_->time;
   if (row < from) {
     const TRunHit* above = row > 0 ? run_->getHit(static_cast<std::uint32_t>(row - 1)) : nullptr;
-    hit_->time = above != nullptr ? above->time + 1 : target->time - 1;
+    moveTo(above != nullptr ? above->time + 1 : target->time - 1);
   } else {
-    hit_->time = target->time + 1;
+    moveTo(target->time + 1);
   }
-  resortAround(std::min(before, hit_->time), std::max(before, hit_->time));
 }
 
 bool TRunLogRetimer::drop() {
@@ -86,7 +90,7 @@ bool TRunLogRetimer::drop() {
   if (moved) {
     const std::uint64_t earliest = std::min(startTime_, hit_->time);
     const auto size = static_cast<std::int32_t>(run_->displayList().size());
-    const std::int32_t row = std::min(firstDisplayRowAt(run_, earliest, hit_), size - 1);
+    const std::int32_t row = std::min(firstDisplayRowAt(run_, earliest), size - 1);
     run_->replayHit(hit_);
     run_->replayHitsFrom(row, earliest);
     run_->sortCompetitors();
@@ -97,9 +101,7 @@ bool TRunLogRetimer::drop() {
 
 void TRunLogRetimer::cancel() {
   if (hit_ == nullptr) return;
-  const std::uint64_t now = hit_->time;
-  hit_->time = startTime_;
-  if (now != startTime_) resortAround(std::min(now, startTime_), std::max(now, startTime_));
+  if (hit_->time != startTime_) moveTo(startTime_);
   end();
 }
 

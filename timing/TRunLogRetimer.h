@@ -30,15 +30,22 @@ class TRunLogRetimer {
   // Ends the drag with the entry's time and place as they were at its start.
   void cancel();
 
+  // Ends the drag without touching the run: it is going, or another run is shown.
+  void forget() { end(); }
+
   bool active() const { return hit_ != nullptr; }
   TRunHit* hit() const { return hit_; }
+  TRun* run() const { return run_; }
+  // Whether the drag has been over a row since it started.
+  bool wasOver() const { return wasOver_; }
   // The entry's row in the run's display list, -1 when it is not there.
   static std::int32_t displayRowOf(const TRun* run, const TRunHit* hit);
   // The entry's row in the shown list (filtered or not), -1 when it is not there.
   static std::int32_t shownRowOf(TRun* run, const TRunHit* hit);
 
  private:
-  void resortAround(std::uint64_t earliest, std::uint64_t latest);
+  // Gives the entry `time` and re-sorts the rows between its old and new place.
+  void moveTo(std::uint64_t time);
   void end();
 
   TRun* run_ = nullptr;

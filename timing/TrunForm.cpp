@@ -22,6 +22,8 @@
 #include "outputs/ResultsSender.h"
 #include "outputs/TRMonitorThread.h"
 #include "timing/TControllerHost.h"
+#include "timing/TPassingItemDragObject.h"
+#include "timing/TRunLogRetimer.h"
 #include "timing/TpenalizationListForm.h"
 #include "timing/TstartingGridForm.h"
 #include "ui_TrunForm.h"
@@ -187,6 +189,7 @@ TrunForm::TrunForm(QWidget* parent, TPorts ports, std::filesystem::path controll
   connect(ui->checkboxShowSectors, &QCheckBox::clicked, this, &TrunForm::checkboxShowSectorsClick);
   bindLists();
   bindDevices();
+  bindDrag();
   rMonitorThread = new TRMonitorThread(ports_.rMonitor);
   FormCreate();
 }
@@ -274,7 +277,10 @@ void TrunForm::setEvent(TSportEvent* event) {
 }
 
 void TrunForm::setTimedRun(TRun* run) { logic_->setTimedRun(run); }
-void TrunForm::showRun(TRun* run) { logic_->showRun(run); }
+void TrunForm::showRun(TRun* run) {
+  if (retimer_->active() && retimer_->run() != run) endPassingDrag(true);
+  logic_->showRun(run);
+}
 
 void TrunForm::FormKeyDown(QObject* /*sender*/, int& key, Qt::KeyboardModifiers /*shift*/) {
   logic_->formKeyDown(key, [this] { sbManualPassClick(); });
@@ -285,12 +291,14 @@ void TrunForm::setComPort(const std::string& portName, const std::string& baudRa
 }
 
 void TrunForm::closeCurrentEvent() {
+  endPassingDrag(false);
   logic_->dropRuns();
   penalizedCompetitor = nullptr;
   setEvent(nullptr);
 }
 
 void TrunForm::dropRuns(const std::vector<TRun*>& runs) {
+  if (std::find(runs.begin(), runs.end(), retimer_->run()) != runs.end()) endPassingDrag(false);
   if (std::find(runs.begin(), runs.end(), displayedRun()) != runs.end()) penalizedCompetitor = nullptr;
   logic_->dropRunsAmong(runs);
 }

@@ -19,6 +19,7 @@
 #include "timing/TRunWindowLogic.h"
 
 class QLabel;
+class QMimeData;
 class QPushButton;
 class QSlider;
 class QMenu;
@@ -32,6 +33,8 @@ class TRun;
 class TRunCompetitor;
 class TRunHit;
 class TRunListView;
+class TRunLogRetimer;
+struct TPassingItemDragObject;
 class TEditableListView;
 struct TListItem;
 class TSportEvent;
@@ -212,6 +215,22 @@ class TrunForm : public QWidget, private TRunWindowView {
   QPushButton* bStartLights = nullptr;
   QSlider* tbLightsBrightness = nullptr;
 
+  // ---- Drag and drop ----
+  // A run-log entry is dragged to another place in the log (re-timed there), or registered
+  // competitors are dropped on either list (added to the shown run).
+  void lvRunStartDrag(QMimeData& dragData);
+  void lvRunDragOver(TEditableListView* list, const QMimeData* dragData, int x, int y, bool& accept);
+  void lvRunDragDrop(TEditableListView* list, const QMimeData* dragData, int x, int y);
+  // lvRun's drag has ended; a run-log drag that no list took puts the entry back.
+  void lvRunEndDrag(Qt::DropAction action);
+  // The run-log drag under way, null when none.
+  const TPassingItemDragObject* passingDrag() const { return passingDrag_.get(); }
+  // The rows of the drag, found by pointer: the dragged entry's shown row, and the row it was
+  // last dropped over (-1 until it is over a row).
+  int dragRow() const;
+  int dropRow() const;
+  std::function<void()> clearCompetitorSelectionHook;  // the registration page's lvCompetitors
+
   QTimer* updateRunTimer = nullptr;
   QTimer* scBrightTimer = nullptr;
   QTimer* Timer1 = nullptr;
@@ -256,6 +275,10 @@ class TrunForm : public QWidget, private TRunWindowView {
   // After a log edit: rows, results, schedules, scoreboard.
   void afterLogEdit();
   void filterBy(std::uint32_t transponder);
+  void bindDrag();
+  void dropCompetitors(TRun* run, const std::vector<std::int32_t>& ids, const QStringList& names);
+  // Ends a run-log drag: put back (restore) or left as it is.
+  void endPassingDrag(bool restore);
 
   std::unique_ptr<Ui::TrunForm> ui;
   std::unique_ptr<TServers> servers_;
@@ -270,6 +293,8 @@ class TrunForm : public QWidget, private TRunWindowView {
   std::vector<QLabel*> statusPanels_;
   std::array<QLabel*, 16> repeaterPanels_{};
   bool destroyed_ = false;
+  std::unique_ptr<TPassingItemDragObject> passingDrag_;
+  std::unique_ptr<TRunLogRetimer> retimer_;
 };
 
 // The one run window, made by the main window; null until then and after it goes.

@@ -503,6 +503,8 @@ TEST(TEditableListView, ADragFromTheListCarriesTheOwnersDataAndTheRowImage) {
   w.list->OnStartDrag = [](QMimeData& data) {
     data.setData(QStringLiteral("application/x-kestrova-test"), QByteArrayLiteral("competitor 7"));
   };
+  std::vector<Qt::DropAction> ends;
+  w.list->OnEndDrag = [&](Qt::DropAction action) { ends.push_back(action); };
   w.clickCell(4, 1);
   const QPoint from = w.list->cellBounds(4, 1).center();
   QMouseEvent press(QEvent::MouseButtonPress, from, w.list->viewport()->mapToGlobal(from), Qt::LeftButton,
@@ -523,6 +525,8 @@ TEST(TEditableListView, ADragFromTheListCarriesTheOwnersDataAndTheRowImage) {
   EXPECT_EQ(seams.recorded.data, QByteArrayLiteral("competitor 7"));
   EXPECT_EQ(seams.recorded.pixmap.size(), w.list->itemBounds(4).size());
   EXPECT_EQ(seams.recorded.hotSpot, to - w.list->itemBounds(4).topLeft());
+  // The owner hears how the drag ended: nobody took this one.
+  EXPECT_EQ(ends, std::vector<Qt::DropAction>{Qt::IgnoreAction});
 }
 
 TEST(TEditableListView, SelectItemSetsCursorSelectionAndCurrentRow) {

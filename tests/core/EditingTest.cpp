@@ -1,6 +1,10 @@
 // Editing the run log from the run window: delete, undelete, exclude, the display and filtered
 // lists, and replays that must leave no stale value behind.
 
+#include <algorithm>
+#include <iterator>
+#include <random>
+
 #include "platform/FileSystem.h"
 #include "tests/core/RunFixture.h"
 
@@ -272,6 +276,81 @@ TEST_F(Editing, DraggingAHandEnteredPassingRetimesItsLap) {
   const TRunCompetitor* c = byTransponder(5);
   ASSERT_EQ(c->states().size(), 4u);
   EXPECT_EQ(c->states()[3].entry, hand);
+}
+
+}  // namespace
+
+namespace {
+
+// The display and filtered lists as a rebuild from the log makes them: a sector row shows
+// while it is its competitor's latest sector and nothing of its transponder passed since.
+std::vector<TRunHit*> rebuiltDisplay(const TRun& r) {
+  std::vector<TRunHit*> rows;
+  const std::vector<TRunHit*>& log = r.runLog();
+  for (std::size_t j = 0; j < log.size(); ++j) {
+    const TRunHit* e = log[j];
+    bool shown = !(e->flags & HIT_SECTOR);
+    if (!shown && (e->flags & HIT_LATEST_SECTOR)) {
+      shown = std::none_of(log.begin() + static_cast<std::ptrdiff_t>(j) + 1, log.end(), [e](const TRunHit* later) {
+        return (later->flags & HIT_PASSING) && later->transponder == e->transponder;
+      });
+    }
+    if (shown) rows.push_back(log[j]);
+  }
+  return rows;
+}
+
+// Re-sorting the stretch an entry crossed mends every list as a rebuild of the whole log would,
+// with sector rows whose visibility the move changes, and with the filter on.
+TEST_F(Editing, ResortingTheCrossedRowsGivesTheListsARebuildGives) {
+  std::mt19937 random(112);
+  for (const std::int32_t filter : {-1, 3}) {
+    SCOPED_TRACE(filter);
+    newRun();
+    flag(s(0), HIT_GREEN);
+    for (std::uint64_t lap = 0; lap < 6; ++lap) {
+      for (std::uint32_t t = 1; t <= 4; ++t) {
+        const std::uint64_t at = 10 + lap * 60 + t * 3;
+        pass(s(at), t);
+        pass(s(at + 20), t, 0x10);
+        if (lap < 5 || t % 2 == 0) pass(s(at + 40), t, 0x20);  // 1 and 3 end on a first sector
+      }
+      if (lap % 2 == 1) manual(s(30 + lap * 60), 1 + static_cast<std::uint32_t>(lap % 4));
+      if (lap == 3) flag(s(200), HIT_YELLOW);
+    }
+    run->filterHits(filter);
+    for (int round = 0; round < 200; ++round) {
+      SCOPED_TRACE(round);
+      const std::vector<TRunHit*>& rows = run->displayList();
+      TRunHit* moved = run->runLog()[random() % run->runLog().size()];
+      const auto at = std::find(rows.begin(), rows.end(), moved);
+      if (at == rows.end()) continue;  // a hidden sector row is never dragged
+      const std::uint64_t time = s(0) + random() % 420000;
+      const auto earliest = std::min(moved->time, time);
+      const auto latest = std::max(moved->time, time);
+      const auto first = std::partition_point(rows.begin(), rows.end(), [&](const TRunHit* e) { return e->time < earliest; });
+      const auto last = std::partition_point(rows.begin(), rows.end(), [&](const TRunHit* e) { return e->time <= latest; });
+      const auto from = static_cast<std::int32_t>(std::min(first, at) - rows.begin());
+      const auto to = static_cast<std::int32_t>(std::max(last - 1, at) - rows.begin());
+      moved->time = time;
+      run->resortHits(from, std::max(from, to));
+      const std::vector<TRunHit*>& log = run->runLog();
+      ASSERT_TRUE(std::is_sorted(log.begin(), log.end(), [](const TRunHit* a, const TRunHit* b) { return a->time < b->time; }));
+      for (std::size_t j = 0; j < log.size(); ++j) ASSERT_EQ(log[j]->logIndex, static_cast<std::int32_t>(j));
+      const std::vector<TRunHit*> display = rebuiltDisplay(*run);
+      ASSERT_EQ(run->displayList(), display);
+      if (filter >= 0) {
+        std::vector<TRunHit*> filtered;
+        std::copy_if(display.begin(), display.end(), std::back_inserter(filtered), [&](const TRunHit* e) {
+          return e->transponder == static_cast<std::uint32_t>(filter) || !(e->flags & HIT_PASSING);
+        });
+        ASSERT_EQ(run->filteredList(), filtered);
+      }
+    }
+    // The flag entries went along: the run's state and start read them.
+    run->recalculate(0);
+    EXPECT_EQ(run->displayList(), rebuiltDisplay(*run));
+  }
 }
 
 }  // namespace

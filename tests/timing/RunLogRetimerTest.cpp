@@ -223,3 +223,99 @@ TEST_F(Retimer, ACancelledDragRewritesTheSameHitsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Generated logs: four competitors with controller passings, hand-entered passings and flag
+// entries at random times. Each drag takes a random movable entry (through the filter of a
+// random transponder in every other drag) over random rows, while controller passings arrive
+// between the steps, some of them late. The log stays in time order, the entry ends where it
+// was last over, nothing else changes its time, and the replay equals a recalculation.
+class RetimerProperty : public Retimer {
+ protected:
+  // Every competitor's laps and best lap and every entry's lap and lap time.
+  std::vector<std::int64_t> derived() const {
+    std::vector<std::int64_t> values;
+    for (const TRunCompetitor* c : run->competitors) {
+      values.push_back(c->getLaps());
+      values.push_back(c->getBestLapTime());
+    }
+    for (const TRunHit* e : run->runLog()) {
+      values.push_back(e->lap);
+      values.push_back(static_cast<std::int64_t>(e->lapTime));
+    }
+    return values;
+  }
+  std::int32_t shown(const TRunHit* hit) const { return TRunLogRetimer::shownRowOf(run.get(), hit); }
+};
+
+TEST_F(RetimerProperty, SeededDragsWithPassingsArrivingBetweenTheSteps) {
+  registerCompetitor(event, 3, 13, "C", 103);
+  registerCompetitor(event, 4, 14, "D", 104);
+  for (const std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const auto at = [&](std::uint64_t from, std::uint64_t span) { return s(from) + random() % (span * 1000); };
+    newRun();
+    run->addCompetitor(1, "A");
+    run->addCompetitor(2, "B");
+    run->addCompetitor(3, "C");
+    run->addCompetitor(4, "D");
+    flag(s(0), HIT_GREEN);
+    for (std::uint64_t lap = 0; lap < 8; ++lap) {
+      for (std::uint32_t t = 101; t <= 104; ++t) pass(at(10 + lap * 60, 50), t);
+    }
+    for (int i = 0; i < 6; ++i) manual(at(5, 480), 101 + static_cast<std::uint32_t>(random() % 4));
+    flag(at(100, 60), HIT_YELLOW);
+    flag(at(200, 60), HIT_GREEN);
+    flag(at(300, 60), HIT_RED);
+    flag(at(500, 10), HIT_TIME_EXPIRED);
+    run->recalculate(0);
+    std::uint64_t arrivals = 600;
+    for (int drag = 0; drag < 30; ++drag) {
+      SCOPED_TRACE(drag);
+      run->filterHits(drag % 2 == 1 ? static_cast<std::int32_t>(101 + random() % 4) : -1);
+      std::vector<TRunHit*> movable;
+      for (std::int32_t row = 0; row < run->hitCount(); ++row) {
+        TRunHit* e = run->getHit(static_cast<std::uint32_t>(row));
+        if (TRunLogRetimer::canRetime(e)) movable.push_back(e);
+      }
+      ASSERT_FALSE(movable.empty());
+      TRunHit* chosen = movable[random() % movable.size()];
+      ASSERT_TRUE(retimer.begin(run.get(), run->getHit(static_cast<std::uint32_t>(shown(chosen)))));
+      ASSERT_EQ(retimer.hit(), chosen);
+      std::vector<std::pair<TRunHit*, std::uint64_t>> others;
+      for (TRunHit* e : run->runLog()) {
+        if (e != chosen) others.emplace_back(e, e->time);
+      }
+      std::int32_t last = -1;
+      const int steps = 1 + static_cast<int>(random() % 4);
+      for (int step = 0; step < steps; ++step) {
+        // A passing arrives inside the drag's loop: on time, or late and far up the log.
+        const std::uint32_t transponder = 101 + static_cast<std::uint32_t>(random() % 4);
+        if (TRunHit* p = pass(random() % 3 == 0 ? at(1, 500) : s(arrivals += 7), transponder)) {
+          others.emplace_back(p, p->time);
+        }
+        last = static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(run->hitCount()));
+        retimer.over(last);
+        ASSERT_TRUE(inTimeOrder());
+      }
+      const std::int32_t landed = shown(chosen);
+      // Only equal stamps put it elsewhere: every entry between is within a ms of it.
+      for (std::int32_t row = std::min(landed, last); row <= std::max(landed, last); ++row) {
+        const TRunHit* there = run->getHit(static_cast<std::uint32_t>(row));
+        ASSERT_NE(there, nullptr);
+        EXPECT_LE(std::max(there->time, chosen->time) - std::min(there->time, chosen->time), 1u) << row;
+      }
+      ASSERT_TRUE(retimer.drop());
+      EXPECT_EQ(shown(chosen), landed);
+      ASSERT_TRUE(inTimeOrder());
+      for (const auto& [e, time] : others) ASSERT_EQ(e->time, time);
+      const auto replayed = derived();
+      run->recalculate(0);
+      ASSERT_EQ(derived(), replayed);
+    }
+  }
+}
+
+}  // namespace
