@@ -596,6 +596,14 @@ void TEditableListView::dragMoveEvent(QDragMoveEvent* event) {
   bool accept = false;
   const QPoint pos = event->position().toPoint();
   if (OnDragOver) OnDragOver(event->source(), event->mimeData(), pos.x(), pos.y(), accept);
+  // Qt's own drag-move handler, which this one replaces, scrolls the list while the pointer
+  // rests near its top or bottom edge; without it nothing could be dragged past the rows
+  // in view.
+  if (accept && hasAutoScroll()) {
+    const QRect area = viewport()->rect();
+    const int margin = autoScrollMargin();
+    if (pos.y() - area.top() < margin || area.bottom() - pos.y() < margin) startAutoScroll();
+  }
   if (accept)
     event->acceptProposedAction();
   else

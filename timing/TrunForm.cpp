@@ -490,12 +490,15 @@ void TrunForm::drawRunState(const TRunStateBox& box) {
       const QString captionText = kqt::fromAnsi(caption);
       const QString valueText = kqt::fromAnsi(value);
       const int valueWidth = largeMetrics.horizontalAdvance(valueText);
+      const int captionWidth = smallMetrics.horizontalAdvance(captionText);
+      // A caption wider than its value ("Осталось кругов" over "7") widens the block, so the
+      // next block starts after it instead of over it.
+      const int width = std::max(valueWidth, captionWidth);
       p.setFont(small);
-      p.drawText(x + valueWidth / 2 - smallMetrics.horizontalAdvance(captionText) / 2, smallMetrics.ascent(),
-                 captionText);
+      p.drawText(x + (width - captionWidth) / 2, smallMetrics.ascent(), captionText);
       p.setFont(large);
-      p.drawText(x, 16 + largeMetrics.ascent(), valueText);
-      return valueWidth;
+      p.drawText(x + (width - valueWidth) / 2, 16 + largeMetrics.ascent(), valueText);
+      return width;
     };
     const int elapsedWidth = block(4, box.elapsedCaption, box.elapsedValue);
     if (!box.secondCaption.empty()) block(elapsedWidth + 12, box.secondCaption, box.secondValue);
