@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
@@ -155,7 +156,7 @@ void TDriver::setText(QWidget* edit, const QString& text) {
     line->setFocus();
     line->selectAll();
     line->del();
-    QTest::keyClicks(line, text);
+    typeKeys(line, text);
   } else if (auto* plainEdit = qobject_cast<QPlainTextEdit*>(edit)) {
     plainEdit->setPlainText(text);
   } else if (auto* rich = qobject_cast<QTextEdit*>(edit)) {
@@ -164,7 +165,7 @@ void TDriver::setText(QWidget* edit, const QString& text) {
     spin->setFocus();
     spin->selectAll();
     QTest::keyClick(spin, Qt::Key_Delete);
-    QTest::keyClicks(spin, text);
+    typeKeys(spin, text);
     spin->interpretText();
   } else {
     throw TDriverFailure(QStringLiteral("%1 takes no text").arg(edit ? edit->objectName() : QStringLiteral("null")));
@@ -175,7 +176,15 @@ void TDriver::key(QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
   QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
 }
 
-void TDriver::typeKeys(QWidget* target, const QString& text) { QTest::keyClicks(target, text); }
+void TDriver::typeKeys(QWidget* target, const QString& text) {
+  // Qt Test's own typing knows Latin letters only; the others go as text of their key events.
+  for (const QChar ch : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(target, &release);
+  }
+}
 
 void TDriver::selectRow(QAbstractItemView* view, int row, int column) {
   const QModelIndex index = view->model()->index(row, column);
@@ -207,12 +216,8 @@ void TDriver::editCell(QAbstractItemView* view, int row, int column, const QStri
     line->setText(text);
     QTest::keyClick(line, Qt::Key_Return);
   } else if (combo != nullptr) {
-    const int index = combo->findText(text);
-    if (index < 0) {
-      QTest::keyClick(combo, Qt::Key_Escape);
-      throw TDriverFailure(QStringLiteral("%1 offers no %2").arg(view->objectName(), text));
-    }
-    combo->setCurrentIndex(index);
+    if (combo->findText(text) < 0) QTest::keyClick(combo, Qt::Key_Escape);
+    choose(combo, text);
     QTest::keyClick(combo, Qt::Key_Return);
   } else {
     throw TDriverFailure(QStringLiteral("%1 row %2 column %3 opens no editor").arg(view->objectName()).arg(row).arg(column));
@@ -222,6 +227,40 @@ void TDriver::editCell(QAbstractItemView* view, int row, int column, const QStri
     throw TDriverFailure(QStringLiteral("%1 row %2 column %3 shows \"%4\", not \"%5\"")
                              .arg(view->objectName()).arg(row).arg(column).arg(cellText(view, row, column), text));
   }
+}
+
+void TDriver::choose(QWidget* widget, const QString& text) {
+  auto* combo = qobject_cast<QComboBox*>(widget);
+  if (combo == nullptr) throw TDriverFailure(QStringLiteral("%1 is no combo box").arg(widget->objectName()));
+  const int index = combo->findText(text);
+  if (index < 0) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    throw TDriverFailure(QStringLiteral("%1 offers no %2 (%3)").arg(combo->objectName(), text, items.join(QStringLiteral(", "))));
+  }
+  combo->setCurrentIndex(index);
+  // As a choice in the open list: forms act on the activation, not on the index.
+  emit combo->activated(index);
+  emit combo->textActivated(combo->itemText(index));
+}
+
+void TDriver::setChecked(QWidget* widget, bool checked) {
+  auto* box = qobject_cast<QAbstractButton*>(widget);
+  if (box == nullptr || !box->isCheckable()) throw TDriverFailure(QStringLiteral("%1 is no check box").arg(widget->objectName()));
+  if (box->isChecked() != checked) box->click();
+}
+
+QLineEdit* TDriver::openLineEditor(QAbstractItemView* view) {
+  QLineEdit* found = nullptr;
+  waitUntil(
+      [&] {
+        for (auto* line : view->viewport()->findChildren<QLineEdit*>()) {
+          if (line->isVisible()) found = line;
+        }
+        return found != nullptr;
+      },
+      QStringLiteral("an editor in %1").arg(view->objectName()));
+  return found;
 }
 
 QString TDriver::cellText(QAbstractItemView* view, int row, int column) {

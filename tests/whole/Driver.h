@@ -21,6 +21,7 @@
 class QAbstractButton;
 class QAbstractItemView;
 class QAction;
+class QLineEdit;
 class QMimeData;
 class QObject;
 class QWidget;
@@ -74,6 +75,12 @@ class TDriver {
   void editCell(QAbstractItemView* view, int row, int column, const QString& text);
   static QString cellText(QAbstractItemView* view, int row, int column);
   static int rowCount(QAbstractItemView* view);
+
+  // Form fields: a combo box's item by its text, a check box's state.
+  static void choose(QWidget* combo, const QString& text);
+  static void setChecked(QWidget* checkBox, bool checked);
+  // The visible line editor a view opened in its viewport (a tree's label, a list's cell).
+  QLineEdit* openLineEditor(QAbstractItemView* view);
 
   // Dialogs in nested loops. A handler is queued with a description of what it expects; when a
   // modal widget (or pop-up menu) appears that no handler has taken, the first queued handler
