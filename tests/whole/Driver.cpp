@@ -247,6 +247,7 @@ void TDriver::choose(QWidget* widget, const QString& text) {
 void TDriver::setChecked(QWidget* widget, bool checked) {
   auto* box = qobject_cast<QAbstractButton*>(widget);
   if (box == nullptr || !box->isCheckable()) throw TDriverFailure(QStringLiteral("%1 is no check box").arg(widget->objectName()));
+  if (!box->isVisible()) throw TDriverFailure(QStringLiteral("%1 is hidden").arg(widget->objectName()));
   if (box->isChecked() != checked) box->click();
 }
 

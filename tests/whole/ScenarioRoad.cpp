@@ -13,17 +13,21 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTest>
 #include <QTime>
 #include <QTimeEdit>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "Driver.h"
+#include "RacePlan.h"
 #include "Scenarios.h"
+#include "SimLink.h"
 
 namespace {
 
@@ -202,7 +206,7 @@ void addRun(TDriver& d, const TRunPlan& plan) {
     static_cast<QTimeEdit*>(TDriver::childOf(form, QStringLiteral("dtMinLapTime")))->setTime(QTime(0, 2));
     TDriver::choose(TDriver::childOf(form, QStringLiteral("cbFinishMode")), plan.finishMode);
     if (plan.totalLaps > 0) d.setText(TDriver::childOf(form, QStringLiteral("eRunTotalLaps")), QString::number(plan.totalLaps));
-    TDriver::setChecked(TDriver::childOf(form, QStringLiteral("cbCloseRunImmediatelly")), plan.closeAtOnce);
+    if (plan.closeAtOnce) TDriver::setChecked(TDriver::childOf(form, QStringLiteral("cbCloseRunImmediatelly")), true);
     if (!plan.schema.isEmpty()) TDriver::choose(TDriver::childOf(form, QStringLiteral("cbPointsSchemas")), plan.schema);
     d.grab(QStringLiteral("02-run-") + plan.name, form);
     d.click(TDriver::childOf(form, QStringLiteral("Button1")));
@@ -237,7 +241,7 @@ void stepRuns(TDriver& d) {
               QStringLiteral("the group named"));
   addRun(d, {kPractice, QStringLiteral("Тренировка"), QStringLiteral("По флагу"), 0, false, QString()});
   addRun(d, {kQualification, QStringLiteral("Квалификация"), QStringLiteral("По флагу"), 0, false, QString()});
-  addRun(d, {kRace, QStringLiteral("Гонка"), QStringLiteral("Кол-во кругов"), kRaceLaps, true, kSchema});
+  addRun(d, {kRace, QStringLiteral("Гонка"), QStringLiteral("Кол-во кругов"), kRaceLaps, false, kSchema});
   const std::vector<int> all{0, 1, 2, 3, 4, 5};
   dropCompetitors(d, kPractice, all);
   dropCompetitors(d, kQualification, all);
@@ -251,11 +255,255 @@ void stepRuns(TDriver& d) {
   d.report(line);
 }
 
+// ---- Timing -------------------------------------------------------------------------------
+
+QAbstractItemView* mainSchedule(TDriver& d) {
+  auto* view = qobject_cast<QAbstractItemView*>(TDriver::childOf(d.widget(QStringLiteral("tsTimingPage")), QStringLiteral("lvSchedule")));
+  if (view == nullptr) throw TDriverFailure(QStringLiteral("the timing page has no schedule"));
+  return view;
+}
+
+QAbstractItemView* runResults(TDriver& d) { return d.find<QAbstractItemView>(QStringLiteral("lvResults")); }
+QAbstractItemView* runLog(TDriver& d) { return d.find<QAbstractItemView>(QStringLiteral("lvRun")); }
+
+// Double-click on the run's schedule row: the run window shows it.
+void showFromSchedule(TDriver& d, const QString& runName) {
+  d.find<QTabWidget>(QStringLiteral("mainPageControl"))->setCurrentWidget(d.widget(QStringLiteral("tsTimingPage")));
+  QAbstractItemView* schedule = mainSchedule(d);
+  for (int row = 0; row < TDriver::rowCount(schedule); ++row) {
+    if (TDriver::cellText(schedule, row, 1) != runName) continue;
+    d.doubleClickRow(schedule, row, 1);
+    auto* box = d.widget(QStringLiteral("gbResults"));
+    d.waitUntil([&] { return box->property("title").toString().contains(runName) || TDriver::rowCount(runResults(d)) > 0; },
+                QStringLiteral("the run window showing %1").arg(runName));
+    return;
+  }
+  throw TDriverFailure(QStringLiteral("the schedule has no run %1").arg(runName));
+}
+
+// A column of a view by its caption.
+int column(QAbstractItemView* view, const QString& caption) {
+  for (int c = 0; c < view->model()->columnCount(); ++c) {
+    if (view->model()->headerData(c, Qt::Horizontal).toString() == caption) return c;
+  }
+  throw TDriverFailure(QStringLiteral("%1 has no column %2").arg(view->objectName(), caption));
+}
+
+QJsonObject runState(TDriver& d) {
+  QJsonObject state;
+  state.insert(QStringLiteral("results"), TDriver::listRows(runResults(d)));
+  state.insert(QStringLiteral("log"), TDriver::listRows(runLog(d)));
+  return state;
+}
+
+QString controllerDir() { return qEnvironmentVariable("KESTROVA_CONTROLLER_DIR"); }
+
+// ---- Step 3: the qualification, then the race's grid ----------------------------------
+
+// Best laps of the qualification, fastest first by rank: 103, 105, 101, 106, 102, 104.
+constexpr int kQualificationRank[kCompetitorCount] = {2, 4, 0, 5, 1, 3};
+
+TSessionPlan qualificationPlan() {
+  TSessionPlan plan;
+  plan.sectors = false;
+  for (int i = 0; i < kCompetitorCount; ++i) {
+    TCarPlan car;
+    car.transponder = kCompetitors[i].transponder;
+    car.firstCrossing = 1500 + 300 * i;
+    const std::int64_t best = 3600 + 150 * kQualificationRank[i];
+    car.lapTimes = {best + 400, best, best + 250};
+    plan.cars.push_back(car);
+  }
+  TCarPlan stranger;
+  stranger.transponder = kUnregisteredTransponder;
+  stranger.firstCrossing = 3500;
+  stranger.lapTimes = {5200, 5100};
+  plan.cars.push_back(stranger);
+  return plan;
+}
+
+// The start-numbers column of the results, top to bottom.
+QStringList resultNumbers(TDriver& d) {
+  QAbstractItemView* results = runResults(d);
+  const int numbers = column(results, QStringLiteral("№"));
+  QStringList out;
+  for (int row = 0; row < TDriver::rowCount(results); ++row) out << TDriver::cellText(results, row, numbers);
+  return out;
+}
+
+QStringList stepQualification(TDriver& d, TSimLink& sim) {
+  showFromSchedule(d, kQualification);
+  const TSessionPlan plan = qualificationPlan();
+  TSessionPlayer player(d, sim, plan);
+  player.start();
+  d.trigger(QStringLiteral("actionF4"));
+  d.trigger(QStringLiteral("actionF5"));
+  player.playUntil(plan.lastCrossing() / 2);
+  d.grab(QStringLiteral("03-qualification-running"));
+  player.playUntil(plan.lastCrossing() + 300);
+  d.trigger(QStringLiteral("actionF8"));
+  d.trigger(QStringLiteral("actionF9"));
+  d.pause(300);
+  QJsonObject line = step(QStringLiteral("qualification"));
+  line.insert(QStringLiteral("run"), runState(d));
+  line.insert(QStringLiteral("script"), QString::fromUtf8(plan.script()));
+  line.insert(QStringLiteral("base_time"), static_cast<double>(player.baseTime()));
+  d.grab(QStringLiteral("03-qualification"));
+  d.report(line);
+  return resultNumbers(d);
+}
+
+// The grid editor is not there yet: the race gets its competitors by drops, one at a time,
+// in the reversed order of the qualification's results (the unregistered transponder has no
+// registration to drop).
+std::vector<int> stepGrid(TDriver& d, const QStringList& qualificationOrder) {
+  std::vector<int> grid;
+  for (const QString& number : qualificationOrder) {
+    for (int i = 0; i < kCompetitorCount; ++i) {
+      if (QString::number(kCompetitors[i].number) == number) grid.push_back(i);
+    }
+  }
+  if (grid.size() != kCompetitorCount) {
+    throw TDriverFailure(QStringLiteral("the qualification classified %1").arg(qualificationOrder.join(QStringLiteral(","))));
+  }
+  std::reverse(grid.begin(), grid.end());
+  d.find<QTabWidget>(QStringLiteral("mainPageControl"))->setCurrentWidget(d.widget(QStringLiteral("tsRegPage")));
+  for (int i : grid) dropCompetitors(d, kRace, {i});
+  clickNode(d, runNode(d, kRace));
+  auto* runList = d.find<QAbstractItemView>(QStringLiteral("lvRunCompetitorsList"));
+  d.waitUntil([&] { return TDriver::rowCount(runList) == kCompetitorCount; }, QStringLiteral("the race's competitors"));
+  QJsonObject line = step(QStringLiteral("grid"));
+  QJsonArray numbers;
+  for (int i : grid) numbers.append(kCompetitors[i].number);
+  line.insert(QStringLiteral("dropped"), numbers);
+  line.insert(QStringLiteral("race_competitors"), TDriver::listRows(runList));
+  d.grab(QStringLiteral("03-grid"));
+  d.report(line);
+  return grid;
+}
+
+// ---- Step 4: the race -------------------------------------------------------------------
+
+constexpr std::int64_t kRacePace[kCompetitorCount] = {4300, 4550, 4200, 4700, 4400, 4650};
+constexpr int kPitCar = 0;     // 101 stops in lap 3
+constexpr int kLateCar = 4;    // 105's crossing of lap 2 comes 1.5 s late
+constexpr int kMissedCar = 3;  // the loop misses 104 in lap 2: the operator adds it (F10)
+constexpr int kMissedLap = 2;
+
+TSessionPlan racePlan(const std::vector<int>& grid) {
+  TSessionPlan plan;
+  plan.repeater = true;
+  for (std::size_t place = 0; place < grid.size(); ++place) {
+    const int i = grid[place];
+    TCarPlan car;
+    car.transponder = kCompetitors[i].transponder;
+    car.firstCrossing = 2000 + 250 * static_cast<std::int64_t>(place);
+    for (int lap = 1; lap <= kRaceLaps + 1; ++lap) car.lapTimes.push_back(kRacePace[i] + (lap * 37 + i * 53) % 120);
+    if (i == kPitCar) {
+      car.pitLap = 3;
+      car.lapTimes[2] += 1500;
+    }
+    if (i == kLateCar) car.lateLap = 2;
+    if (i == kMissedCar) car.missedLap = kMissedLap;
+    plan.cars.push_back(car);
+  }
+  return plan;
+}
+
+// When the missed crossing was due, ms after the script's start.
+std::int64_t missedCrossing(const TSessionPlan& plan) {
+  for (const TCarPlan& car : plan.cars) {
+    if (car.missedLap == 0) continue;
+    std::int64_t t = car.firstCrossing;
+    for (int lap = 0; lap < car.missedLap; ++lap) t += car.lapTimes[static_cast<std::size_t>(lap)];
+    return t;
+  }
+  return 0;
+}
+
+void manualPassing(TDriver& d) {
+  const QString name = text(kCompetitors[kMissedCar].name);
+  d.onDialog(QStringLiteral("selectManualPassForm"), [&d, name](QWidget* form) {
+    auto* all = qobject_cast<QListWidget*>(TDriver::childOf(form, QStringLiteral("lbAllRunCompetitors")));
+    if (all == nullptr) throw TDriverFailure(QStringLiteral("the manual passing has no competitor list"));
+    for (int row = 0; row < all->count(); ++row) {
+      if (all->item(row)->text().contains(name)) {
+        d.selectRow(all, row);
+        d.grab(QStringLiteral("04-manual-passing"), form);
+        d.click(TDriver::childOf(form, QStringLiteral("Button1")));
+        return;
+      }
+    }
+    throw TDriverFailure(QStringLiteral("the manual passing does not offer %1").arg(name));
+  });
+  d.trigger(QStringLiteral("actionF10"));
+  d.expectNoPendingDialogs(QStringLiteral("manual passing"));
+}
+
+const QString kPenaltyComment = QStringLiteral("Штраф +1 место: столкновение в повороте 3");
+
+// A place down for the competitor on row, with the comment.
+QString penalize(TDriver& d, int row) {
+  QAbstractItemView* results = runResults(d);
+  const QString number = TDriver::cellText(results, row, column(results, QStringLiteral("№")));
+  d.selectRow(results, row, 1);
+  d.onDialog(QStringLiteral("competitorPenalizationForm"), [&d](QWidget* form) {
+    // Down the list: a place lost.
+    d.click(TDriver::childOf(form, QStringLiteral("sbPosPenaltyDown")));
+    if (TDriver::childOf(form, QStringLiteral("lPosPenalty"))->property("text").toString() != QStringLiteral("1")) {
+      throw TDriverFailure(QStringLiteral("the penalty window shows no place lost"));
+    }
+    d.setText(TDriver::childOf(form, QStringLiteral("mComment")), kPenaltyComment);
+    d.grab(QStringLiteral("04-penalty"), form);
+    d.click(TDriver::childOf(form, QStringLiteral("Button1")));
+  });
+  d.trigger(QStringLiteral("mCompetiorPenalization"));
+  d.expectNoPendingDialogs(QStringLiteral("penalty"));
+  return number;
+}
+
+void stepRace(TDriver& d, TSimLink& sim, const std::vector<int>& grid) {
+  showFromSchedule(d, kRace);
+  TDriver::setChecked(d.widget(QStringLiteral("checkboxShowSectors")), true);
+  const TSessionPlan plan = racePlan(grid);
+  TSessionPlayer player(d, sim, plan);
+  player.start();
+  d.trigger(QStringLiteral("actionF4"));
+  d.trigger(QStringLiteral("actionF5"));
+  player.playUntil(missedCrossing(plan) + 200);
+  manualPassing(d);
+  player.playUntil(missedCrossing(plan) + 3000);
+  d.grab(QStringLiteral("04-race-running"));
+  const QString penalized = penalize(d, 0);
+  // The automatic finish comes at the leader's last lap; the others finish as they cross.
+  // "Сразу закрыть заезд" acts on a finish by time only, so the operator closes the run
+  // (F9), which awards the schema's points.
+  player.playUntil(plan.lastCrossing() + 500);
+  d.grab(QStringLiteral("04-race-finished"));
+  auto* active = d.widget(QStringLiteral("sbShowActive"));
+  d.trigger(QStringLiteral("actionF9"));
+  d.waitUntil([&] { return !active->isEnabled(); }, QStringLiteral("the race closed"));
+  d.pause(300);
+  QJsonObject line = step(QStringLiteral("race"));
+  line.insert(QStringLiteral("run"), runState(d));
+  line.insert(QStringLiteral("script"), QString::fromUtf8(plan.script()));
+  line.insert(QStringLiteral("base_time"), static_cast<double>(player.baseTime()));
+  line.insert(QStringLiteral("penalized"), penalized);
+  line.insert(QStringLiteral("comment"), kPenaltyComment);
+  line.insert(QStringLiteral("missed_transponder"), kCompetitors[kMissedCar].transponder);
+  d.grab(QStringLiteral("04-race"));
+  d.report(line);
+}
+
 }  // namespace
 
 void roadScenario(TDriver& d) {
   stepEvent(d);
   stepRuns(d);
+  TSimLink sim(controllerDir());
+  const QStringList qualified = stepQualification(d, sim);
+  const std::vector<int> grid = stepGrid(d, qualified);
+  stepRace(d, sim, grid);
 }
 
 void roadReopenScenario(TDriver& driver) { smokeScenario(driver); }

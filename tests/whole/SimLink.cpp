@@ -12,7 +12,9 @@ TSimLink::TSimLink(const QString& folder) {
   if (library_ == nullptr) throw TDriverFailure(QStringLiteral("the simulator %1 is not loaded").arg(QString::fromLocal8Bit(file)));
   play_ = ::dlsym(library_, "simctl_playScript");
   advance_ = ::dlsym(library_, "simctl_advance");
-  if (play_ == nullptr || advance_ == nullptr) throw TDriverFailure(QStringLiteral("the simulator has no simctl_ functions"));
+  queue_ = ::dlsym(library_, "simctl_queuePassing");
+  post_ = ::dlsym(library_, "simctl_post");
+  if (play_ == nullptr || advance_ == nullptr || queue_ == nullptr || post_ == nullptr) throw TDriverFailure(QStringLiteral("the simulator has no simctl_ functions"));
 }
 
 TSimLink::~TSimLink() {
@@ -30,4 +32,16 @@ void TSimLink::playScript(const QByteArray& script, std::int64_t baseTime) {
 
 void TSimLink::advance(std::int64_t ms) {
   if (reinterpret_cast<SimAdvanceFn>(advance_)(ms) != 0) throw TDriverFailure(QStringLiteral("the simulator is gone"));
+}
+
+void TSimLink::deliver(std::int32_t transponder, std::int64_t time, std::uint16_t kind) {
+  ControllerPassing passing{};
+  passing.transponder = transponder;
+  passing.time = time;
+  passing.battery = 4000;
+  passing.kind = kind;
+  if (reinterpret_cast<SimQueuePassingFn>(queue_)(&passing) != 0 ||
+      reinterpret_cast<SimPostFn>(post_)(CONTROLLER_PASSINGS, 0) != 0) {
+    throw TDriverFailure(QStringLiteral("the simulator took no late passing"));
+  }
 }

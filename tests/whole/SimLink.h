@@ -17,9 +17,13 @@ class TSimLink {
   void playScript(const QByteArray& script, std::int64_t baseTime);
   // Moves the simulator's clock on; returns once everything due is posted.
   void advance(std::int64_t ms);
+  // A passing delivered now whatever its time (a late one): queued, then announced.
+  void deliver(std::int32_t transponder, std::int64_t time, std::uint16_t kind);
 
  private:
   void* library_ = nullptr;
   void* play_ = nullptr;
   void* advance_ = nullptr;
+  void* queue_ = nullptr;
+  void* post_ = nullptr;
 };
