@@ -131,6 +131,12 @@ QAction* TDriver::action(const QString& name) {
   return found;
 }
 
+QAction* TDriver::actionIn(QWidget* parent, const QString& name) {
+  QAction* found = parent == nullptr ? nullptr : parent->findChild<QAction*>(name);
+  if (found == nullptr) throw TDriverFailure(QStringLiteral("no action %1 in %2").arg(name, parent ? parent->objectName() : QString()));
+  return found;
+}
+
 QAbstractButton* TDriver::buttonByText(QWidget* parent, const QString& text) {
   if (parent == nullptr) return nullptr;
   for (QAbstractButton* b : parent->findChildren<QAbstractButton*>()) {

@@ -57,6 +57,8 @@ class TDriver {
   // The child of parent with that objectName (no wait).
   static QWidget* childOf(QWidget* parent, const QString& name);
   QAction* action(const QString& name);
+  // An action of that objectName below parent (names repeat between forms).
+  static QAction* actionIn(QWidget* parent, const QString& name);
   // A button of a widget by its text (mnemonic "&" ignored).
   static QAbstractButton* buttonByText(QWidget* parent, const QString& text);
 

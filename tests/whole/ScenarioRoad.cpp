@@ -8,12 +8,16 @@
 #include <QAbstractButton>
 #include <QByteArray>
 #include <QDataStream>
+#include <QDate>
+#include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTest>
@@ -64,6 +68,18 @@ QString text(const char16_t* utf16) { return QString::fromUtf16(utf16); }
 
 QJsonObject step(const QString& name) { return QJsonObject{{QStringLiteral("step"), name}}; }
 
+// An item of the main window's "Файл" menu (other forms reuse its objectNames).
+void fileMenu(TDriver& d, const QString& name) {
+  auto* menu = qobject_cast<QMenu*>(d.widget(QStringLiteral("menuFile")));
+  for (QAction* a : menu->actions()) {
+    if (a->objectName() == name) {
+      a->trigger();
+      return;
+    }
+  }
+  throw TDriverFailure(QStringLiteral("the file menu has no %1").arg(name));
+}
+
 // ---- Drops ------------------------------------------------------------------------------
 
 // The registration list's drag data, written the way the program's drag objects write it:
@@ -103,6 +119,8 @@ void clickNode(TDriver& d, QTreeWidgetItem* node) {
 
 // ---- Step 1: the event, its classes and competitors --------------------------------------
 
+QDate eventStart() { return QDate::currentDate().addDays(-2); }
+
 void newEvent(TDriver& d) {
   QWidget* main = d.widget(QStringLiteral("mainForm"));
   d.waitUntil([main] { return main->isVisible(); }, QStringLiteral("the main window"));
@@ -110,10 +128,13 @@ void newEvent(TDriver& d) {
   d.onDialog(QStringLiteral("newEventForm"), [&d](QWidget* form) {
     d.setText(TDriver::childOf(form, QStringLiteral("eEventName")), kEventName);
     d.setText(TDriver::childOf(form, QStringLiteral("eEventPlace")), QStringLiteral("Заречье, автодром"));
+    // An event of several days, begun before today: printed results carry the run's own date.
+    static_cast<QDateEdit*>(TDriver::childOf(form, QStringLiteral("dtStartDate")))->setDate(eventStart());
+    static_cast<QDateEdit*>(TDriver::childOf(form, QStringLiteral("dtEndDate")))->setDate(QDate::currentDate().addDays(1));
     d.grab(QStringLiteral("01-new-event"), form);
     d.click(TDriver::childOf(form, QStringLiteral("Button1")));
   });
-  d.trigger(QStringLiteral("mNewEvent"));
+  fileMenu(d, QStringLiteral("mNewEvent"));
   d.expectNoPendingDialogs(QStringLiteral("new event"));
   d.waitUntil([main] { return main->windowTitle().contains(kEventName); }, QStringLiteral("the new event's caption"));
 }
@@ -450,7 +471,7 @@ QString penalize(TDriver& d, int row) {
   d.onDialog(QStringLiteral("competitorPenalizationForm"), [&d](QWidget* form) {
     // Down the list: a place lost.
     d.click(TDriver::childOf(form, QStringLiteral("sbPosPenaltyDown")));
-    if (TDriver::childOf(form, QStringLiteral("lPosPenalty"))->property("text").toString() != QStringLiteral("1")) {
+    if (TDriver::childOf(form, QStringLiteral("lPosPenalty"))->property("text").toString().remove(QLatin1Char('+')) != QStringLiteral("1")) {
       throw TDriverFailure(QStringLiteral("the penalty window shows no place lost"));
     }
     d.setText(TDriver::childOf(form, QStringLiteral("mComment")), kPenaltyComment);
@@ -495,6 +516,110 @@ void stepRace(TDriver& d, TSimLink& sim, const std::vector<int>& grid) {
   d.report(line);
 }
 
+// ---- Step 5: printed, exported, archived --------------------------------------------------
+
+QString outFile(TDriver& d, const QString& name) { return QDir(d.outDir()).absoluteFilePath(name); }
+
+// The race's results: the preview from the run window, its spreadsheet export, then printed
+// on the printer list's "PDF" entry, which asks where to write.
+void printRaceResults(TDriver& d) {
+  const QString xlsx = outFile(d, QStringLiteral("race.xlsx"));
+  const QString pdf = outFile(d, QStringLiteral("race.pdf"));
+  d.onDialog(QStringLiteral("printPreview"), [&d, xlsx, pdf](QWidget* preview) {
+    d.grab(QStringLiteral("05-results-preview"), preview);
+    d.onFileDialog(xlsx);
+    d.click(TDriver::childOf(preview, QStringLiteral("Button2")));
+    TDriver::choose(TDriver::childOf(preview, QStringLiteral("cbPrintersList")), QStringLiteral("PDF"));
+    d.onFileDialog(pdf);
+    d.click(TDriver::childOf(preview, QStringLiteral("Button1")));
+  });
+  d.click(QStringLiteral("bPrintRunResults"));
+  d.expectNoPendingDialogs(QStringLiteral("results print"));
+  for (const QString& file : {xlsx, pdf}) {
+    if (!QFileInfo(file).isFile()) throw TDriverFailure(QStringLiteral("%1 was not written").arg(file));
+  }
+}
+
+const QString kProtocolName = QStringLiteral("Итоги: квалификация и гонка");
+
+// The protocols page: a new protocol of the qualification and the race, made and printed on
+// the "PDF" entry of its own printer list.
+QJsonObject printCombinedProtocol(TDriver& d) {
+  QWidget* page = d.widget(QStringLiteral("tsReports"));
+  d.find<QTabWidget>(QStringLiteral("mainPageControl"))->setCurrentWidget(page);
+  QWidget* form = d.widget(QStringLiteral("protocolsForm"));
+  auto* protocols = qobject_cast<QAbstractItemView*>(TDriver::childOf(form, QStringLiteral("lvProtocols")));
+  TDriver::actionIn(form, QStringLiteral("N6"))->trigger();
+  QLineEdit* editor = d.openLineEditor(protocols);
+  editor->setText(kProtocolName);
+  d.key(editor, Qt::Key_Return);
+  d.waitUntil([&] { return TDriver::cellText(protocols, TDriver::rowCount(protocols) - 1, 0) == kProtocolName; },
+              QStringLiteral("the protocol named"));
+  d.selectRow(protocols, TDriver::rowCount(protocols) - 1);
+  auto* runs = qobject_cast<QListWidget*>(TDriver::childOf(form, QStringLiteral("cbDataForuse")));
+  QStringList used;
+  for (int i = 0; i < runs->count(); ++i) {
+    const QString item = runs->item(i)->text();
+    if (item.startsWith(kQualification + QLatin1Char(' ')) || item.startsWith(kRace + QLatin1Char(' '))) {
+      runs->item(i)->setCheckState(Qt::Checked);
+      used << item;
+    }
+  }
+  if (used.size() != 2) throw TDriverFailure(QStringLiteral("the protocol's run list offers %1").arg(used.join(QStringLiteral(", "))));
+  // A new protocol has no template yet: the shipped protocol one.
+  TDriver::choose(TDriver::childOf(form, QStringLiteral("cbReportTemplate")), QStringLiteral("protocol.xml"));
+  auto* sort = TDriver::childOf(form, QStringLiteral("cbSortCriteria"));
+  const QString sortText = sort->property("currentText").toString();
+  d.click(TDriver::childOf(form, QStringLiteral("bMakeReport")));
+  d.grab(QStringLiteral("05-protocol"));
+  TDriver::choose(TDriver::childOf(form, QStringLiteral("cbPrintersList")), QStringLiteral("PDF"));
+  const QString pdf = outFile(d, QStringLiteral("protocol.pdf"));
+  d.onFileDialog(pdf);
+  d.click(TDriver::childOf(form, QStringLiteral("Button1")));
+  d.expectNoPendingDialogs(QStringLiteral("protocol print"));
+  if (!QFileInfo(pdf).isFile()) throw TDriverFailure(QStringLiteral("%1 was not written").arg(pdf));
+  QJsonObject protocol{{QStringLiteral("name"), kProtocolName}, {QStringLiteral("sort"), sortText}};
+  protocol.insert(QStringLiteral("runs"), QJsonArray::fromStringList(used));
+  return protocol;
+}
+
+void exportEvent(TDriver& d, const QString& archive) {
+  d.onFileDialog(archive);
+  fileMenu(d, QStringLiteral("N2"));
+  d.expectNoPendingDialogs(QStringLiteral("export"));
+  if (!QFileInfo(archive).isFile()) throw TDriverFailure(QStringLiteral("%1 was not written").arg(archive));
+}
+
+// The standings and logs of the qualification and the race as the run window shows them.
+QJsonObject shownRuns(TDriver& d) {
+  QJsonObject runs;
+  for (const QString& name : {kQualification, kRace}) {
+    showFromSchedule(d, name);
+    d.pause(100);
+    runs.insert(name, runState(d));
+  }
+  return runs;
+}
+
+void stepOutputs(TDriver& d) {
+  printRaceResults(d);
+  const QJsonObject protocol = printCombinedProtocol(d);
+  const QString archive = outFile(d, QStringLiteral("event.sr"));
+  exportEvent(d, archive);
+  QJsonObject line = step(QStringLiteral("outputs"));
+  line.insert(QStringLiteral("race_pdf"), outFile(d, QStringLiteral("race.pdf")));
+  line.insert(QStringLiteral("race_xlsx"), outFile(d, QStringLiteral("race.xlsx")));
+  line.insert(QStringLiteral("protocol_pdf"), outFile(d, QStringLiteral("protocol.pdf")));
+  line.insert(QStringLiteral("protocol"), protocol);
+  line.insert(QStringLiteral("archive"), archive);
+  line.insert(QStringLiteral("event_name"), kEventName);
+  line.insert(QStringLiteral("event_start"), eventStart().toString(QStringLiteral("dd.MM.yyyy")));
+  line.insert(QStringLiteral("run_date"), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+  line.insert(QStringLiteral("runs"), shownRuns(d));
+  d.grab(QStringLiteral("05-outputs"));
+  d.report(line);
+}
+
 }  // namespace
 
 void roadScenario(TDriver& d) {
@@ -504,6 +629,7 @@ void roadScenario(TDriver& d) {
   const QStringList qualified = stepQualification(d, sim);
   const std::vector<int> grid = stepGrid(d, qualified);
   stepRace(d, sim, grid);
+  stepOutputs(d);
 }
 
 void roadReopenScenario(TDriver& driver) { smokeScenario(driver); }
