@@ -17,6 +17,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
@@ -632,6 +634,100 @@ void roadScenario(TDriver& d) {
   stepOutputs(d);
 }
 
-void roadReopenScenario(TDriver& driver) { smokeScenario(driver); }
+namespace {
 
-void roadImportScenario(TDriver& driver) { smokeScenario(driver); }
+// ---- Step 6: the program again, and the archive imported --------------------------------
+
+// Where the road's start left its archive: its report folder beside this one.
+QString roadArchive(TDriver& d) { return QDir(d.outDir()).absoluteFilePath(QStringLiteral("../road/event.sr")); }
+
+void waitForEvent(TDriver& d) {
+  QWidget* main = d.widget(QStringLiteral("mainForm"));
+  d.waitUntil([main] { return main->isVisible() && main->windowTitle().contains(kEventName); },
+              QStringLiteral("the event open"));
+}
+
+// The run window after the event it showed was closed: no run of it left on screen.
+QJsonObject runWindowState(TDriver& d) {
+  QJsonObject state;
+  state.insert(QStringLiteral("title"), d.widget(QStringLiteral("gbResults"))->property("title").toString());
+  state.insert(QStringLiteral("results_rows"), TDriver::rowCount(runResults(d)));
+  state.insert(QStringLiteral("log_rows"), TDriver::rowCount(runLog(d)));
+  state.insert(QStringLiteral("active"), d.widget(QStringLiteral("sbShowActive"))->isEnabled());
+  state.insert(QStringLiteral("caption"), d.widget(QStringLiteral("mainForm"))->windowTitle());
+  return state;
+}
+
+void importArchive(TDriver& d, const QString& archive) {
+  d.onFileDialog(archive);
+  fileMenu(d, QStringLiteral("N4"));
+}
+
+}  // namespace
+
+// The same data root again: the event opens as it was left, standings and logs included.
+// Then the archive is imported over it while the practice is timed, and a damaged archive
+// is refused; the sanitizers watch both.
+void roadReopenScenario(TDriver& d) {
+  waitForEvent(d);
+  d.grab(QStringLiteral("06-reopened"));
+  QJsonObject reopened = step(QStringLiteral("reopened"));
+  reopened.insert(QStringLiteral("runs"), shownRuns(d));
+  d.report(reopened);
+
+  showFromSchedule(d, kPractice);
+  d.trigger(QStringLiteral("actionF4"));
+  d.waitUntil([&] { return d.widget(QStringLiteral("sbShowActive"))->isEnabled(); }, QStringLiteral("the practice timed"));
+  d.onMessageBox(QStringLiteral("Гонка уже есть, перезаписать?"), QStringLiteral("Да"));
+  importArchive(d, roadArchive(d));
+  d.expectNoPendingDialogs(QStringLiteral("import while timed"));
+  waitForEvent(d);
+  d.pause(200);
+  QJsonObject timed = step(QStringLiteral("import_while_timed"));
+  timed.insert(QStringLiteral("window"), runWindowState(d));
+  d.grab(QStringLiteral("06-imported-while-timed"));
+  timed.insert(QStringLiteral("runs"), shownRuns(d));
+  d.report(timed);
+
+  // The archive cut short: refused, the open event stays.
+  QFile whole(roadArchive(d));
+  if (!whole.open(QIODevice::ReadOnly)) throw TDriverFailure(QStringLiteral("no archive %1").arg(roadArchive(d)));
+  const QByteArray bytes = whole.readAll();
+  const QString damaged = QDir(d.outDir()).absoluteFilePath(QStringLiteral("damaged.sr"));
+  QFile cut(damaged);
+  if (!cut.open(QIODevice::WriteOnly) || cut.write(bytes.left(bytes.size() / 2)) != bytes.size() / 2) {
+    throw TDriverFailure(QStringLiteral("cannot write %1").arg(damaged));
+  }
+  cut.close();
+  showFromSchedule(d, kRace);
+  d.onModal(QStringLiteral("the damaged archive refused"),
+            [](QWidget* w) {
+              auto* box = qobject_cast<QMessageBox*>(w);
+              return box != nullptr && box->text().startsWith(QStringLiteral("Файл не является архивом гонки"));
+            },
+            [&d](QWidget* w) {
+              d.grab(QStringLiteral("06-damaged-archive"), w);
+              TDriver::buttonByText(w, QStringLiteral("OK"))->click();
+            });
+  importArchive(d, damaged);
+  d.expectNoPendingDialogs(QStringLiteral("damaged import"));
+  waitForEvent(d);
+  QJsonObject refused = step(QStringLiteral("damaged_import"));
+  refused.insert(QStringLiteral("window"), runWindowState(d));
+  refused.insert(QStringLiteral("runs"), shownRuns(d));
+  d.grab(QStringLiteral("06-after-damaged-archive"));
+  d.report(refused);
+}
+
+// A second, empty data root imports the road's archive.
+void roadImportScenario(TDriver& d) {
+  QWidget* main = d.widget(QStringLiteral("mainForm"));
+  d.waitUntil([main] { return main->isVisible(); }, QStringLiteral("the main window"));
+  importArchive(d, roadArchive(d));
+  d.expectNoPendingDialogs(QStringLiteral("import"));
+  waitForEvent(d);
+  QJsonObject imported = step(QStringLiteral("imported"));
+  imported.insert(QStringLiteral("runs"), shownRuns(d));
+  d.grab(QStringLiteral("06-imported"));
+  d.report(imported);
+}
