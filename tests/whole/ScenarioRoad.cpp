@@ -433,13 +433,18 @@ TSessionPlan racePlan(const std::vector<int>& grid) {
   return plan;
 }
 
-// When the missed crossing was due, ms after the script's start.
-std::int64_t missedCrossing(const TSessionPlan& plan) {
+// When to press F10 for the missed crossing, ms after the script's start. A manual passing
+// is stamped with the current whole second: the press falls just after the first whole second
+// that is past the car's sector loop of that lap (so more than the shortest lap after its
+// last crossing) and well before its next loop.
+std::int64_t manualPassingMoment(const TSessionPlan& plan, std::int64_t baseTime) {
   for (const TCarPlan& car : plan.cars) {
     if (car.missedLap == 0) continue;
-    std::int64_t t = car.firstCrossing;
-    for (int lap = 0; lap < car.missedLap; ++lap) t += car.lapTimes[static_cast<std::size_t>(lap)];
-    return t;
+    std::int64_t previous = car.firstCrossing;
+    for (int lap = 1; lap < car.missedLap; ++lap) previous += car.lapTimes[static_cast<std::size_t>(lap - 1)];
+    const std::int64_t earliest = baseTime + previous + car.lapTimes[static_cast<std::size_t>(car.missedLap - 1)] / 2 + 300;
+    const std::int64_t wholeSecond = (earliest + 999) / 1000 * 1000;
+    return wholeSecond + 150 - baseTime;
   }
   return 0;
 }
@@ -493,9 +498,10 @@ void stepRace(TDriver& d, TSimLink& sim, const std::vector<int>& grid) {
   player.start();
   d.trigger(QStringLiteral("actionF4"));
   d.trigger(QStringLiteral("actionF5"));
-  player.playUntil(missedCrossing(plan) + 200);
+  const std::int64_t manualAt = manualPassingMoment(plan, player.baseTime());
+  player.playUntil(manualAt);
   manualPassing(d);
-  player.playUntil(missedCrossing(plan) + 3000);
+  player.playUntil(manualAt + 3000);
   d.grab(QStringLiteral("04-race-running"));
   const QString penalized = penalize(d, 0);
   // The automatic finish comes at the leader's last lap; the others finish as they cross.
@@ -514,6 +520,13 @@ void stepRace(TDriver& d, TSimLink& sim, const std::vector<int>& grid) {
   line.insert(QStringLiteral("penalized"), penalized);
   line.insert(QStringLiteral("comment"), kPenaltyComment);
   line.insert(QStringLiteral("missed_transponder"), kCompetitors[kMissedCar].transponder);
+  QJsonArray late;
+  for (const TLatePassing& p : plan.latePassings()) {
+    late.append(QJsonObject{{QStringLiteral("transponder"), p.transponder},
+                            {QStringLiteral("at"), static_cast<double>(p.at)},
+                            {QStringLiteral("deliver_at"), static_cast<double>(p.deliverAt)}});
+  }
+  line.insert(QStringLiteral("late"), late);
   d.grab(QStringLiteral("04-race"));
   d.report(line);
 }
