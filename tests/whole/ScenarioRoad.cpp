@@ -608,6 +608,10 @@ void exportEvent(TDriver& d, const QString& archive) {
 // The standings and logs of the qualification and the race as the run window shows them.
 QJsonObject shownRuns(TDriver& d) {
   QJsonObject runs;
+  // The sector columns are a setting of the program, not of the event: shown for every reading.
+  auto* sectors = qobject_cast<QAbstractButton*>(d.widget(QStringLiteral("checkboxShowSectors")));
+  d.find<QTabWidget>(QStringLiteral("mainPageControl"))->setCurrentWidget(d.widget(QStringLiteral("tsTimingPage")));
+  if (!sectors->isChecked()) TDriver::setChecked(sectors, true);
   for (const QString& name : {kQualification, kRace}) {
     showFromSchedule(d, name);
     d.pause(100);
