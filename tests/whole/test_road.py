@@ -331,6 +331,16 @@ class Road(unittest.TestCase):
         self.assertIn("PITIN", [g[2] for g in got if len(g) == 3])
         self.assertIn("PITOUT", [g[2] for g in got if len(g) == 3])
 
+    def test_the_manual_passing_gives_back_the_missed_lap(self):
+        race = self.step("race")
+        missed = self.race_numbers()[race["missed_transponder"]]
+        laps = dict(rows_of(self.final_results(), "№", "Круги"))
+        self.assertEqual(laps[missed], max(laps.values(), key=int))
+        # In the log with the whole second it was entered at, and no transponder reading.
+        log = self.step("race")["run"]["log"]
+        manual = [r for r in rows_of(log, "№", "Время", "Бат.") if r[0] == missed and r[1].endswith(".000")]
+        self.assertEqual(len(manual), 1, manual)
+
     def test_rmonitor_heartbeat_about_once_a_second(self):
         session = self.race_session()
         seconds = [rm.seconds(r["race_time"]) for r in session if r.command == "$F"]
