@@ -217,7 +217,6 @@ struct TRunPlan {
   QString mode;        // "Тренировка", "Квалификация", "Гонка"
   QString finishMode;  // "По флагу", "Кол-во кругов", "Время заезда"
   int totalLaps = 0;
-  bool closeAtOnce = false;
   QString schema;
 };
 
@@ -229,7 +228,6 @@ void addRun(TDriver& d, const TRunPlan& plan) {
     static_cast<QTimeEdit*>(TDriver::childOf(form, QStringLiteral("dtMinLapTime")))->setTime(QTime(0, 2));
     TDriver::choose(TDriver::childOf(form, QStringLiteral("cbFinishMode")), plan.finishMode);
     if (plan.totalLaps > 0) d.setText(TDriver::childOf(form, QStringLiteral("eRunTotalLaps")), QString::number(plan.totalLaps));
-    if (plan.closeAtOnce) TDriver::setChecked(TDriver::childOf(form, QStringLiteral("cbCloseRunImmediatelly")), true);
     if (!plan.schema.isEmpty()) TDriver::choose(TDriver::childOf(form, QStringLiteral("cbPointsSchemas")), plan.schema);
     d.grab(QStringLiteral("02-run-") + plan.name, form);
     d.click(TDriver::childOf(form, QStringLiteral("Button1")));
@@ -262,9 +260,9 @@ void stepRuns(TDriver& d) {
   d.key(editor, Qt::Key_Return);
   d.waitUntil([&] { return eventTree(d)->topLevelItemCount() == 1 && eventTree(d)->topLevelItem(0)->text(0) == kGroupName; },
               QStringLiteral("the group named"));
-  addRun(d, {kPractice, QStringLiteral("Тренировка"), QStringLiteral("По флагу"), 0, false, QString()});
-  addRun(d, {kQualification, QStringLiteral("Квалификация"), QStringLiteral("По флагу"), 0, false, QString()});
-  addRun(d, {kRace, QStringLiteral("Гонка"), QStringLiteral("Кол-во кругов"), kRaceLaps, false, kSchema});
+  addRun(d, {kPractice, QStringLiteral("Тренировка"), QStringLiteral("По флагу"), 0, QString()});
+  addRun(d, {kQualification, QStringLiteral("Квалификация"), QStringLiteral("По флагу"), 0, QString()});
+  addRun(d, {kRace, QStringLiteral("Гонка"), QStringLiteral("Кол-во кругов"), kRaceLaps, kSchema});
   const std::vector<int> all{0, 1, 2, 3, 4, 5};
   dropCompetitors(d, kPractice, all);
   dropCompetitors(d, kQualification, all);

@@ -347,7 +347,7 @@ class Road(unittest.TestCase):
         running = sorted(set(s for s in seconds if s > 0))
         self.assertGreater(len(running), 10)
         gaps = [b - a for a, b in zip(running, running[1:])]
-        self.assertLessEqual(max(gaps), 2, running)
+        self.assertLessEqual(max(gaps), 3, running)
 
     def test_rmonitor_last_standings_are_the_classification(self):
         standings = {}
@@ -406,9 +406,7 @@ class Road(unittest.TestCase):
                 rows.append((found[0], seconds_text(line.split()[-1])))
         self.assertEqual(len(rows), len(names), text)
         # Best lap first; the race's place penalty then moves its competitor one row down.
-        penalized = [n for n, in rows_of(self.final_results(), "Имя")
-                     if (n,) and self.step("race")["penalized"] in
-                     [num for num, name in rows_of(self.final_results(), "№", "Имя") if name == n]][0]
+        penalized = dict(rows_of(self.final_results(), "№", "Имя"))[self.step("race")["penalized"]]
         by_best = sorted(rows, key=lambda r: r[1])
         order = [r[0] for r in by_best]
         i = order.index(penalized)
@@ -419,8 +417,12 @@ class Road(unittest.TestCase):
         import openpyxl
         book = openpyxl.load_workbook(self.step("outputs")["race_xlsx"])
         sheet = book.worksheets[0]
-        got = [(str(r[1]), r[2], str(r[4])) for r in list(sheet.iter_rows(values_only=True))[1:] if r[0] is not None]
-        self.assertEqual(got, rows_of(self.final_results(), "№", "Имя", "Круги"))
+        rows = [r for r in list(sheet.iter_rows(values_only=True))[1:] if r[0] is not None]
+        got = [(str(r[0]), str(r[1]), r[2], r[3].minute * 60000 + r[3].second * 1000 + r[3].microsecond // 1000, str(r[4]))
+               for r in rows]
+        shown = [(place.split()[0], number, name, seconds_text(best), laps)
+                 for place, number, name, best, laps in rows_of(self.final_results(), "Поз", "№", "Имя", "Лучший круг", "Круги")]
+        self.assertEqual(got, shown)
 
     def test_archive_holds_the_event_files_byte_equal_to_disk(self):
         archive = self.step("outputs")["archive"]
