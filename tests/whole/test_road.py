@@ -286,7 +286,7 @@ class Road(unittest.TestCase):
 
     def step(self, name, phase=None):
         steps = (phase or self.road).steps()
-        self.assertIn(name, steps, "the driver reported no step %s" % name)
+        self.assertTrue(name in steps, "the driver reported no step %s (only %s)" % (name, ", ".join(steps)))
         return steps[name]
 
     def race_numbers(self):
@@ -317,10 +317,12 @@ class Road(unittest.TestCase):
 
     def test_rmonitor_has_every_controller_passing_once_in_order(self):
         session = self.race_session()
-        competitors = len([r for r in session if r.command == "$A"])
         got = []
-        for r in session[2 + 2 * competitors:]:
+        for before, r in zip(session, session[1:]):
             if r.command == "$J":
+                # A competitor's announcement: "$A" and its times so far, none yet.
+                if before.command == "$A" and r["total_time"] == "00:00:00.000":
+                    continue
                 got.append(("$J", r["registration"]))
             elif r.command == "$JX" and not re.fullmatch(r"S[2-9]", r.fields[3].text):
                 # A line crossing after loops first gives its last sector ("S2"): part of it.
@@ -457,6 +459,7 @@ class Road(unittest.TestCase):
         self.assertIsNotNone(self.reopen, "the road failed first")
         window = self.step("import_while_timed", self.reopen)["window"]
         self.assertEqual((window["results_rows"], window["log_rows"], window["active"]), (0, 0, False))
+        self.assertEqual(window["title"], "Хронометраж")
         refused = self.step("damaged_import", self.reopen)["window"]
         self.assertIn("Кубок Заречья", refused["caption"])
 
