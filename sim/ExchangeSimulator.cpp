@@ -98,7 +98,7 @@ class ExchangeEngine {
 
   void play(std::vector<sim::SimEvent> events, std::int64_t baseTime, bool realTime) {
     for (sim::SimEvent& event : events) {
-      event.passing.time = baseTime + event.at;
+      event.passing.time = baseTime + event.at - event.late;
     }
     worker_.play(std::move(events), realTime);
   }

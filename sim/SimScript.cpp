@@ -61,6 +61,8 @@ bool number(std::string_view word, std::int64_t low, std::int64_t high, std::int
 // About 31 years: late enough for any session, early enough that the clock's arithmetic in
 // nanoseconds cannot overflow.
 constexpr std::int64_t kLatestTime = 1'000'000'000'000;
+// A decoder hands on a passing it missed at most a minute later; more is a typing error.
+constexpr std::int64_t kLatestDelay = 60'000;
 
 std::string quoted(std::string_view word) {
   std::string text;
@@ -125,12 +127,17 @@ bool parseLine(const std::vector<std::string_view>& w, SimEvent& event, std::str
     event.passing.transponder = static_cast<std::int32_t>(a);
     std::int64_t kind = 0;
     std::int64_t loop = -1;
-    bool seen[3] = {false, false, false};
+    static constexpr std::string_view kOptions[] = {"loop", "battery", "kind", "late"};
+    static constexpr std::int64_t kHighest[] = {7, 65535, 65535, kLatestDelay};
+    bool seen[4] = {false, false, false, false};
     for (std::size_t i = 3; i < w.size(); i += 2) {
       const std::string_view option = w[i];
-      const int slot = option == "loop" ? 0 : option == "battery" ? 1 : option == "kind" ? 2 : -1;
-      if (slot < 0) {
-        reason = "unknown option " + quoted(option) + " (loop, battery or kind)";
+      int slot = 0;
+      while (slot < 4 && kOptions[slot] != option) {
+        ++slot;
+      }
+      if (slot == 4) {
+        reason = "unknown option " + quoted(option) + " (loop, battery, kind or late)";
         return false;
       }
       if (seen[slot]) {
@@ -138,7 +145,7 @@ bool parseLine(const std::vector<std::string_view>& w, SimEvent& event, std::str
         return false;
       }
       seen[slot] = true;
-      const std::int64_t high = slot == 0 ? 7 : 65535;
+      const std::int64_t high = kHighest[slot];
       if (i + 1 >= w.size() || !number(w[i + 1], 0, high, b)) {
         reason = quoted(option) + " takes a number 0.." + std::to_string(high);
         return false;
@@ -147,8 +154,10 @@ bool parseLine(const std::vector<std::string_view>& w, SimEvent& event, std::str
         loop = b;
       } else if (slot == 1) {
         event.passing.battery = static_cast<std::uint16_t>(b);
-      } else {
+      } else if (slot == 2) {
         kind = b;
+      } else {
+        event.late = b;
       }
     }
     if (loop >= 0) {

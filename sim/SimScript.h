@@ -4,8 +4,9 @@
 //
 // Script lines, in time order: the time in ms, then one of
 //   connect | disconnect | display <type> | repeater <number> <status> | signal <kind>
-//   pass <transponder> [loop <0..7>] [battery <mV>] [kind <raw>]
-// "#" starts a comment. Lines with the same time form one batch.
+//   pass <transponder> [loop <0..7>] [battery <mV>] [kind <raw>] [late <ms>]
+// "#" starts a comment. Lines with the same time form one batch. A passing "late" by some ms
+// carries a decoder time that much before its line's time: the decoder delivered it late.
 
 #include <cstdint>
 #include <string>
@@ -22,6 +23,7 @@ struct SimEvent {
   Kind kind = Kind::Connect;
   std::int64_t value = 0;       // display type, or the repeater's lParam
   ControllerPassing passing{};  // transponder, battery and kind; the time is set when played
+  std::int64_t late = 0;        // ms the passing's time lies before its place in the play
 };
 
 // The events of a script, or false with "line <n>: <reason>" in error and no events.

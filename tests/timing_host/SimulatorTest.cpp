@@ -142,6 +142,20 @@ TEST_F(Simulators, PassingsOfOneTimeAreOneBatch) {
 
 // The run window pulls while the summed count is above 0; that ends only because every take
 // lowers the count by exactly one, the first controller emptied before the second.
+TEST_F(Simulators, ALatePassingComesInItsPlaceWithTheDecodersEarlierTime) {
+  start();
+  ASSERT_EQ(exchange_->playScript("1000 pass 5\n2000 pass 6 late 1500 loop 2\n2000 pass 7\n", kBase), "");
+  ASSERT_EQ(exchange_->advance(1999), 0);
+  ExchangeController* controller = host_->exchangeController();
+  EXPECT_EQ(controller->table->pendingCount(controller), 1);
+  ASSERT_EQ(exchange_->advance(1), 0);
+  const std::vector<ControllerPassing> passings = pullAll(controller);
+  ASSERT_EQ(passings.size(), 3u);
+  EXPECT_TRUE(samePassing(passings[0], {5, 0, kBase + 1000, 0, 0, 0}));
+  EXPECT_TRUE(samePassing(passings[1], {6, 0, kBase + 500, 0, 0x20, 0}));
+  EXPECT_TRUE(samePassing(passings[2], {7, 0, kBase + 2000, 0, 0, 0}));
+}
+
 TEST_F(Simulators, EveryTakeLowersTheCountByOneAndThePullEnds) {
   start();
   ExchangeController* first = host_->exchangeController();
@@ -275,6 +289,10 @@ TEST_F(Simulators, BadScriptLineIsReportedWithItsNumberAndNothingPlays) {
       {"0 pass 5 battery\n", "line 1: \"battery\" takes a number"},
       {"0 pass 5 loop 1 loop 2\n", "line 1: \"loop\" given twice"},
       {"0 pass 5 colour 2\n", "line 1: unknown option \"colour\""},
+      {"0 pass 5 late 60001\n", "line 1: \"late\" takes a number 0..60000"},
+      {"0 pass 5 late -1\n", "line 1: \"late\" takes a number 0..60000"},
+      {"0 pass 5 late 10 late 20\n", "line 1: \"late\" given twice"},
+      {"0 signal 1 late 10\n", "line 1: \"signal\" takes"},
       {"0 pass 65535\n", "line 1: \"pass\" takes a transponder"},
       {"0 repeater 3\n", "line 1: \"repeater\" takes"},
       {"0 repeater 3 40000\n", "line 1: \"repeater\" takes"},
