@@ -137,6 +137,8 @@ class TEventForm : public QWidget {
   void N5Click();
   void N6Click();
   void N7Click();
+  // "Стартовая решетка": the grid editor for the selected run, modal.
+  void N9Click();
 
   // Seating by drag and drop: the run list as source and target, the tree as target.
   void lvRunCompetitorsListStartDrag(QMimeData& mime);

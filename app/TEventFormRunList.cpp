@@ -26,6 +26,7 @@
 #include "event/TSportEvent.h"
 #include "platform/Cp1251.h"
 #include "platform/Prompts.h"
+#include "timing/TstartingGridForm.h"
 
 void TEventForm::connectRunCompetitorsList() {
   TEditableListView* lv = lvRunCompetitorsList;
@@ -56,6 +57,7 @@ void TEventForm::connectRunCompetitorsList() {
   connect(N5, &QAction::triggered, this, &TEventForm::N5Click);
   connect(N6, &QAction::triggered, this, &TEventForm::N6Click);
   connect(N7, &QAction::triggered, this, &TEventForm::N7Click);
+  connect(N9, &QAction::triggered, this, &TEventForm::N9Click);
   connect(tvEvent, &QTreeWidget::currentItemChanged, this, [this] { tvEventChange(); });
   lv->setDragEnabled(true);
   lv->OnStartDrag = [this](QMimeData& mime) { lvRunCompetitorsListStartDrag(mime); };
@@ -185,6 +187,17 @@ void TEventForm::N5Click() {
 
 void TEventForm::N6Click() { seatsArrangeMode = 0; }
 void TEventForm::N7Click() { seatsArrangeMode = 1; }
+
+void TEventForm::N9Click() {
+  TRun* run = selectedRun();
+  if (run == nullptr || startingGridForm == nullptr) return;
+  startingGridForm->run = run;
+  startingGridForm->ShowModal();
+  // The fill from results may have added competitors to the run.
+  if (selectedRun() != run) return;
+  lvRunCompetitorsList->setItemCount(run->competitorCount());
+  lvRunCompetitorsList->viewport()->update();
+}
 
 void TEventForm::lvRunCompetitorsListStartDrag(QMimeData& mime) {
   TRun* run = selectedRun();

@@ -22,6 +22,7 @@
 #include "reports/TprintGridPreview.h"
 #include "reports/TprintPreview.h"
 #include "reports/TprotocolsForm.h"
+#include "timing/TstartingGridForm.h"
 
 int main(int argc, char* argv[]) {
   TKestrovaApplication app(argc, argv);
@@ -88,6 +89,7 @@ int main(int argc, char* argv[]) {
       return static_cast<QDialog*>(assignPointsForm);
     };
     rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
+    startingGridForm = new TstartingGridForm(mainForm);
     printGridPreview = new TprintGridPreview(mainForm);
 
     mainForm->show();
@@ -99,6 +101,8 @@ int main(int argc, char* argv[]) {
 
   delete printGridPreview;
   printGridPreview = nullptr;
+  delete startingGridForm;
+  startingGridForm = nullptr;
   delete rMonitorSettingsForm;
   rMonitorSettingsForm = nullptr;
   if (runForm != nullptr) runForm->recalcRegistrationHook = nullptr;

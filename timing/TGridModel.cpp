@@ -197,12 +197,18 @@ TGridModel::FillOutcome TGridModel::useResults(const std::vector<bool>& selected
   }
   const std::vector<std::int32_t> empties = takeOutEmpties();
   switch (kind) {
-    case FillKind::None:
+    case FillKind::None: {
+      // Seats of one registration holding different drivers are distinct results, but the
+      // registration enters the run once: a second add would replace (with transponder 0,
+      // destroy) the entry already on the grid.
+      std::set<std::int32_t> addedIds;
       for (const TRunCompetitor* entry : results) {
+        if (!addedIds.insert(entry->getId()).second) continue;
         TRunCompetitor* added = run->addCompetitor(entry->getId(), entry->getName());
         if (added != nullptr && std::find(grid.begin(), grid.end(), added) == grid.end()) grid.push_back(added);
       }
       break;
+    }
     case FillKind::Seated:
       for (std::size_t i = 0; i < grid.size(); ++i) {
         TRunCompetitor* g = grid[i];

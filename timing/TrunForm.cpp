@@ -23,6 +23,7 @@
 #include "outputs/TRMonitorThread.h"
 #include "timing/TControllerHost.h"
 #include "timing/TpenalizationListForm.h"
+#include "timing/TstartingGridForm.h"
 #include "ui_TrunForm.h"
 
 TrunForm* runForm = nullptr;
@@ -182,6 +183,7 @@ TrunForm::TrunForm(QWidget* parent, TPorts ports, std::filesystem::path controll
   connect(ui->sbShowActive, &QToolButton::clicked, this, &TrunForm::sbShowActiveClick);
   connect(ui->sbClearRun, &QToolButton::clicked, this, &TrunForm::sbClearRunClick);
   connect(ui->bAssignPoints, &QPushButton::clicked, this, &TrunForm::bAssignPointsClick);
+  connect(ui->bStartingGrid, &QPushButton::clicked, this, &TrunForm::bStartingGridClick);
   connect(ui->checkboxShowSectors, &QCheckBox::clicked, this, &TrunForm::checkboxShowSectorsClick);
   bindLists();
   bindDevices();
@@ -321,6 +323,19 @@ void TrunForm::sbClearRunClick() {
 void TrunForm::updateRunTimerTimer() { logic_->updateRunTimerTimer(); }
 void TrunForm::refreshResults() { logic_->refreshResults(); }
 void TrunForm::bAssignPointsClick() { logic_->bAssignPointsClick(); }
+
+void TrunForm::bStartingGridClick() {
+  if (startingGridForm == nullptr) return;
+  TRun* run = displayedRun();
+  startingGridForm->run = run;
+  startingGridForm->ShowModal();
+  // The fill from results may have added competitors; the list shows the grid order until
+  // the next classification.
+  if (run != nullptr && displayedRun() == run) {
+    ui->lvResults->setItemCount(run->competitorCount());
+    ui->lvResults->viewport()->update();
+  }
+}
 void TrunForm::onControllerEvent(std::uintptr_t code, std::intptr_t value) {
   logic_->onControllerEvent(code, value);
   drawStatusBar();

@@ -88,6 +88,8 @@ class TrunForm : public QWidget, private TRunWindowView {
   void updateRunTimerTimer();
   void refreshResults();
   void bAssignPointsClick();
+  // "Стартовая решетка": the grid editor for the shown run, modal.
+  void bStartingGridClick();
   void checkboxShowSectorsClick();
   void onControllerEvent(std::uintptr_t code, std::intptr_t value);
   void onScoreboardEvent(std::uintptr_t code, std::intptr_t value);

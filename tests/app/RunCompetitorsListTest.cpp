@@ -29,6 +29,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
 #include "platform/DataRoot.h"
+#include "timing/TstartingGridForm.h"
 
 namespace fs = std::filesystem;
 
@@ -278,6 +279,33 @@ TEST_F(RunCompetitorsListTest, TheTreeTakesDropsOnRunNodesOnly) {
   QCoreApplication::sendEvent(viewport, &drop);
   EXPECT_EQ(run->competitors[1]->freeCompetitorId, 8);
   EXPECT_EQ(run->competitors[1]->getName(), "Y");
+}
+
+TEST_F(RunCompetitorsListTest, StartingGridEditsTheSelectedRunAndTheListTakesItsNewRows) {
+  TstartingGridForm editor;
+  startingGridForm = &editor;
+  ScriptedDialogs script;
+  // A group node: nothing is opened (the script has no step for it).
+  form->tvEvent->setCurrentItem(form->tvEvent->topLevelItem(0));
+  form->N9->trigger();
+  // An empty run of the group filled from the finished run R.
+  run->setRunState(RUN_FINISHED);
+  TRun* empty = event->addRun(run->group, "E");
+  form->loadEvent(event);
+  form->tvEvent->setCurrentItem(form->nodeOfRun(empty));
+  ASSERT_EQ(form->lvRunCompetitorsList->itemCount(), 0);
+  script.onDialog([&](QDialog& dialog) {
+    EXPECT_EQ(&dialog, &editor);
+    EXPECT_EQ(editor.run, empty);
+    editor.lvSourceList->SelectItem(0, 0);
+    editor.Button6Click();
+    return static_cast<int>(QDialog::Rejected);
+  });
+  form->N9->trigger();
+  EXPECT_EQ(empty->competitorCount(), 3) << "the registered competitors of R";
+  EXPECT_EQ(form->lvRunCompetitorsList->itemCount(), 3);
+  EXPECT_EQ(empty->startingGrid.size(), 3u);
+  startingGridForm = nullptr;
 }
 
 }  // namespace

@@ -322,6 +322,89 @@ TEST_F(GridModel, ACompetitorOfTwoSelectedRunsTakesOnePlace) {
   }
 }
 
+TEST_F(GridModel, ARegistrationSeatedWithTwoDriversEntersAnEmptyRunOnce) {
+  newRun();
+  model.run = run.get();
+  // Transponder 0: a second add of the registration would destroy the entry on the grid.
+  registerCompetitor(event, 50, 50, "K", 0);
+  idsByName["K"] = 50;
+  sourceRun(RUN_MODE_RACE, {{"K", 9}, {"L", 3}});
+  sourceRun(RUN_MODE_RACE, {{"K", 5}});
+  sources[0]->competitors[0]->freeCompetitorId = 1;
+  sources[1]->competitors[0]->freeCompetitorId = 2;
+  ASSERT_EQ(model.useResults({true, true}, nullptr, GRID_DIRECT, ""), TGridModel::FillOutcome::Filled);
+  EXPECT_EQ(run->competitorCount(), 2);
+  ASSERT_EQ(model.grid.size(), 2u);
+  for (const TRunCompetitor* c : model.grid) {
+    EXPECT_EQ(std::count(run->competitors.begin(), run->competitors.end(), c), 1);
+  }
+  EXPECT_EQ(places(), "KL");
+}
+
+// Random grids of every fill kind filled from random sources sharing registrations (some
+// with transponder 0): the grid never holds an entry twice or one the run no longer owns
+// (the sanitizers catch a freed one), and empty places stay at their place numbers.
+TEST_F(GridModel, RandomFillsKeepEveryEntryOnceAndEmptyPlacesWhereTheyWere) {
+  std::mt19937 random(3114);
+  for (int round = 0; round < 80; ++round) {
+    SCOPED_TRACE(round);
+    newRun();
+    model = TGridModel{};
+    model.run = run.get();
+    sources.clear();
+    idsByName.clear();
+    std::vector<std::string> pool;
+    for (int i = 0; i < 8; ++i) {
+      const std::string name = "P" + std::to_string(i);
+      const std::int32_t id = nextId++;
+      registerCompetitor(event, id, id, name, random() % 3 == 0 ? 0 : 1000 + id);
+      idsByName[name] = id;
+      pool.push_back(name);
+    }
+    std::shuffle(pool.begin(), pool.end(), random);
+    // 0: only empty places (the run may hold entries off the grid), 1: unseated, 2: seated.
+    const auto kind = static_cast<int>(random() % 3);
+    const auto onRun = static_cast<std::size_t>(random() % 5);
+    for (std::size_t i = 0; i < onRun; ++i) {
+      TRunCompetitor* c = run->addCompetitor(idsByName[pool[i]], pool[i]);
+      if (kind == 2) c->freeCompetitorId = 200 + static_cast<std::int32_t>(random() % 6);
+      if (kind != 0) model.grid.push_back(c);
+    }
+    for (std::uint32_t e = random() % 4; e > 0; --e)
+      model.grid.insert(model.grid.begin() + static_cast<std::ptrdiff_t>(random() % (model.grid.size() + 1)), nullptr);
+    std::vector<bool> selected;
+    for (std::uint32_t r = 1 + random() % 3; r > 0; --r) {
+      std::vector<std::pair<std::string, float>> entries;
+      for (const std::string& name : pool)
+        if (random() % 2 == 0) entries.push_back({name, static_cast<float>(random() % 4)});
+      sourceRun(random() % 2 == 0 ? RUN_MODE_RACE : RUN_MODE_PRACTICE, entries);
+      for (TRunCompetitor* c : sources.back()->competitors)
+        c->freeCompetitorId = random() % 2 == 0 ? -1 : 200 + static_cast<std::int32_t>(random() % 6);
+      selected.push_back(random() % 4 != 0);
+    }
+    std::vector<std::size_t> empties;
+    for (std::size_t i = 0; i < model.grid.size(); ++i)
+      if (model.grid[i] == nullptr) empties.push_back(i);
+    const char* answers[] = {"1", "3", "0", "x"};
+    const std::string answer = answers[random() % 4];
+    const std::int32_t variant = static_cast<std::int32_t>(random() % 3);
+    ASSERT_EQ(model.useResults(selected, [&] { return std::optional<std::string>(answer); }, variant, "2"),
+              TGridModel::FillOutcome::Filled);
+    std::vector<std::size_t> emptiesAfter;
+    for (std::size_t i = 0; i < model.grid.size(); ++i) {
+      const TRunCompetitor* c = model.grid[i];
+      if (c == nullptr) {
+        emptiesAfter.push_back(i);
+        continue;
+      }
+      EXPECT_FALSE(c->getName().empty());
+      EXPECT_EQ(std::count(model.grid.begin(), model.grid.end(), c), 1);
+      EXPECT_EQ(std::count(run->competitors.begin(), run->competitors.end(), c), 1);
+    }
+    EXPECT_EQ(emptiesAfter, empties);
+  }
+}
+
 TEST_F(GridModel, UnseatedSeatsTakeDriversFromTheGivenStartPosition) {
   struct Case {
     std::optional<std::string> answer;
