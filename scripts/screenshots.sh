@@ -22,12 +22,6 @@ cat >"$work/screen.json" <<'EOF'
 { "screens": [ { "name": "guide", "x": 0, "y": 0, "width": 1024, "height": 720, "logicalDpi": 96 } ] }
 EOF
 
-# The program's fixed feed ports: another copy running would keep them.
-if ss -Htln 'sport = :50000 or sport = :10309' 2>/dev/null | grep -q .; then
-  echo "ports 50000 or 10309 are in use: close the running Kestrova first" >&2
-  exit 1
-fi
-
 export QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$work}"
 export QT_PLUGIN_PATH="$PWD/build/tests/whole/plugins"

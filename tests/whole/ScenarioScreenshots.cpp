@@ -13,11 +13,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
-#include <QPixmap>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,8 +28,10 @@ namespace {
 const QString kPractice = QStringLiteral("Тренировка");
 const QString kRace = QStringLiteral("Гонка");
 constexpr const char16_t* kFreeCompetitors[] = {u"Белов Артём", u"Зайцева Ольга", u"Гусев Павел"};
-// Two laps of every kart: its first crossing, then the two sector loops and the line.
-constexpr int kTwoLapsOfLogRows = 20 * 7;
+// The log shows a row a lap, its sector times in the row: the start and the first crossings,
+// then the third lap or so of every kart.
+constexpr int kFirstRows = 4;
+constexpr int kRaceRows = 80;
 constexpr int kRaceMs = 150000;
 
 QWidget* mainWindow(TDriver& d) { return d.widget(QStringLiteral("mainForm")); }
@@ -47,20 +48,10 @@ void picture(TDriver& d, const QString& name, QWidget* window = nullptr) {
   d.report({{QStringLiteral("picture"), name}});
 }
 
-// A pop-up menu drawn over the window it opened on, as the operator sees it.
-void pictureWithMenu(TDriver& d, const QString& name, QMenu* menu) {
-  QWidget* window = mainWindow(d);
-  QPixmap shot = window->grab();
-  QPainter painter(&shot);
-  painter.drawPixmap(window->mapFromGlobal(menu->pos()), menu->grab());
-  painter.end();
-  shot.save(d.outDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
-  d.report({{QStringLiteral("picture"), name}});
-}
-
-// A dialog pictured, then closed without a change.
-TDriver::TAnswer pictureAndCancel(TDriver& d, const QString& name) {
-  return [&d, name](QWidget* dialog) {
+// A dialog pictured, then closed without a change; prepare sets it up for the picture.
+TDriver::TAnswer pictureAndCancel(TDriver& d, const QString& name, std::function<void(QWidget*)> prepare = {}) {
+  return [&d, name, prepare](QWidget* dialog) {
+    if (prepare) prepare(dialog);
     d.pause(300);
     d.grab(name, dialog);
     d.report({{QStringLiteral("picture"), name}});
@@ -88,6 +79,13 @@ void selectRunNode(TDriver& d, const QString& runName) {
 QAbstractItemView* runCompetitors(TDriver& d) { return d.find<QAbstractItemView>(QStringLiteral("lvRunCompetitorsList")); }
 
 // ---- The registration page and the groups-and-runs editor -------------------------------
+
+// The event's header: the form of "Новая гонка", here on the open event.
+void stepEventHeader(TDriver& d) {
+  d.onDialog(QStringLiteral("newEventForm"), pictureAndCancel(d, QStringLiteral("00-event")));
+  d.trigger(QStringLiteral("mEditEvent"));
+  d.expectNoPendingDialogs(QStringLiteral("event header"));
+}
 
 void stepRegistration(TDriver& d) {
   showPage(d, QStringLiteral("tsRegPage"));
@@ -146,8 +144,6 @@ void stepSeating(TDriver& d) {
       QStringLiteral("the seats drawn at random"), [](QWidget* w) { return qobject_cast<QMenu*>(w) != nullptr; },
       [&d](QWidget* w) {
         auto* menu = static_cast<QMenu*>(w);
-        d.pause(200);
-        pictureWithMenu(d, QStringLiteral("04-seating-menu"), menu);
         for (QAction* a : menu->actions()) {
           if (a->objectName() == QStringLiteral("N7")) {
             menu->setActiveAction(a);
@@ -190,13 +186,15 @@ void stepSchedule(TDriver& d) {
               QStringLiteral("the run window showing the race"));
   QWidget* active = d.widget(QStringLiteral("sbShowActive"));
   d.waitUntil([active] { return active->isEnabled(); }, QStringLiteral("the race timed"));
+  QAbstractItemView* log = runLog(d);
+  d.waitUntil([&] { return TDriver::rowCount(log) >= kFirstRows; }, QStringLiteral("the first passings"), kRaceMs);
   picture(d, QStringLiteral("06-schedule"));
 }
 
 void stepRace(TDriver& d) {
   showPage(d, QStringLiteral("tsTimingPage"));
   QAbstractItemView* log = runLog(d);
-  d.waitUntil([&] { return TDriver::rowCount(log) >= kTwoLapsOfLogRows; }, QStringLiteral("two laps of every kart"), kRaceMs);
+  d.waitUntil([&] { return TDriver::rowCount(log) >= kRaceRows; }, QStringLiteral("three laps of every kart"), kRaceMs);
   QAbstractItemView* results = runResults(d);
   d.waitUntil([&] { return TDriver::rowCount(results) == 20; }, QStringLiteral("the standings"));
   picture(d, QStringLiteral("07-race"));
@@ -216,7 +214,9 @@ void stepPenalty(TDriver& d) {
 }
 
 void stepPrintPreview(TDriver& d) {
-  d.onDialog(QStringLiteral("printPreview"), pictureAndCancel(d, QStringLiteral("10-print-preview")));
+  d.onDialog(QStringLiteral("printPreview"), pictureAndCancel(d, QStringLiteral("10-print-preview"), [](QWidget* preview) {
+                TDriver::choose(TDriver::childOf(preview, QStringLiteral("cbPrintersList")), QStringLiteral("PDF"));
+              }));
   d.click(QStringLiteral("bPrintRunResults"));
   d.expectNoPendingDialogs(QStringLiteral("print preview"));
 }
@@ -245,6 +245,7 @@ void stepProtocols(TDriver& d) {
   if (!found) throw TDriverFailure(QStringLiteral("the protocol's run list has no race"));
   TDriver::choose(TDriver::childOf(form, QStringLiteral("cbReportTemplate")), QStringLiteral("protocol.xml"));
   d.click(TDriver::childOf(form, QStringLiteral("bMakeReport")));
+  TDriver::choose(TDriver::childOf(form, QStringLiteral("cbPrintersList")), QStringLiteral("PDF"));
   picture(d, QStringLiteral("11-protocols"));
 }
 
@@ -261,6 +262,7 @@ void screenshotsScenario(TDriver& d) {
   QWidget* main = mainWindow(d);
   d.waitUntil([main] { return main->isVisible(); }, QStringLiteral("the main window"));
   stepSchedule(d);
+  stepEventHeader(d);
   stepRegistration(d);
   stepEventEditor(d);
   stepRunDialog(d);
