@@ -4,10 +4,9 @@
 // needs it (free competitors seated in the practice, a protocol made).
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QDataStream>
-#include <QIODevice>
 #include <QDialog>
+#include <QIODevice>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
@@ -257,7 +256,8 @@ void stepRaceList(TDriver& d) {
 
 }  // namespace
 
-// The steps that need no passings first, while the race's first laps run.
+// The race's first passings, then the steps that need no passings while its first laps
+// run, then the race and what is done with its results.
 void screenshotsScenario(TDriver& d) {
   QWidget* main = mainWindow(d);
   d.waitUntil([main] { return main->isVisible(); }, QStringLiteral("the main window"));
