@@ -192,10 +192,18 @@ void TDriver::typeKeys(QWidget* target, const QString& text) {
   }
 }
 
+// A click goes to the window the user looks at: offscreen, a window shown later (a dialog)
+// is not always made active, and a widget of an inactive window gets no focus from a click.
+static void activate(QWidget* target) {
+  if (QApplication::activeWindow() != target->window()) QApplication::setActiveWindow(target->window());
+  if (target->focusPolicy() & Qt::ClickFocus) target->setFocus(Qt::MouseFocusReason);
+}
+
 void TDriver::selectRow(QAbstractItemView* view, int row, int column) {
   const QModelIndex index = view->model()->index(row, column);
   if (!index.isValid()) throw TDriverFailure(QStringLiteral("%1 has no row %2").arg(view->objectName()).arg(row));
   view->scrollTo(index);
+  activate(view);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
 }
 
@@ -204,6 +212,7 @@ void TDriver::doubleClickRow(QAbstractItemView* view, int row, int column) {
   if (!index.isValid()) throw TDriverFailure(QStringLiteral("%1 has no row %2").arg(view->objectName()).arg(row));
   view->scrollTo(index);
   const QPoint at = view->visualRect(index).center();
+  activate(view);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }

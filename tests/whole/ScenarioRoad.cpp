@@ -434,16 +434,20 @@ TSessionPlan racePlan(const std::vector<int>& grid) {
 }
 
 // When to press F10 for the missed crossing, ms after the script's start. A manual passing
-// is stamped with the current whole second: the press falls just after the first whole second
-// that is past the car's sector loop of that lap (so more than the shortest lap after its
-// last crossing) and well before its next loop.
+// is stamped with the current whole second: the press falls just after the whole second
+// nearest the missed crossing that lies after the car's sector loop of that lap (so more
+// than the shortest lap after its last crossing) and before its next loop.
 std::int64_t manualPassingMoment(const TSessionPlan& plan, std::int64_t baseTime) {
   for (const TCarPlan& car : plan.cars) {
     if (car.missedLap == 0) continue;
-    std::int64_t previous = car.firstCrossing;
-    for (int lap = 1; lap < car.missedLap; ++lap) previous += car.lapTimes[static_cast<std::size_t>(lap - 1)];
-    const std::int64_t earliest = baseTime + previous + car.lapTimes[static_cast<std::size_t>(car.missedLap - 1)] / 2 + 300;
-    const std::int64_t wholeSecond = (earliest + 999) / 1000 * 1000;
+    const std::int64_t lap = car.lapTimes[static_cast<std::size_t>(car.missedLap - 1)];
+    std::int64_t missed = car.firstCrossing;
+    for (int i = 0; i < car.missedLap; ++i) missed += car.lapTimes[static_cast<std::size_t>(i)];
+    const std::int64_t earliest = baseTime + missed - lap / 2 + 300;
+    const std::int64_t latest = baseTime + missed + lap / 2 - 300;
+    std::int64_t wholeSecond = (baseTime + missed + 500) / 1000 * 1000;
+    if (wholeSecond < earliest) wholeSecond += 1000;
+    if (wholeSecond > latest) wholeSecond -= 1000;
     return wholeSecond + 150 - baseTime;
   }
   return 0;
@@ -608,6 +612,10 @@ void exportEvent(TDriver& d, const QString& archive) {
 // The standings and logs of the qualification and the race as the run window shows them.
 QJsonObject shownRuns(TDriver& d) {
   QJsonObject runs;
+  // The sector columns are a setting of the program, not of the event: shown for every reading.
+  auto* sectors = qobject_cast<QAbstractButton*>(d.widget(QStringLiteral("checkboxShowSectors")));
+  d.find<QTabWidget>(QStringLiteral("mainPageControl"))->setCurrentWidget(d.widget(QStringLiteral("tsTimingPage")));
+  if (!sectors->isChecked()) TDriver::setChecked(sectors, true);
   for (const QString& name : {kQualification, kRace}) {
     showFromSchedule(d, name);
     d.pause(100);
