@@ -4,6 +4,9 @@
 The demo writer fills a temporary data root; the program starts offscreen there with the
 simulators playing the demo's race script (the environment demo.sh sets) and the driver
 plugin (tests/whole/, key "kestrovadriver") waits in the run window for the first passing.
+Nothing here reads the live feeds, so their fixed ports need not be free: a program elsewhere
+on the machine holding them only keeps this one's feeds waiting. Within one ctest run the
+resource lock keeps it apart from the tests that do read them.
 
 Usage: test_demo.py --program PATH --writer PATH --plugins DIR --controllers DIR --out DIR
 """
@@ -17,9 +20,6 @@ import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-from test_road import ports_are_free  # noqa: E402
 
 # The driver waits 90 s at most for the passing; the program needs time to open and close.
 PROGRAM_SECONDS = 150
@@ -35,7 +35,6 @@ class DemoFirstPassing(unittest.TestCase):
         subprocess.run([ARGS.writer, root], check=True)
         shutil.rmtree(ARGS.out, ignore_errors=True)
         os.makedirs(ARGS.out)
-        ports_are_free()
         env = dict(os.environ)
         for quiet in ("KESTROVA_SIM_RACE", "KESTROVA_SIM_SEED"):
             env.pop(quiet, None)
