@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "app/TEventFormLinks.h"
 #include "app/TmainForm.h"
 #include "app/TregistrationForm.h"
 #include "controls/QtText.h"
@@ -49,6 +50,11 @@ TrunForm* createRunForm(TmainForm& main, TrunForm::TPorts ports, const std::file
     if (mainWindow->lvSchedule != nullptr) mainWindow->lvSchedule->viewport()->update();
   };
   QObject::connect(&main, &TmainForm::currentEventClosing, form, &TrunForm::closeCurrentEvent);
+  // The event editor's run list edits, deletes and seats entries: the results list must not
+  // show or read entries that went.
+  eventFormLinks().refreshResults = [] {
+    if (runForm != nullptr) runForm->refreshResults();
+  };
   // "Изображение": the picture dialog for the run window's board, without blocking.
   main.otherForms.showScoreboardPicture = [form] {
     if (scoreboardCustom == nullptr) return;

@@ -1,7 +1,8 @@
 #pragma once
 // The run window made sixth at start-up and joined to the main window: it sits in the
 // timing panel, the main window's function keys, serial settings, schedule and sector
-// switch reach it, and it drops its run pointers when the open event goes.
+// switch reach it, the event editor's run list refreshes its results, and it drops its run
+// pointers when the open event goes.
 
 #include <filesystem>
 

@@ -18,6 +18,7 @@
 
 #include "app/TEventFormLinks.h"
 #include "app/TRunSettingsValues.h"
+#include "app/TmainForm.h"
 #include "app/TregistrationForm.h"
 #include "app/TrunSettingsForm.h"
 #include "controls/QtText.h"
@@ -100,7 +101,21 @@ TEventForm::~TEventForm() {
   if (EventForm == this) EventForm = nullptr;
   // An open label editor commits when it goes; by then there is no form to rename with.
   disconnect(tvEvent->itemDelegate(), nullptr, this, nullptr);
-  delete currentEvent;
+  // The run window and the registration page have gone: nobody is left to hear of its runs.
+  if (currentEvent != nullptr) currentEvent->setRunsDestroyedListener({});
+  lvSchedule->setItemCount(0);
+  if (currentEvent == nullptr) return;
+  if (mainForm != nullptr) {
+    // The main window's event: closed the one way every holder of its runs hears of it,
+    // which saves it and, through closeCurrentEvent, empties this form.
+    if (mainForm->currentEvent == currentEvent) mainForm->closeCurrentEvent();
+    currentEvent = nullptr;
+    return;
+  }
+  // Without a main window the event was handed to this form alone; deleting it saves it.
+  TSportEvent* event = currentEvent;
+  currentEvent = nullptr;
+  delete event;
 }
 
 void TEventForm::buildControls() {

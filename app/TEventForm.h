@@ -36,7 +36,10 @@ class TEventForm : public QWidget {
 
  public:
   explicit TEventForm(QWidget* parent = nullptr);
-  // Deletes the current event, which saves it.
+  // The end of the open event: the main window's is closed through
+  // TmainForm::closeCurrentEvent (it saves); one handed over without a main window is
+  // deleted, which saves it too. The program deletes this form before the main window and
+  // after the run window has stopped timing.
   ~TEventForm() override;
 
   // Controls, named as the form's controls.
@@ -75,8 +78,8 @@ class TEventForm : public QWidget {
 
   // 0: free competitors take the empty seats in order; 1: shuffled.
   int seatsArrangeMode = 0;
-  // The event shown, the main window's; owned by the main window until the end of the
-  // program, when this form deletes it. Null while no event is open.
+  // The event shown, the main window's; the main window closes it, at the end of the program
+  // through this form's destructor. Null while no event is open.
   TSportEvent* currentEvent = nullptr;
   // Draws the shuffles; seeded once from the clock, replaceable by tests.
   std::mt19937 seatRandom;

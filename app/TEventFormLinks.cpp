@@ -17,6 +17,8 @@ void connectEventForm(TmainForm& main, TEventForm& form) {
   TEventForm* editor = &form;
   QObject::connect(mainWindow, &TmainForm::currentEventClosing, editor, &TEventForm::closeCurrentEvent);
   main.otherForms.eventOpened = [editor](TSportEvent* event) { editor->loadEvent(event); };
+  // The registration page may have changed the runs' entries while it was away.
+  main.otherForms.registrationPageShown = [editor] { editor->tvEventChange(); };
   main.otherForms.openRunSettings = [editor](TRun* run) {
     QTreeWidgetItem* node = editor->nodeOfRun(run);
     if (node == nullptr) return false;

@@ -147,7 +147,9 @@ void TEventForm::lvRunCompetitorsListDblClick() {
     return;
   const std::int32_t index = currentEvent->competitorIndexById(run->competitors[static_cast<std::size_t>(row)]->getId());
   if (index < 0) return;
-  registrationForm->lvCompetitors->SelectItem(index, 1);
+  TEditableListView* registrations = registrationForm->lvCompetitors;
+  registrations->SelectItem(index, 1);
+  registrations->scrollTo(registrations->model()->index(index, 0));
 }
 
 void TEventForm::lvRunCompetitorsListKeyDown(int& key, Qt::KeyboardModifiers) {

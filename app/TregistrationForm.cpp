@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMimeData>
 #include <QSplitter>
 #include <algorithm>
 
@@ -14,6 +15,7 @@
 #include "app/TmainForm.h"
 #include "controls/QtPrompts.h"
 #include "controls/QtText.h"
+#include "controls/TCompetitorDragObject.h"
 #include "controls/TDialogs.h"
 #include "controls/TEditableListView.h"
 #include "core/TRun.h"
@@ -30,6 +32,27 @@ TregistrationForm* registrationForm = nullptr;
 namespace {
 
 QString fromUtf16(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+// The dragged rows as the drag objects carry them: ids and names, same order.
+std::pair<std::vector<std::int32_t>, QStringList> dragFields(const std::vector<registration::TDragRow>& rows) {
+  std::pair<std::vector<std::int32_t>, QStringList> fields;
+  for (const registration::TDragRow& row : rows) {
+    fields.first.push_back(row.id);
+    fields.second << row.name;
+  }
+  return fields;
+}
+
+TCompetitorDragObject competitorDragObject(const std::vector<registration::TDragRow>& rows) {
+  const auto [ids, names] = dragFields(rows);
+  return TCompetitorDragObject(ids, names);
+}
+
+// Not from the event editor's run list: no source list.
+TFreeCompetitorDragObject freeCompetitorDragObject(const std::vector<registration::TDragRow>& rows) {
+  const auto [ids, names] = dragFields(rows);
+  return TFreeCompetitorDragObject(nullptr, ids, names);
+}
 
 bool askYesNo(QWidget* owner, const QString& text, const QString& caption) {
   return kqt::showPrompt(owner, text, caption, platform::TPromptIcon::Question, platform::TPromptButtons::YesNo) ==
@@ -171,6 +194,17 @@ void TregistrationForm::connectHandlers() {
     lvFreeCompetitorsKeyDown(key, shift);
   };
   lvFreeCompetitors->OnColumnClick = [this](int column) { lvFreeCompetitorsColumnClick(column); };
+
+  // Both lists are drag sources of the event editor's tree and run list. The list hands a
+  // plain QMimeData: the drag object's format is copied into it.
+  lvCompetitors->OnStartDrag = [this](QMimeData& mime) {
+    const TCompetitorDragObject object = competitorDragObject(lvCompetitorsStartDrag());
+    mime.setData(TCompetitorDragObject::mimeFormat(), object.data(TCompetitorDragObject::mimeFormat()));
+  };
+  lvFreeCompetitors->OnStartDrag = [this](QMimeData& mime) {
+    const TFreeCompetitorDragObject object = freeCompetitorDragObject(lvFreeCompetitorsStartDrag());
+    mime.setData(TFreeCompetitorDragObject::mimeFormat(), object.data(TFreeCompetitorDragObject::mimeFormat()));
+  };
 
   connect(bAddClass, &QPushButton::clicked, this, &TregistrationForm::bAddClassClick);
   connect(bRemoveClass, &QPushButton::clicked, this, &TregistrationForm::bRemoveClassClick);

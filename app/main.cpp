@@ -1,8 +1,9 @@
 // Program entry: the application object, the program's windows created once in their fixed
-// order, the message loop, and the windows deleted last-created first.
+// order, the message loop, and the windows deleted last-created first (deleteProgramForms).
 
 #include <QFrame>
 
+#include "app/ProgramForms.h"
 #include "app/RunWindowHooks.h"
 #include "app/TEventForm.h"
 #include "app/TEventFormLinks.h"
@@ -84,6 +85,9 @@ int main(int argc, char* argv[]) {
     selectPointsSchemaForm = new TselectPointsSchemaForm(mainForm);
     registrationForm = new TregistrationForm(mainForm);
     connectRunFormAndRegistration(*runForm, *registrationForm);
+    registrationForm->calls.refreshRunCompetitors = [] {
+      if (EventForm != nullptr) EventForm->tvEventChange();
+    };
     registrationForm->calls.pointsSchemasDialogWithoutRun = [] {
       assignPointsForm->run = nullptr;
       return static_cast<QDialog*>(assignPointsForm);
@@ -99,39 +103,7 @@ int main(int argc, char* argv[]) {
     TKestrovaApplication::showException(std::current_exception());
   }
 
-  delete printGridPreview;
-  printGridPreview = nullptr;
-  delete startingGridForm;
-  startingGridForm = nullptr;
-  delete rMonitorSettingsForm;
-  rMonitorSettingsForm = nullptr;
-  if (runForm != nullptr) runForm->recalcRegistrationHook = nullptr;
-  delete registrationForm;
-  registrationForm = nullptr;
-  delete selectPointsSchemaForm;
-  selectPointsSchemaForm = nullptr;
-  delete selectRaceForm;
-  selectRaceForm = nullptr;
-  delete newSchemaDialog;
-  newSchemaDialog = nullptr;
-  delete assignPointsForm;
-  assignPointsForm = nullptr;
-  // The run window stops its libraries and servers before the event goes.
-  delete runForm;
-  runForm = nullptr;
-  delete newEventForm;
-  newEventForm = nullptr;
-  delete runSettingsForm;
-  runSettingsForm = nullptr;
-  // In the event editor's place: the open event is deleted (and so saved) after the run
-  // window has stopped timing it.
-  if (mainForm != nullptr) mainForm->closeCurrentEvent();
-  delete protocolsForm;
-  protocolsForm = nullptr;
-  delete printPreview;
-  printPreview = nullptr;
-  delete mainForm;
-  mainForm = nullptr;
+  deleteProgramForms();
   platform::setPrompts(nullptr);
   return 0;
 }

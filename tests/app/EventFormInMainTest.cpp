@@ -1,20 +1,37 @@
 // The groups-and-runs editor docked in the main window as the program builds it: the event
-// the main window opens is shown, the one it closes forgotten before it is freed.
+// the main window opens is shown, the one it closes forgotten before it is freed; drags from
+// the registration page seat competitors; the program's end saves the event through the
+// editor, in the program's order of deletion.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <memory>
 
 #include "AppFixture.h"
 #include "QtRender.h"
 #include "ScriptedDialogs.h"
+#include "app/ProgramForms.h"
+#include "app/RunWindowHooks.h"
 #include "app/TEventForm.h"
 #include "app/TEventFormLinks.h"
+#include "app/TregistrationForm.h"
 #include "app/TrunSettingsForm.h"
+#include "controls/TCompetitorDragObject.h"
 #include "controls/TEditableListView.h"
+#include "controls/TListViewSeams.h"
 #include "core/TRun.h"
+#include "core/TRunCompetitor.h"
+#include "event/TCompetitorInfo.h"
 #include "event/TGroup.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -28,12 +45,113 @@ class EventFormInMain : public MainFormTest {
     runSettingsForm = new TrunSettingsForm(mainForm);
   }
   void TearDown() override {
-    delete runSettingsForm;
-    MainFormTest::TearDown();  // deletes the editor with the main window
+    // As the program ends: the editor closes the open event before the main window goes.
+    deleteProgramForms();
+    MainFormTest::TearDown();
     EXPECT_EQ(EventForm, nullptr);
+    EXPECT_EQ(mainForm, nullptr);
     eventFormLinks() = TEventFormLinks{};
   }
 };
+
+// The program's windows around the editor: the run window (no companion libraries) and the
+// registration page, joined as main joins them; the Default event open.
+class SeatDrawingInProgram : public EventFormInMain {
+ protected:
+  void SetUp() override {
+    EventFormInMain::SetUp();
+    createRunForm(*mainForm, TrunForm::TPorts{0, 0}, temp.path() / "no-libraries");
+    eventFormLinks().runWindowDropRuns = [](const std::vector<TRun*>& going) {
+      if (runForm != nullptr) runForm->dropRuns(going);
+    };
+    registrationForm = new TregistrationForm(mainForm);
+    connectRunFormAndRegistration(*runForm, *registrationForm);
+    mainForm->FormShow();
+    event = mainForm->currentEvent;
+    // Registrations 1 to 3, free competitors "Фёдоров" and "Юдин", two runs of one group.
+    std::int32_t id = 0;
+    for (const char* name : {"Антонов", "Белов", "Власов"}) {
+      auto* info = new TCompetitorInfo(++id);
+      info->setNumber(id);
+      info->setName(platform::cp1251ToUtf16(platform::ansi(name)));
+      info->setTransponder(300 + id);
+      event->appendCompetitor(info);
+    }
+    event->addNamedFreeCompetitor(platform::ansi("Фёдоров"));
+    event->addNamedFreeCompetitor(platform::ansi("Юдин"));
+    Vantor::TGroup* group = event->addGroup(platform::ansi("Группа"));
+    // Different first words: each run is a result column of its own.
+    for (const char* name : {"Квалификация", "Финал"}) {
+      TRun* run = event->addRun(group, platform::ansi(name));
+      run->setStartTime(static_cast<double>(runs.size() + 10) / 24.0);
+      runs.push_back(run);
+    }
+    event->save("", 0);
+    EventForm->loadEvent(event);
+    registrationForm->eventOpened();
+    mainForm->mainPageControl->setCurrentWidget(mainForm->tsRegPage);
+    mainForm->resize(1008, 677);
+    mainForm->show();
+    QApplication::processEvents();
+  }
+
+  QTreeWidgetItem* runNode(int index) const { return EventForm->nodeOfRun(runs[static_cast<std::size_t>(index)]); }
+  QPoint nodeCentre(int index) const { return EventForm->tvEvent->visualItemRect(runNode(index)).center(); }
+
+  TSportEvent* event = nullptr;
+  std::vector<TRun*> runs;
+};
+
+// Runs every drag a list starts to its end at once, keeping a copy of what it carried.
+class DragCapture : public kqt::TListViewSeams {
+ public:
+  DragCapture() { kqt::setListViewSeams(this); }
+  ~DragCapture() override { kqt::setListViewSeams(nullptr); }
+  Qt::DropAction execDrag(QDrag& drag, Qt::DropActions) override {
+    carried = std::make_unique<QMimeData>();
+    for (const QString& format : drag.mimeData()->formats()) carried->setData(format, drag.mimeData()->data(format));
+    return Qt::IgnoreAction;
+  }
+  void execMenu(QMenu&, const QPoint&) override { ADD_FAILURE() << "no list menu expected"; }
+  std::unique_ptr<QMimeData> carried;
+};
+
+// The user drags the selected rows of a list: a press on a selected row, then moves.
+void dragSelectedRows(TEditableListView* list, int pressedRow) {
+  QWidget* viewport = list->viewport();
+  const QPoint from = list->cellBounds(pressedRow, 1).center();
+  QMouseEvent press(QEvent::MouseButtonPress, from, viewport->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(viewport, &press);
+  const QPoint to = from + QPoint(QApplication::startDragDistance() + 5, 0);
+  for (int i = 0; i < 2; ++i) {
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+  }
+  QMouseEvent release(QEvent::MouseButtonRelease, to, viewport->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(viewport, &release);
+}
+
+void selectRows(TEditableListView* list, std::initializer_list<int> rows) {
+  list->selectionModel()->clearSelection();
+  for (int row : rows)
+    list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// Enter, move and drop at pos of a widget, as Qt delivers a drag that ends there; whether the
+// enter was accepted.
+bool dropAt(QWidget* target, QPoint pos, const QMimeData* data) {
+  QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  if (!move.isAccepted()) return false;
+  QDropEvent drop(QPointF(pos), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return true;
+}
 
 TEST_F(EventFormInMain, ShowsTheOpenedEventAndForgetsTheClosedOne) {
   EXPECT_EQ(EventForm->parentWidget(), mainForm->eventPanel);
@@ -74,6 +192,113 @@ TEST_F(EventFormInMain, ShowsTheOpenedEventAndForgetsTheClosedOne) {
   EXPECT_EQ(EventForm->currentEvent, mainForm->currentEvent);
   ASSERT_EQ(EventForm->tvEvent->topLevelItemCount(), 1);
   EXPECT_EQ(EventForm->tvEvent->topLevelItem(0)->childCount(), 2);
+}
+
+TEST_F(SeatDrawingInProgram, RegisteredCompetitorsDraggedFromTheRegistrationPageAreSeated) {
+  DragCapture capture;
+  TEditableListView* registrations = registrationForm->lvCompetitors;
+  ASSERT_EQ(registrations->itemCount(), 3);
+  selectRows(registrations, {0, 2});
+  dragSelectedRows(registrations, 2);
+  ASSERT_NE(capture.carried, nullptr) << "the drag did not start";
+  const auto carried = TCompetitorDragObject::fromMime(capture.carried.get());
+  ASSERT_TRUE(carried.has_value());
+  EXPECT_EQ(carried->ids, (std::vector<std::int32_t>{1, 3}));
+  EXPECT_EQ(carried->names, (QStringList{QStringLiteral("Антонов"), QStringLiteral("Власов")}));
+
+  // The editor's tree takes it on the second run's node.
+  ASSERT_TRUE(dropAt(EventForm->tvEvent->viewport(), nodeCentre(1), capture.carried.get()));
+  EXPECT_EQ(runs[0]->competitorCount(), 0);
+  ASSERT_EQ(runs[1]->competitorCount(), 2);
+  EXPECT_NE(runs[1]->findCompetitor(1), nullptr);
+  EXPECT_NE(runs[1]->findCompetitor(3), nullptr);
+}
+
+TEST_F(SeatDrawingInProgram, FreeCompetitorsFromThePageTakeSeatsAndAListDropRebuildsTheResultColumns) {
+  for (TRun* run : runs)
+    for (std::int32_t id = 1; id <= 3; ++id) run->addCompetitor(id, std::string());  // three seats each
+  EventForm->tvEvent->setCurrentItem(runNode(0));
+  TEditableListView* runList = EventForm->lvRunCompetitorsList;
+  ASSERT_EQ(runList->itemCount(), 3);
+  EXPECT_TRUE(registrationForm->resultRuns.empty());
+
+  DragCapture capture;
+  TEditableListView* free = registrationForm->lvFreeCompetitors;
+  ASSERT_EQ(free->itemCount(), 2);
+  registrationForm->PageControl1->setCurrentWidget(registrationForm->Дополнительная);
+  QApplication::processEvents();
+  selectRows(free, {1});
+  dragSelectedRows(free, 1);
+  ASSERT_NE(capture.carried, nullptr) << "the drag did not start";
+  const auto carried = TFreeCompetitorDragObject::fromMime(capture.carried.get());
+  ASSERT_TRUE(carried.has_value());
+  EXPECT_FALSE(carried->fromRunList);
+  const std::int32_t yudin = event->freeCompetitor(1).id;
+  EXPECT_EQ(carried->ids, (std::vector<std::int32_t>{yudin}));
+  EXPECT_EQ(carried->names, (QStringList{QStringLiteral("Юдин")}));
+
+  // On the list the row under the pointer takes the one free competitor, and the page's
+  // result columns are rebuilt with the run.
+  ASSERT_TRUE(dropAt(runList->viewport(), runList->cellBounds(2, 1).center(), capture.carried.get()));
+  const TRunCompetitor* seat = runs[0]->competitors[2];
+  EXPECT_EQ(seat->freeCompetitorId, yudin);
+  EXPECT_EQ(seat->getName(), platform::ansi("Юдин"));
+  EXPECT_EQ(registrationForm->resultRuns, (std::vector<TRun*>{runs[0]}));
+  EXPECT_EQ(registrationForm->lvFreeCompetitors->Columns().size(), 3u);
+
+  // The same drop on the tree seats the competitor in the other run without a rebuild.
+  ASSERT_TRUE(dropAt(EventForm->tvEvent->viewport(), nodeCentre(1), capture.carried.get()));
+  EXPECT_EQ(runs[1]->competitors[0]->freeCompetitorId, yudin);
+  EXPECT_EQ(registrationForm->resultRuns, (std::vector<TRun*>{runs[0]}));
+  EXPECT_EQ(registrationForm->lvFreeCompetitors->Columns().size(), 3u);
+  registrationForm->bResultsRecalcClick();
+  EXPECT_EQ(registrationForm->resultRuns.size(), 2u) << "a rebuild would have shown both runs";
+  renderToPng(*mainForm, QStringLiteral("EventForm_seatedFromTheRegistrationPage"));
+}
+
+TEST_F(SeatDrawingInProgram, TheProgramsEndSavesTheSeatsOfAFreeDropThroughTheEditor) {
+  for (std::int32_t id = 1; id <= 3; ++id) runs[0]->addCompetitor(id, std::string());
+  event->save("", 0);
+  EventForm->tvEvent->setCurrentItem(runNode(0));
+  // The run window shows and times the run until the end.
+  mainForm->runWindow.showRun(runs[0]);
+  mainForm->actionF5Execute();
+  ASSERT_EQ(runForm->activeRun(), runs[0]);
+  {
+    ScriptedDialogs dialogs;
+    dialogs.onMenu([](QMenu& menu) { return menu.actions().value(0); });  // "По порядку"
+    TFreeCompetitorDragObject both(nullptr, {event->freeCompetitor(0).id, event->freeCompetitor(1).id},
+                                   {QStringLiteral("Фёдоров"), QStringLiteral("Юдин")});
+    ASSERT_TRUE(dropAt(EventForm->lvRunCompetitorsList->viewport(), QPoint(5, 5), &both));
+  }
+  ASSERT_EQ(runs[0]->competitors[1]->getName(), platform::ansi("Юдин"));
+  const fs::path folder = event->getEventFolder();
+  const std::int32_t runId = runs[0]->getRunId();
+  const auto storedNames = [&] {
+    std::vector<std::string> names;
+    TSportEvent stored(std::string(), root / "Data", nullptr, folder.string());
+    if (const TRun* run = stored.findRunById(runId))
+      for (const TRunCompetitor* c : run->competitors) names.push_back(c->getName());
+    return names;
+  };
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"", "", ""})) << "a free drop saves nothing";
+
+  deleteProgramForms();
+  EXPECT_EQ(runForm, nullptr);
+  EXPECT_EQ(registrationForm, nullptr);
+  EXPECT_EQ(EventForm, nullptr);
+  EXPECT_EQ(mainForm, nullptr);
+  EXPECT_EQ(storedNames(),
+            (std::vector<std::string>{platform::ansi("Фёдоров"), platform::ansi("Юдин"), std::string()}));
+}
+
+TEST_F(SeatDrawingInProgram, ShowingTheRegistrationPageRefillsTheRunList) {
+  EventForm->tvEvent->setCurrentItem(runNode(0));
+  EXPECT_EQ(EventForm->lvRunCompetitorsList->itemCount(), 0);
+  runs[0]->addCompetitor(2, platform::ansi("Белов"));  // seated elsewhere while the page was away
+  mainForm->mainPageControl->setCurrentWidget(mainForm->tsTimingPage);
+  mainForm->mainPageControl->setCurrentWidget(mainForm->tsRegPage);
+  EXPECT_EQ(EventForm->lvRunCompetitorsList->itemCount(), 1);
 }
 
 }  // namespace

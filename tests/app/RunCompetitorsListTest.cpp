@@ -8,9 +8,14 @@
 #include <QMimeData>
 #include <algorithm>
 #include <QFont>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QTreeWidget>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 #include "PromptRecorder.h"
 #include "QtRender.h"
@@ -19,6 +24,7 @@
 #include "controls/TCompetitorDragObject.h"
 #include "app/TEventForm.h"
 #include "app/TEventFormLinks.h"
+#include "app/TregistrationForm.h"
 #include "controls/TEditableListView.h"
 #include "core/RunFlags.h"
 #include "core/TRun.h"
@@ -34,6 +40,31 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+void sendKey(QWidget* widget, int key, const QString& text = QString()) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(widget, &release);
+}
+
+void typeText(QWidget* widget, const QString& text) {
+  for (QChar c : text) sendKey(widget, Qt::Key_unknown, QString(c));
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint pos) {
+  const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, pos, widget->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &event);
+}
+
+// A click on a column header, as the user makes it.
+void clickHeader(TEditableListView* list, int column) {
+  QHeaderView* header = list->horizontalHeader();
+  const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
+  sendMouse(header->viewport(), QEvent::MouseButtonPress, at);
+  sendMouse(header->viewport(), QEvent::MouseButtonRelease, at);
+}
 
 class RunCompetitorsListTest : public ::testing::Test {
  protected:
@@ -306,6 +337,132 @@ TEST_F(RunCompetitorsListTest, StartingGridEditsTheSelectedRunAndTheListTakesIts
   EXPECT_EQ(form->lvRunCompetitorsList->itemCount(), 3);
   EXPECT_EQ(empty->startingGrid.size(), 3u);
   startingGridForm = nullptr;
+}
+
+TEST_F(RunCompetitorsListTest, AHeaderClickSortsTheShownRunBeforeAnyPassing) {
+  // A run nobody has passed in: the results are equal, the clicked column orders the rows.
+  TRun* fresh = event->addRun(event->getGroup(0), "S");
+  for (auto [id, number, name] : {std::tuple{4, 0, "Ягодин"}, {5, 7, ""}, {6, 2, "Акимов"}, {7, 9, "Бобров"}}) {
+    auto* info = new TCompetitorInfo(id);
+    info->setNumber(number);
+    info->setTransponder(200 + id);
+    event->appendCompetitor(info);
+    fresh->addCompetitor(id, platform::ansi(name));
+  }
+  form->loadEvent(event);
+  form->show();
+  QCoreApplication::processEvents();
+  TEditableListView* lv = form->lvRunCompetitorsList;
+  const auto shownIds = [&] {
+    std::vector<std::int32_t> ids;
+    for (int row = 0; row < lv->itemCount(); ++row) {
+      const QString number = lv->itemData(row).SubItems.value(0);
+      ids.push_back(fresh->competitors[static_cast<std::size_t>(row)]->getId());
+      EXPECT_EQ(number.toInt(), fresh->competitors[static_cast<std::size_t>(row)]->getNumber());
+    }
+    return ids;
+  };
+  // A group node: a header click changes nothing.
+  form->tvEvent->setCurrentItem(form->tvEvent->topLevelItem(0));
+  const std::vector<TRunCompetitor*> before = fresh->competitors;
+  clickHeader(lv, 1);
+  EXPECT_EQ(fresh->competitors, before);
+  form->tvEvent->setCurrentItem(form->nodeOfRun(fresh));
+  ASSERT_EQ(lv->itemCount(), 4);
+  struct Case {
+    int column;
+    std::vector<std::int32_t> ids;
+  };
+  // "Ст. №": positive numbers first, rising; "Фамилия, Имя": by name, the empty one last.
+  for (const Case& c : {Case{1, {6, 5, 7, 4}}, Case{3, {6, 7, 4, 5}}}) {
+    clickHeader(lv, c.column);
+    EXPECT_EQ(shownIds(), c.ids) << "column " << c.column;
+  }
+  fresh->setSortColumn(0);  // the sort column is program-wide
+}
+
+TEST_F(RunCompetitorsListTest, ATypedNameGoesToTheEntryWhoseCellWasOpened) {
+  form->show();
+  TEditableListView* lv = form->lvRunCompetitorsList;
+  TRunCompetitor* opened = run->findCompetitor(3);
+  const int row = rowOf(3);
+  lv->SelectItem(row, 3);
+  lv->startEditCell();
+  ASSERT_TRUE(lv->EditControl->isVisible());
+  lv->EditControl->selectAll();
+  typeText(lv->EditControl, QStringLiteral("Новиков"));
+  // Passings of 103 move its entry to the top while the editor is open.
+  const std::int64_t t0 = 1700000000000;
+  run->addHit(t0 + 30000, 103, HIT_PASSING, "", 1, 0, 0, 0);
+  run->addHit(t0 + 40000, 103, HIT_PASSING, "", 1, 0, 0, 0);
+  run->recalculate(0);
+  run->sortCompetitors();
+  ASSERT_NE(rowOf(3), row);
+  const TRunCompetitor* nowAtRow = run->competitors[static_cast<std::size_t>(row)];
+  const std::string otherName = nowAtRow->getName();
+  sendKey(lv->EditControl, Qt::Key_Return);
+  EXPECT_EQ(opened->getName(), platform::ansi("Новиков"));
+  EXPECT_EQ(nowAtRow->getName(), otherName);
+  EXPECT_EQ(refreshes, 1);
+
+  // The entry removed while its editor was open: the typed name goes nowhere.
+  TRunCompetitor* doomed = run->findCompetitor(1);
+  ASSERT_EQ(doomed->getState(), 0);
+  lv->SelectItem(rowOf(1), 3);
+  lv->startEditCell();
+  ASSERT_TRUE(lv->EditControl->isVisible());
+  lv->EditControl->selectAll();
+  typeText(lv->EditControl, QStringLiteral("Поздно"));
+  prompts.answer = platform::TPromptAnswer::Yes;
+  form->mDeleteCompetitorClick();
+  ASSERT_EQ(run->findCompetitor(1), nullptr);
+  refreshes = 0;
+  sendKey(lv->EditControl, Qt::Key_Return);
+  for (const TRunCompetitor* c : run->competitors) EXPECT_NE(c->getName(), platform::ansi("Поздно"));
+  EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(RunCompetitorsListTest, ADoubleClickShowsTheRegistrationAndNothingForAnUnknownTransponder) {
+  // Enough registrations ahead of the seated one that its row lies below the visible part.
+  for (std::int32_t id = 100; id < 180; ++id) {
+    auto* info = new TCompetitorInfo(id);
+    info->setTransponder(1000 + id);
+    event->appendCompetitor(info);
+  }
+  run->addCompetitor(179, platform::ansi("Дальний"));
+  form->tvEventChange();
+  TregistrationForm page;
+  registrationForm = &page;
+  page.resize(500, 300);
+  page.lvCompetitors->setItemCount(event->competitorCount());
+  page.show();
+  form->show();
+  QCoreApplication::processEvents();
+  TEditableListView* lv = form->lvRunCompetitorsList;
+  const auto doubleClick = [&](int row) {
+    const QPoint at = lv->cellBounds(row, 0).center();
+    sendMouse(lv->viewport(), QEvent::MouseButtonPress, at);
+    sendMouse(lv->viewport(), QEvent::MouseButtonRelease, at);
+    sendMouse(lv->viewport(), QEvent::MouseButtonDblClick, at);
+    sendMouse(lv->viewport(), QEvent::MouseButtonRelease, at);
+  };
+  doubleClick(rowOf(179));
+  const int index = event->competitorIndexById(179);
+  EXPECT_EQ(page.lvCompetitors->getSelectedItem(), index);
+  EXPECT_EQ(page.lvCompetitors->getSelectedSubItem(), 1);
+  EXPECT_TRUE(page.lvCompetitors->viewport()->rect().contains(page.lvCompetitors->cellBounds(index, 1).center()))
+      << "scrolled into view";
+
+  // The entry made for transponder 555 has no registration: the page keeps its selection.
+  int unknown = -1;
+  for (int row = 0; row < run->competitorCount(); ++row)
+    if (event->findCompetitorById(run->competitors[static_cast<std::size_t>(row)]->getId()) == nullptr) unknown = row;
+  ASSERT_GE(unknown, 0);
+  page.lvCompetitors->SelectItem(1, 2);
+  doubleClick(unknown);
+  EXPECT_EQ(page.lvCompetitors->getSelectedItem(), 1);
+  EXPECT_EQ(page.lvCompetitors->getSelectedSubItem(), 2);
+  registrationForm = nullptr;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "app/RunWindowHooks.h"
+#include "app/TEventFormLinks.h"
 #include "core/RunFlags.h"
 #include "core/TRun.h"
 #include "core/TRunHit.h"
@@ -85,6 +86,20 @@ TEST_F(RunWindowHooksTest, AnEventReopenedMidRaceKeepsTimingItsRunWithClearDisab
   runForm->updateRunTimerTimer();
   mainForm->mainPageControl->setCurrentWidget(mainForm->tsTimingPage);
   renderToPng(*mainForm, QStringLiteral("mainForm_timing"));
+}
+
+TEST_F(RunWindowHooksTest, TheEventEditorsRunListRefreshesTheResults) {
+  auto* info = new TCompetitorInfo(1);
+  info->setTransponder(101);
+  mainForm->currentEvent->appendCompetitor(info);
+  runs[0]->addCompetitor(1, "Pilot");
+  mainForm->runWindow.showRun(runs[0]);
+  ASSERT_EQ(runForm->lvResults()->itemCount(), 1);
+  // The run list deleted the entry: the results list must not keep its row.
+  runs[0]->deleteCompetitor(1);
+  ASSERT_TRUE(eventFormLinks().refreshResults);
+  eventFormLinks().refreshResults();
+  EXPECT_EQ(runForm->lvResults()->itemCount(), 0);
 }
 
 // What the demo asks of a new user, on the real clock and timers with the simulator playing a

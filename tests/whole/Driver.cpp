@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QJsonDocument>
@@ -65,9 +66,20 @@ QString describe(QWidget* w) {
 
 TDriver::TDriver(const QString& outDir) : outDir_(outDir), watcher_(std::make_unique<QObject>()) {
   QDir().mkpath(outDir_);
-  // A fresh single shot each time, not a repeating timer: Qt never fires a timer again while
-  // its own handler is still running, and an answer may open the next dialog.
-  QTimer::singleShot(0, watcher_.get(), [this] { watch(); });
+  scheduleWatch(0);
+}
+
+// A fresh timer each time, not a repeating one: Qt never fires a timer again while its own
+// handler is still running, and an answer may open the next dialog. Each is a child of the
+// watcher, so none outlives the driver.
+void TDriver::scheduleWatch(int ms) {
+  auto* timer = new QTimer(watcher_.get());
+  timer->setSingleShot(true);
+  QObject::connect(timer, &QTimer::timeout, watcher_.get(), [this, timer] {
+    timer->deleteLater();
+    watch();
+  });
+  timer->start(ms);
 }
 
 TDriver::~TDriver() = default;
@@ -148,6 +160,11 @@ QAbstractButton* TDriver::buttonByText(QWidget* parent, const QString& text) {
 void TDriver::click(QWidget* button) {
   if (button == nullptr) throw TDriverFailure(QStringLiteral("click on no widget"));
   if (!button->isEnabled()) throw TDriverFailure(QStringLiteral("%1 is disabled").arg(button->objectName()));
+  // A check or radio button takes a click on its box or text only, not anywhere in its width.
+  if (auto* box = qobject_cast<QAbstractButton*>(button); box != nullptr && box->isCheckable()) {
+    box->click();
+    return;
+  }
   QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
 }
 
@@ -285,8 +302,8 @@ QString TDriver::cellText(QAbstractItemView* view, int row, int column) {
 
 int TDriver::rowCount(QAbstractItemView* view) { return view->model()->rowCount(); }
 
-void TDriver::onModal(const QString& what, TMatch match, TAnswer answer) {
-  handlers_.push_back({what, std::move(match), std::move(answer)});
+void TDriver::onModal(const QString& what, TMatch match, TAnswer answer, bool optional) {
+  handlers_.push_back({what, std::move(match), std::move(answer), optional});
 }
 
 void TDriver::onMessageBox(const QString& textPart, const QString& button) {
@@ -303,7 +320,7 @@ void TDriver::onMessageBox(const QString& textPart, const QString& button) {
       });
 }
 
-void TDriver::onInput(const QString& labelPart, const QString& text) {
+void TDriver::onInput(const QString& labelPart, const QString& text, bool optional) {
   onModal(
       QStringLiteral("input \"%1\" given \"%2\"").arg(labelPart, text),
       [labelPart](QWidget* w) {
@@ -314,15 +331,33 @@ void TDriver::onInput(const QString& labelPart, const QString& text) {
         auto* input = static_cast<QInputDialog*>(w);
         input->setTextValue(text);
         input->accept();
-      });
+      },
+      optional);
 }
 
 void TDriver::onFileDialog(const QString& path) {
   onModal(
       QStringLiteral("file dialog given %1").arg(path), [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; },
-      [path](QWidget* w) {
+      [this, path](QWidget* w) {
         auto* dialog = static_cast<QFileDialog*>(w);
-        dialog->selectFile(path);
+        // The dialog reads its folder in the background and then selects the name it was
+        // opened with, which may come after ours: the name is given until it stays.
+        QStringList chosen;
+        const QString wanted = QFileInfo(path).absoluteFilePath();
+        auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        try {
+          waitUntil(
+              [&] {
+                dialog->selectFile(path);
+                if (nameEdit != nullptr) nameEdit->setText(path);
+                pause(50);
+                chosen = dialog->selectedFiles();
+                return chosen.size() == 1 && QFileInfo(chosen.front()).absoluteFilePath() == wanted;
+              },
+              QStringLiteral("the file dialog taking %1").arg(path), 5000);
+        } catch (const TDriverFailure&) {
+          throw TDriverFailure(QStringLiteral("the file dialog chose %1, not %2").arg(chosen.join(QStringLiteral(", ")), path));
+        }
         static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept checks the name
       });
 }
@@ -358,16 +393,18 @@ void TDriver::expectNoPendingDialogs(const QString& step) {
     failures_.clear();
     throw TDriverFailure(why);
   }
-  if (handlers_.empty()) return;
   QStringList waiting;
-  for (const THandler& h : handlers_) waiting << h.what;
+  for (const THandler& h : handlers_) {
+    if (!h.optional) waiting << h.what;
+  }
   handlers_.clear();
+  if (waiting.isEmpty()) return;
   throw TDriverFailure(QStringLiteral("%1: dialogs that never came: %2").arg(step, waiting.join(QStringLiteral(", "))));
 }
 
 void TDriver::watch() {
   // The next look is scheduled first, so it also runs inside a loop this one opens.
-  QTimer::singleShot(50, watcher_.get(), [this] { watch(); });
+  scheduleWatch(50);
   QWidget* modal = topModal();
   if (modal == nullptr || !modal->isVisible()) {
     unexpected_ = nullptr;

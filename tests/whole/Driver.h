@@ -90,11 +90,12 @@ class TDriver {
   // it is pictured, described in the report and closed so the program can go on.
   using TMatch = std::function<bool(QWidget*)>;
   using TAnswer = std::function<void(QWidget*)>;
-  void onModal(const QString& what, TMatch match, TAnswer answer);
+  // An optional handler may go unused: the program asks only in some states.
+  void onModal(const QString& what, TMatch match, TAnswer answer, bool optional = false);
   // Conveniences: a message box whose text contains textPart, answered by the button with text
   // button; an input box given text; a file dialog given path (accepted); a pop-up menu's item.
   void onMessageBox(const QString& textPart, const QString& button);
-  void onInput(const QString& labelPart, const QString& text);
+  void onInput(const QString& labelPart, const QString& text, bool optional = false);
   void onFileDialog(const QString& path);
   void onMenuItem(const QString& itemText);
   // A dialog of that objectName, answered by answer (which should close it).
@@ -120,7 +121,9 @@ class TDriver {
     QString what;
     TMatch match;
     TAnswer answer;
+    bool optional = false;
   };
+  void scheduleWatch(int ms);
   void watch();
   void answer(QWidget* modal);
 

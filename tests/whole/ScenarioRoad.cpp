@@ -217,7 +217,6 @@ struct TRunPlan {
   QString mode;        // "Тренировка", "Квалификация", "Гонка"
   QString finishMode;  // "По флагу", "Кол-во кругов", "Время заезда"
   int totalLaps = 0;
-  bool closeAtOnce = false;
   QString schema;
 };
 
@@ -229,7 +228,6 @@ void addRun(TDriver& d, const TRunPlan& plan) {
     static_cast<QTimeEdit*>(TDriver::childOf(form, QStringLiteral("dtMinLapTime")))->setTime(QTime(0, 2));
     TDriver::choose(TDriver::childOf(form, QStringLiteral("cbFinishMode")), plan.finishMode);
     if (plan.totalLaps > 0) d.setText(TDriver::childOf(form, QStringLiteral("eRunTotalLaps")), QString::number(plan.totalLaps));
-    if (plan.closeAtOnce) TDriver::setChecked(TDriver::childOf(form, QStringLiteral("cbCloseRunImmediatelly")), true);
     if (!plan.schema.isEmpty()) TDriver::choose(TDriver::childOf(form, QStringLiteral("cbPointsSchemas")), plan.schema);
     d.grab(QStringLiteral("02-run-") + plan.name, form);
     d.click(TDriver::childOf(form, QStringLiteral("Button1")));
@@ -262,9 +260,9 @@ void stepRuns(TDriver& d) {
   d.key(editor, Qt::Key_Return);
   d.waitUntil([&] { return eventTree(d)->topLevelItemCount() == 1 && eventTree(d)->topLevelItem(0)->text(0) == kGroupName; },
               QStringLiteral("the group named"));
-  addRun(d, {kPractice, QStringLiteral("Тренировка"), QStringLiteral("По флагу"), 0, false, QString()});
-  addRun(d, {kQualification, QStringLiteral("Квалификация"), QStringLiteral("По флагу"), 0, false, QString()});
-  addRun(d, {kRace, QStringLiteral("Гонка"), QStringLiteral("Кол-во кругов"), kRaceLaps, false, kSchema});
+  addRun(d, {kPractice, QStringLiteral("Тренировка"), QStringLiteral("По флагу"), 0, QString()});
+  addRun(d, {kQualification, QStringLiteral("Квалификация"), QStringLiteral("По флагу"), 0, QString()});
+  addRun(d, {kRace, QStringLiteral("Гонка"), QStringLiteral("Кол-во кругов"), kRaceLaps, kSchema});
   const std::vector<int> all{0, 1, 2, 3, 4, 5};
   dropCompetitors(d, kPractice, all);
   dropCompetitors(d, kQualification, all);
@@ -296,8 +294,9 @@ void showFromSchedule(TDriver& d, const QString& runName) {
   for (int row = 0; row < TDriver::rowCount(schedule); ++row) {
     if (TDriver::cellText(schedule, row, 1) != runName) continue;
     d.doubleClickRow(schedule, row, 1);
-    auto* box = d.widget(QStringLiteral("gbResults"));
-    d.waitUntil([&] { return box->property("title").toString().contains(runName) || TDriver::rowCount(runResults(d)) > 0; },
+    // The run window's caption: "Хронометраж - <run> (<group>)".
+    auto* box = d.widget(QStringLiteral("gbTiming"));
+    d.waitUntil([&] { return box->property("title").toString().contains(QStringLiteral(" - ") + runName + QStringLiteral(" (")); },
                 QStringLiteral("the run window showing %1").arg(runName));
     return;
   }
@@ -376,32 +375,50 @@ QStringList stepQualification(TDriver& d, TSimLink& sim) {
   return resultNumbers(d);
 }
 
-// The grid editor is not there yet: the race gets its competitors by drops, one at a time,
-// in the reversed order of the qualification's results (the unregistered transponder has no
-// registration to drop).
+// The race's grid from the qualification's results, in the run window's grid editor: the
+// qualification chosen as source (a double click, the first place to take asked), then the
+// grid reversed. Closing the editor stores the grid, and the race gets its competitors in
+// that order. Returns the competitors by their place on the grid.
 std::vector<int> stepGrid(TDriver& d, const QStringList& qualificationOrder) {
+  showFromSchedule(d, kRace);
+  QJsonObject line = step(QStringLiteral("grid"));
+  d.onDialog(QStringLiteral("startingGridForm"), [&d, &line](QWidget* form) {
+    auto* sources = qobject_cast<QAbstractItemView*>(TDriver::childOf(form, QStringLiteral("lvSourceList")));
+    auto* grid = qobject_cast<QAbstractItemView*>(TDriver::childOf(form, QStringLiteral("lvStartingGrid")));
+    int source = -1;
+    for (int row = 0; row < TDriver::rowCount(sources); ++row) {
+      if (TDriver::cellText(sources, row, 1) == kQualification) source = row;
+    }
+    if (source < 0) throw TDriverFailure(QStringLiteral("the grid editor offers no qualification"));
+    // Asked only when the source's results do not start at the first place.
+    d.onInput(QStringLiteral("Введите начальную позицию"), QStringLiteral("1"), true);
+    d.doubleClickRow(sources, source, 1);
+    d.waitUntil([&] { return TDriver::rowCount(grid) > 0; }, QStringLiteral("the grid filled"));
+    line.insert(QStringLiteral("filled"), TDriver::listRows(grid));
+    d.grab(QStringLiteral("03-grid-filled"), form);
+    d.click(TDriver::childOf(form, QStringLiteral("rbGridReversed")));
+    line.insert(QStringLiteral("reversed"), TDriver::listRows(grid));
+    d.grab(QStringLiteral("03-grid-reversed"), form);
+    form->close();
+  });
+  d.click(QStringLiteral("bStartingGrid"));
+  d.expectNoPendingDialogs(QStringLiteral("grid"));
+  // The race's places, top to bottom, as the editor left them.
   std::vector<int> grid;
-  for (const QString& number : qualificationOrder) {
+  const QJsonArray reversed = line.value(QStringLiteral("reversed")).toObject().value(QStringLiteral("rows")).toArray();
+  for (const QJsonValue& row : reversed) {
+    const QString number = row.toArray().at(1).toString();
     for (int i = 0; i < kCompetitorCount; ++i) {
       if (QString::number(kCompetitors[i].number) == number) grid.push_back(i);
     }
   }
-  if (grid.size() != kCompetitorCount) {
-    throw TDriverFailure(QStringLiteral("the qualification classified %1").arg(qualificationOrder.join(QStringLiteral(","))));
-  }
-  std::reverse(grid.begin(), grid.end());
-  d.find<QTabWidget>(QStringLiteral("mainPageControl"))->setCurrentWidget(d.widget(QStringLiteral("tsRegPage")));
-  for (int i : grid) dropCompetitors(d, kRace, {i});
-  clickNode(d, runNode(d, kRace));
-  auto* runList = d.find<QAbstractItemView>(QStringLiteral("lvRunCompetitorsList"));
-  d.waitUntil([&] { return TDriver::rowCount(runList) == kCompetitorCount; }, QStringLiteral("the race's competitors"));
-  QJsonObject line = step(QStringLiteral("grid"));
-  QJsonArray numbers;
-  for (int i : grid) numbers.append(kCompetitors[i].number);
-  line.insert(QStringLiteral("dropped"), numbers);
-  line.insert(QStringLiteral("race_competitors"), TDriver::listRows(runList));
+  line.insert(QStringLiteral("qualification_order"), QJsonArray::fromStringList(qualificationOrder));
+  line.insert(QStringLiteral("race_results"), TDriver::listRows(runResults(d)));
   d.grab(QStringLiteral("03-grid"));
   d.report(line);
+  if (grid.size() != kCompetitorCount) {
+    throw TDriverFailure(QStringLiteral("the grid holds %1 of the %2 competitors").arg(grid.size()).arg(kCompetitorCount));
+  }
   return grid;
 }
 
@@ -671,7 +688,7 @@ void waitForEvent(TDriver& d) {
 // The run window after the event it showed was closed: no run of it left on screen.
 QJsonObject runWindowState(TDriver& d) {
   QJsonObject state;
-  state.insert(QStringLiteral("title"), d.widget(QStringLiteral("gbResults"))->property("title").toString());
+  state.insert(QStringLiteral("title"), d.widget(QStringLiteral("gbTiming"))->property("title").toString());
   state.insert(QStringLiteral("results_rows"), TDriver::rowCount(runResults(d)));
   state.insert(QStringLiteral("log_rows"), TDriver::rowCount(runLog(d)));
   state.insert(QStringLiteral("active"), d.widget(QStringLiteral("sbShowActive"))->isEnabled());

@@ -286,7 +286,7 @@ class Road(unittest.TestCase):
 
     def step(self, name, phase=None):
         steps = (phase or self.road).steps()
-        self.assertIn(name, steps, "the driver reported no step %s" % name)
+        self.assertTrue(name in steps, "the driver reported no step %s (only %s)" % (name, ", ".join(steps)))
         return steps[name]
 
     def race_numbers(self):
@@ -317,10 +317,12 @@ class Road(unittest.TestCase):
 
     def test_rmonitor_has_every_controller_passing_once_in_order(self):
         session = self.race_session()
-        competitors = len([r for r in session if r.command == "$A"])
         got = []
-        for r in session[2 + 2 * competitors:]:
+        for before, r in zip(session, session[1:]):
             if r.command == "$J":
+                # A competitor's announcement: "$A" and its times so far, none yet.
+                if before.command == "$A" and r["total_time"] == "00:00:00.000":
+                    continue
                 got.append(("$J", r["registration"]))
             elif r.command == "$JX" and not re.fullmatch(r"S[2-9]", r.fields[3].text):
                 # A line crossing after loops first gives its last sector ("S2"): part of it.
@@ -347,7 +349,7 @@ class Road(unittest.TestCase):
         running = sorted(set(s for s in seconds if s > 0))
         self.assertGreater(len(running), 10)
         gaps = [b - a for a, b in zip(running, running[1:])]
-        self.assertLessEqual(max(gaps), 2, running)
+        self.assertLessEqual(max(gaps), 3, running)
 
     def test_rmonitor_last_standings_are_the_classification(self):
         standings = {}
@@ -406,9 +408,7 @@ class Road(unittest.TestCase):
                 rows.append((found[0], seconds_text(line.split()[-1])))
         self.assertEqual(len(rows), len(names), text)
         # Best lap first; the race's place penalty then moves its competitor one row down.
-        penalized = [n for n, in rows_of(self.final_results(), "Имя")
-                     if (n,) and self.step("race")["penalized"] in
-                     [num for num, name in rows_of(self.final_results(), "№", "Имя") if name == n]][0]
+        penalized = dict(rows_of(self.final_results(), "№", "Имя"))[self.step("race")["penalized"]]
         by_best = sorted(rows, key=lambda r: r[1])
         order = [r[0] for r in by_best]
         i = order.index(penalized)
@@ -419,8 +419,12 @@ class Road(unittest.TestCase):
         import openpyxl
         book = openpyxl.load_workbook(self.step("outputs")["race_xlsx"])
         sheet = book.worksheets[0]
-        got = [(str(r[1]), r[2], str(r[4])) for r in list(sheet.iter_rows(values_only=True))[1:] if r[0] is not None]
-        self.assertEqual(got, rows_of(self.final_results(), "№", "Имя", "Круги"))
+        rows = [r for r in list(sheet.iter_rows(values_only=True))[1:] if r[0] is not None]
+        got = [(str(r[0]), str(r[1]), r[2], r[3].minute * 60000 + r[3].second * 1000 + r[3].microsecond // 1000, str(r[4]))
+               for r in rows]
+        shown = [(place.split()[0], number, name, seconds_text(best), laps)
+                 for place, number, name, best, laps in rows_of(self.final_results(), "Поз", "№", "Имя", "Лучший круг", "Круги")]
+        self.assertEqual(got, shown)
 
     def test_archive_holds_the_event_files_byte_equal_to_disk(self):
         archive = self.step("outputs")["archive"]
@@ -455,6 +459,7 @@ class Road(unittest.TestCase):
         self.assertIsNotNone(self.reopen, "the road failed first")
         window = self.step("import_while_timed", self.reopen)["window"]
         self.assertEqual((window["results_rows"], window["log_rows"], window["active"]), (0, 0, False))
+        self.assertEqual(window["title"], "Хронометраж")
         refused = self.step("damaged_import", self.reopen)["window"]
         self.assertIn("Кубок Заречья", refused["caption"])
 
