@@ -18,6 +18,8 @@ constexpr TEntry kScenarios[] = {
     {"road", &roadScenario},
     {"road-reopen", &roadReopenScenario},
     {"road-import", &roadImportScenario},
+    {"demo-first-passing", &demoFirstPassingScenario},
+    {"screenshots", &screenshotsScenario},
 };
 
 }  // namespace

@@ -17,3 +17,5 @@ void smokeScenario(TDriver& driver);
 void roadScenario(TDriver& driver);
 void roadReopenScenario(TDriver& driver);
 void roadImportScenario(TDriver& driver);
+void demoFirstPassingScenario(TDriver& driver);
+void screenshotsScenario(TDriver& driver);
