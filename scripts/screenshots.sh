@@ -2,7 +2,7 @@
 # The operator's guide's pictures (README, "Operator's guide"): builds the program as
 # scripts/demo.sh does, with the whole-program driver plugin (tests/whole/), writes the demo
 # event into a temporary data root and runs the real program offscreen on it, on a screen of
-# 1024 x 720, while the simulator plays the demo's race. The driver walks the operator's
+# 1280 x 800, while the simulator plays the demo's race. The driver walks the operator's
 # main road and pictures each step; the pictures replace those in docs/images/. Rerun it
 # when a form changes. The race is played in real time: about two minutes.
 set -euo pipefail
@@ -19,7 +19,7 @@ root="$work/demo"
 out="$work/out"
 build/app/kestrova_demo_event "$root"
 cat >"$work/screen.json" <<'EOF'
-{ "screens": [ { "name": "guide", "x": 0, "y": 0, "width": 1024, "height": 720, "logicalDpi": 96 } ] }
+{ "screens": [ { "name": "guide", "x": 0, "y": 0, "width": 1280, "height": 800, "logicalDpi": 96 } ] }
 EOF
 
 export QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json"
