@@ -109,7 +109,12 @@ void ResultsSender::setRows(TResultsFeedSource& source) {
   using TRows = std::shared_ptr<const std::vector<TResultsItem>>;
   std::vector<std::pair<const std::vector<std::u16string>*, TRows>> sentLists;
   std::vector<std::pair<std::vector<std::pair<std::u16string, std::string>>, TRows>> built;
-  // The rows being replaced go first: the new ones reuse their memory at once.
+  // The first rows' table is a large block: taken while the old rows are still held, so that
+  // freeing them afterwards leaves their small blocks for the new rows to reuse at once. Asked
+  // for after the free, it would have the allocator merge every freed block first, at a cost
+  // that grows with the heap as a long race goes on.
+  auto spareRows = std::make_shared<std::vector<TResultsItem>>();
+  spareRows->reserve(count);
   for (TClientItem& client : clients_) client.rows.reset();
   for (TClientItem& client : clients_) {
     if (client.socket == -1) continue;
@@ -124,7 +129,7 @@ void ResultsSender::setRows(TResultsFeedSource& source) {
     if (same != built.end()) {
       client.rows = same->second;
     } else {
-      auto rows = std::make_shared<std::vector<TResultsItem>>();
+      auto rows = spareRows ? std::move(spareRows) : std::make_shared<std::vector<TResultsItem>>();
       rows->reserve(count);
       for (std::size_t i = 0; i < count; ++i) {
         if (!source.isRegistered(i)) continue;

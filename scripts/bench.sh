@@ -1,9 +1,63 @@
 #!/usr/bin/env bash
 # Builds the benchmarks optimised (in build-bench) and runs them; arguments go to
 # Google Benchmark (for example --benchmark_filter=Hits).
+#
+# --whole-road [--idle SECONDS] [--entries N]: the whole program instead, built optimised in
+# build-bench-qt and run offscreen on a fresh data root holding C24's event; a plugin inside it
+# (bench/whole/) shows the race, starts it and replays C24's 128,000 passings through the
+# timing-controller simulator with an RMonitor and a results-feed client reading, then waits
+# SECONDS without passings (default 120) and prints the user-interface thread's time per batch
+# and the memory curve. --entries feeds only the first N entries, for a try (the race then
+# does not finish). Ports 50000 and 10309 must be free: one instance of the program at a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_APP=OFF -DKESTROVA_TESTS=OFF >/dev/null
-cmake --build build-bench --target kestrova_bench
-exec build-bench/bench/kestrova_bench "$@"
+
+if [ "${1:-}" != "--whole-road" ]; then
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_APP=OFF -DKESTROVA_TESTS=OFF >/dev/null
+  cmake --build build-bench --target kestrova_bench
+  exec build-bench/bench/kestrova_bench "$@"
+fi
+
+shift
+idle=120
+entries=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --idle) idle="$2"; shift 2 ;;
+    --entries) entries="$2"; shift 2 ;;
+    *) echo "usage: scripts/bench.sh --whole-road [--idle SECONDS] [--entries N]" >&2; exit 2 ;;
+  esac
+done
+
+build=build-bench-qt
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=OFF >/dev/null
+cmake --build "$build" --target kestrova kestrova_bench_event kestrovabench vantorsexchange ostavcontroller tabrixcontroller
+
+# The program's feed ports are fixed; another instance listening there would take our clients.
+python3 - <<'PY'
+import socket, sys
+for port in (50000, 10309):
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        s.bind(("", port))
+    except OSError:
+        sys.exit("port %d is taken: another instance of the program is running" % port)
+    finally:
+        s.close()
+PY
+
+root="$(mktemp -d -t kestrova-whole-road.XXXXXX)"
+trap 'rm -rf "$root"' EXIT
+"$build"/bench/whole/kestrova_bench_event "$root" >/dev/null
+report="$root/report.txt"
+env -u KESTROVA_SIM_SCRIPT -u KESTROVA_SIM_RACE -u KESTROVA_SIM_BOARD \
+  QT_QPA_PLATFORM=offscreen \
+  KESTROVA_DATA_ROOT="$root" \
+  KESTROVA_CONTROLLER_DIR="$PWD/$build/sim" \
+  QT_PLUGIN_PATH="$PWD/$build/bench/whole/plugins" \
+  KESTROVA_BENCH_IDLE="$idle" KESTROVA_BENCH_LIMIT="$entries" KESTROVA_BENCH_REPORT="$report" \
+  timeout "${KESTROVA_BENCH_TIMEOUT:-3600}" "$build"/app/kestrova -plugin kestrovabench
+# The plugin printed the table; an unfinished run leaves no report or one with an error.
+[ -s "$report" ] && ! grep -q '^ERROR' "$report"

@@ -1,0 +1,674 @@
+// The whole-road benchmark inside the real program: a Qt generic plugin (key "kestrovabench"),
+// loaded by Qt's own "-plugin kestrovabench" with QT_PLUGIN_PATH, so the program gains no hook.
+// It finds the forms by their objectName, shows the race from the schedule, warms it up and
+// starts it with the run window's flag buttons, connects an RMonitor and a results-feed client,
+// then replays C24's passings (bench/RaceScenario.h) through the timing-controller simulator,
+// one passing a batch, the next as soon as the window has handled the last. The decoder's
+// times are C24's, moved to start at the green: they run far ahead of the wall clock, and the
+// race finishes by laps when the leader completes the last one.
+//
+// Measured in this process: the user-interface thread's time for each batch, from the
+// delivery of the posted controller message to its handler's return (an application event
+// filter delivers it itself between two clock readings); resident memory and heap every 5,000
+// entries and through an idle time after the feed. The table goes to the standard output and,
+// when KESTROVA_BENCH_REPORT names a file, there too; then the main window is closed.
+//
+// Its own variables: KESTROVA_BENCH_IDLE (seconds without passings after the feed, default
+// 120), KESTROVA_BENCH_LIMIT (feed only this many entries, for a try), KESTROVA_BENCH_REPORT.
+// It reads KESTROVA_CONTROLLER_DIR, as the program does, to find the simulator it loaded.
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QGenericPlugin>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include "bench/RaceScenario.h"
+#include "sim/SimControl.h"
+#include "timing/ControllerInterface.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::uint16_t kRMonitorPort = 50000;
+constexpr std::uint16_t kResultsPort = 10309;
+constexpr std::size_t kMemoryEvery = 5000;
+
+// The program's posted message: a QEvent followed by msg, wParam and lParam. The same
+// members in the same order after the same base give the same layout.
+struct TMessageEventView : QEvent {
+  std::uint32_t msg;
+  std::uintptr_t wParam;
+  std::intptr_t lParam;
+};
+
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double residentMb() {
+  std::ifstream statm("/proc/self/statm");
+  long long size = 0;
+  long long resident = 0;
+  statm >> size >> resident;
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double heapMb() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+long long envNumber(const char* name, long long fallback) {
+  const QByteArray value = qgetenv(name);
+  bool ok = false;
+  const long long number = value.toLongLong(&ok);
+  return ok && number >= 0 ? number : fallback;
+}
+
+// A live-feed client on its own thread: connects over loopback, sends its request, and
+// hands every chunk it reads to the consumer until the server or stop() ends it.
+class TFeedReader {
+ public:
+  ~TFeedReader() { stop(); }
+
+  bool start(std::uint16_t port, const std::string& request, std::function<void(const char*, std::size_t)> consumer) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd_ < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
+    if (!request.empty() && ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) < 0) return false;
+    thread_ = std::thread([this, consumer = std::move(consumer)] {
+      std::vector<char> buffer(1 << 16);
+      for (;;) {
+        const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), 0);
+        if (got <= 0) break;
+        bytes_ += static_cast<std::size_t>(got);
+        consumer(buffer.data(), static_cast<std::size_t>(got));
+      }
+    });
+    return true;
+  }
+
+  void stop() {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  std::size_t bytes() const { return bytes_.load(); }
+
+ private:
+  int fd_ = -1;
+  std::atomic<std::size_t> bytes_{0};
+  std::thread thread_;
+};
+
+// What the RMonitor client saw: its lines are counted by record, the last heartbeat's flag kept.
+struct TRMonitorSeen {
+  std::mutex mutex;
+  std::string partial;
+  std::string firstB;
+  std::string lastFlag;
+  std::size_t passings = 0;  // "$J"
+  std::size_t extended = 0;  // "$JX"
+  std::size_t heartbeats = 0;
+
+  void take(const char* data, std::size_t size) {
+    std::lock_guard lock(mutex);
+    partial.append(data, size);
+    std::size_t from = 0;
+    for (std::size_t end; (end = partial.find("\r\n", from)) != std::string::npos; from = end + 2) {
+      const std::string_view line(partial.data() + from, end - from);
+      if (line.starts_with("$JX,")) {
+        ++extended;
+      } else if (line.starts_with("$J,")) {
+        ++passings;
+      } else if (line.starts_with("$F,")) {
+        ++heartbeats;
+        const std::size_t open = line.rfind(",\"");
+        if (open != std::string_view::npos) lastFlag = std::string(line.substr(open + 2, line.size() - open - 3));
+      } else if (line.starts_with("$B,") && firstB.empty()) {
+        firstB = std::string(line);
+      }
+    }
+    partial.erase(0, from);
+  }
+};
+
+// What the results client saw: the frames by kind.
+struct TResultsSeen {
+  std::mutex mutex;
+  std::string tail;  // the last bytes of the previous chunk, for a header cut in two
+  std::size_t refreshes = 0;
+  std::size_t updates = 0;
+
+  void take(const char* data, std::size_t size) {
+    std::lock_guard lock(mutex);
+    std::string text = tail + std::string(data, size);
+    std::size_t consumed = 0;
+    for (std::size_t at = text.find("STARTJSON:"); at != std::string::npos; at = text.find("STARTJSON:", at + 1)) {
+      const std::size_t end = text.find("\r\n", at);
+      if (end == std::string::npos) break;
+      const std::string_view header(text.data() + at, end - at);
+      if (header.ends_with(":UPDATE")) ++updates;
+      if (header.ends_with(":REFRESH")) ++refreshes;
+      consumed = end + 2;
+    }
+    // A header is under 48 bytes: an unfinished one lies within the last 48, and a counted
+    // one is never kept.
+    tail = text.substr(std::max(consumed, text.size() > 48 ? text.size() - 48 : std::size_t{0}));
+  }
+};
+
+struct TBatch {
+  double ms;     // delivery to the handler's return, wall clock
+  double cpuMs;  // the same on the thread's own clock
+};
+
+struct TMemorySample {
+  std::size_t entries;
+  double seconds;  // since the feed began
+  double rssMb;
+  double heapMb;
+};
+
+struct TSpread {
+  double median = 0;
+  double p99 = 0;
+  double max = 0;
+  double cpuMedian = 0;
+  std::size_t count = 0;
+};
+
+TSpread spread(const std::vector<TBatch>& batches, std::size_t from, std::size_t to) {
+  TSpread s;
+  if (to <= from) return s;
+  std::vector<double> ms;
+  std::vector<double> cpu;
+  for (std::size_t i = from; i < to; ++i) {
+    ms.push_back(batches[i].ms);
+    cpu.push_back(batches[i].cpuMs);
+  }
+  std::sort(ms.begin(), ms.end());
+  std::sort(cpu.begin(), cpu.end());
+  const auto at = [](const std::vector<double>& v, double q) {
+    const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(v.size())));
+    return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
+  };
+  s.median = at(ms, 0.5);
+  s.p99 = at(ms, 0.99);
+  s.max = ms.back();
+  s.cpuMedian = at(cpu, 0.5);
+  s.count = ms.size();
+  return s;
+}
+
+// Least-squares slope of the resident memory over the entries, in bytes per entry.
+double bytesPerEntry(const std::vector<TMemorySample>& samples, double TMemorySample::*field) {
+  if (samples.size() < 2) return 0;
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (const TMemorySample& s : samples) {
+    const auto x = static_cast<double>(s.entries);
+    const double y = s.*field * 1024.0 * 1024.0;
+    sx += x;
+    sy += y;
+    sxx += x * x;
+    sxy += x * y;
+  }
+  const auto n = static_cast<double>(samples.size());
+  const double d = n * sxx - sx * sx;
+  return d != 0 ? (n * sxy - sx * sy) / d : 0;
+}
+
+class TWholeRoad : public QObject {
+ public:
+  TWholeRoad() {
+    idleSeconds_ = static_cast<int>(envNumber("KESTROVA_BENCH_IDLE", 120));
+    limit_ = static_cast<std::size_t>(envNumber("KESTROVA_BENCH_LIMIT", 0));
+    reportPath_ = QString::fromLocal8Bit(qgetenv("KESTROVA_BENCH_REPORT"));
+    qApp->installEventFilter(this);
+    poll_ = new QTimer(this);
+    poll_->setInterval(100);
+    QObject::connect(poll_, &QTimer::timeout, this, [this] { step(); });
+    poll_->start();
+    started_ = SteadyClock::now();
+    pthread_getcpuclockid(pthread_self(), &uiClock_);
+  }
+
+  ~TWholeRoad() override {
+    stopFeeder_ = true;
+    handledSignal_.notify_all();
+    if (feeder_.joinable()) feeder_.join();
+    rmonitor_.stop();
+    results_.stop();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() < QEvent::User || !feeding_.load(std::memory_order_relaxed)) return false;
+    if (std::strcmp(watched->metaObject()->className(), "kqt::TPostedMessageReceiver") != 0) return false;
+    const auto* message = static_cast<const TMessageEventView*>(event);
+    if (message->msg != WM_CONTROLLER_EVENT || message->wParam != CONTROLLER_PASSINGS) return false;
+    const double cpu0 = threadCpuMs();
+    const auto t0 = SteadyClock::now();
+    watched->event(event);
+    const auto t1 = SteadyClock::now();
+    const double cpu1 = threadCpuMs();
+    {
+      std::lock_guard lock(mutex_);
+      batches_.push_back({std::chrono::duration<double, std::milli>(t1 - t0).count(), cpu1 - cpu0});
+    }
+    handledSignal_.notify_all();
+    return true;
+  }
+
+ private:
+  enum class TStage { FindSchedule, Warmup, Green, Clients, Feed, Report, Done };
+
+  static QWidget* findWidget(const char* name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->objectName() == QLatin1String(name)) return top;
+      if (auto* found = top->findChild<QWidget*>(QLatin1String(name))) return found;
+    }
+    return nullptr;
+  }
+
+  void fail(const std::string& why) {
+    std::fprintf(stderr, "whole-road benchmark: %s\n", why.c_str());
+    error_ = why;
+    stage_ = TStage::Report;
+  }
+
+  double sinceStart() const { return std::chrono::duration<double>(SteadyClock::now() - started_).count(); }
+
+  void step() {
+    const auto now = SteadyClock::now();
+    if (now < waitUntil_) return;
+    switch (stage_) {
+      case TStage::FindSchedule: {
+        auto* schedule = qobject_cast<QTableView*>(findWidget("lvSchedule"));
+        QWidget* main = findWidget("mainForm");
+        if (schedule == nullptr || main == nullptr || schedule->model() == nullptr ||
+            schedule->model()->rowCount() == 0) {
+          if (sinceStart() > 60) fail("no schedule with the race after a minute");
+          return;
+        }
+        // An operator's screen, not the offscreen platform's 800 x 600.
+        main->resize(1280, 800);
+        // A double click on the race's row, as the operator gives it.
+        QWidget* viewport = schedule->viewport();
+        const QPointF at = QRectF(schedule->visualRect(schedule->model()->index(0, 1))).center();
+        const QPointF global = QPointF(viewport->mapToGlobal(at.toPoint()));
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+          const bool down = type != QEvent::MouseButtonRelease;
+          QMouseEvent mouse(type, at, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+          QCoreApplication::sendEvent(viewport, &mouse);
+        }
+        stage_ = TStage::Warmup;
+        waitUntil_ = now + std::chrono::milliseconds(500);
+        return;
+      }
+      case TStage::Warmup: {
+        auto* warmup = qobject_cast<QAbstractButton*>(findWidget("sbWarmup"));
+        if (warmup == nullptr || !warmup->isEnabled()) return fail("the run window's warm-up button is not there");
+        warmup->click();
+        stage_ = TStage::Green;
+        waitUntil_ = now + std::chrono::milliseconds(1100);
+        return;
+      }
+      case TStage::Green: {
+        auto* green = qobject_cast<QAbstractButton*>(findWidget("sbGreenFlag"));
+        if (green == nullptr || !green->isEnabled()) return fail("the run window's start button is not there");
+        green->click();
+        // The start entry takes the whole second before now; the feed's green goes a second
+        // after it, its first passings two seconds later.
+        greenWallMs_ = QDateTime::currentMSecsSinceEpoch() + 1000;
+        stage_ = TStage::Clients;
+        waitUntil_ = now + std::chrono::milliseconds(300);
+        return;
+      }
+      case TStage::Clients: {
+        if (!rmonitor_.start(kRMonitorPort, std::string(),
+                             [this](const char* d, std::size_t n) { rmonitorSeen_.take(d, n); })) {
+          return fail("cannot connect to RMonitor on port 50000");
+        }
+        const std::string keys =
+            R"(["pos","num","short_class_name","name","pos_change","best_lap_time","competitor_state","laps_count","diff","gap","combined_best_lap_time","pos"])";
+        if (!results_.start(kResultsPort, keys, [this](const char* d, std::size_t n) { resultsSeen_.take(d, n); })) {
+          return fail("cannot connect to the results feed on port 10309");
+        }
+        stage_ = TStage::Feed;
+        waitUntil_ = now + std::chrono::milliseconds(1000);
+        return;
+      }
+      case TStage::Feed: {
+        if (!feeder_.joinable()) {
+          {
+            std::lock_guard lock(rmonitorSeen_.mutex);
+            // Ports are fixed: another instance of the program would answer in ours' place.
+            if (rmonitorSeen_.firstB.find("C24") == std::string::npos) {
+              return fail("the RMonitor feed on port 50000 does not announce this run (\"" + rmonitorSeen_.firstB +
+                          "\"): is another instance running?");
+            }
+          }
+          if (!startFeeder()) return;
+        }
+        if (!feederDone_) return;
+        feeder_.join();
+        stage_ = TStage::Report;
+        return;
+      }
+      case TStage::Report:
+        report();
+        stage_ = TStage::Done;
+        poll_->stop();
+        if (QWidget* main = findWidget("mainForm")) {
+          main->close();
+        } else {
+          QCoreApplication::quit();
+        }
+        return;
+      case TStage::Done:
+        return;
+    }
+  }
+
+  bool startFeeder() {
+    const QByteArray folder = qgetenv("KESTROVA_CONTROLLER_DIR");
+    const std::filesystem::path library =
+        std::filesystem::absolute(std::filesystem::path(folder.toStdString()) / "vantorsexchange.so");
+    void* module = ::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (module == nullptr) {
+      fail("the program has not loaded " + library.string() + " (KESTROVA_CONTROLLER_DIR)");
+      return false;
+    }
+    queue_ = reinterpret_cast<SimQueuePassingFn>(::dlsym(module, "simctl_queuePassing"));
+    post_ = reinterpret_cast<SimPostFn>(::dlsym(module, "simctl_post"));
+    clearLogs_.push_back(reinterpret_cast<SimClearLogFn>(::dlsym(module, "simctl_clearLog")));
+    ::dlclose(module);  // the program keeps its own reference
+    // The simulators keep a log of every call for the tests (the scoreboard one line per
+    // result row and batch): the benchmark empties them as it goes, since a real library
+    // keeps no such thing.
+    for (const char* name : {"tabrixcontroller.so", "ostavcontroller.so"}) {
+      const std::filesystem::path other = library.parent_path() / name;
+      if (void* loaded = ::dlopen(other.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+        clearLogs_.push_back(reinterpret_cast<SimClearLogFn>(::dlsym(loaded, "simctl_clearLog")));
+        ::dlclose(loaded);
+      }
+    }
+    std::erase(clearLogs_, nullptr);
+    if (queue_ == nullptr || post_ == nullptr) {
+      fail("the simulator has no simctl_queuePassing / simctl_post");
+      return false;
+    }
+    for (const bench::TFeedItem& item : bench::makeFeed(bench::c24())) {
+      // Flags come from the operator; the decoder only sees passings.
+      if (item.flags == HIT_PASSING) feed_.push_back(item);
+    }
+    if (limit_ > 0 && limit_ < feed_.size()) feed_.resize(limit_);
+    const std::uint64_t feedGreen = bench::kRaceStart + 300000;
+    offset_ = static_cast<std::int64_t>(greenWallMs_) - static_cast<std::int64_t>(feedGreen);
+    feeding_ = true;
+    feeder_ = std::thread([this] { feed(); });
+    return true;
+  }
+
+  // On the feeder's thread.
+  double uiCpuSeconds() const {
+    timespec now{};
+    clock_gettime(uiClock_, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  }
+
+  void feed() {
+    const double uiCpuBegin = uiCpuSeconds();
+    const auto begin = SteadyClock::now();
+    auto seconds = [&] { return std::chrono::duration<double>(SteadyClock::now() - begin).count(); };
+    sampleMemory(0, 0);
+    for (std::size_t i = 0; i < feed_.size() && !stopFeeder_; ++i) {
+      const bench::TFeedItem& item = feed_[i];
+      ControllerPassing passing{};
+      passing.transponder = static_cast<std::int32_t>(item.transponder);
+      passing.time = static_cast<std::int64_t>(item.time) + offset_;
+      passing.battery = 4000;
+      passing.kind = item.kind;
+      if (queue_(&passing) != 0 || post_(CONTROLLER_PASSINGS, 0) != 0) {
+        feedError_ = "the simulator refused entry " + std::to_string(i);
+        break;
+      }
+      std::unique_lock lock(mutex_);
+      if (!handledSignal_.wait_for(lock, std::chrono::seconds(60),
+                                   [&] { return batches_.size() > i || stopFeeder_.load(); })) {
+        feedError_ = "entry " + std::to_string(i) + " was not handled within a minute";
+        break;
+      }
+      lock.unlock();
+      if ((i + 1) % 100 == 0) {
+        for (SimClearLogFn clear : clearLogs_) clear();
+      }
+      if ((i + 1) % kMemoryEvery == 0 || i + 1 == feed_.size()) sampleMemory(i + 1, seconds());
+    }
+    feedSeconds_ = seconds();
+    feedUiCpuSeconds_ = uiCpuSeconds() - uiCpuBegin;
+    feeding_ = false;
+    // Idle: the window keeps ticking, the servers keep their clients, no passing comes.
+    const auto idleBegin = SteadyClock::now();
+    const auto idleEnd = idleBegin + std::chrono::seconds(idleSeconds_);
+    const auto every = std::chrono::milliseconds(std::max(1000, idleSeconds_ * 1000 / 24));
+    for (auto next = idleBegin + every; !stopFeeder_ && next <= idleEnd; next += every) {
+      std::unique_lock lock(mutex_);
+      handledSignal_.wait_until(lock, next, [&] { return stopFeeder_.load(); });
+      lock.unlock();
+      const double at = std::chrono::duration<double>(SteadyClock::now() - idleBegin).count();
+      std::lock_guard guard(mutex_);
+      idle_.push_back({0, at, residentMb(), heapMb()});
+    }
+    feederDone_ = true;
+  }
+
+  void sampleMemory(std::size_t entries, double seconds) {
+    const TMemorySample sample{entries, seconds, residentMb(), heapMb()};
+    std::lock_guard lock(mutex_);
+    memory_.push_back(sample);
+  }
+
+  void report() {
+    std::ostringstream out;
+    char line[512];
+    auto print = [&](const char* format, auto... values) {
+      std::snprintf(line, sizeof line, format, values...);
+      out << line;
+    };
+    std::lock_guard lock(mutex_);
+    std::string error = !error_.empty() ? error_ : feedError_;
+    const std::size_t n = batches_.size();
+    print("Whole road: C24 (200 cars, 160 laps, three sector loops) through the simulator into the program\n");
+    print("entries fed %zu of %zu, batches timed %zu, feed %.1f s (%.0f entries/s)\n", n, feed_.size(), n,
+          feedSeconds_, feedSeconds_ > 0 ? static_cast<double>(n) / feedSeconds_ : 0.0);
+    {
+      std::lock_guard seen(rmonitorSeen_.mutex);
+      print("RMonitor client: %zu bytes, %zu $J, %zu $JX, %zu $F, last flag \"%s\"\n", rmonitor_.bytes(),
+            rmonitorSeen_.passings, rmonitorSeen_.extended, rmonitorSeen_.heartbeats, rmonitorSeen_.lastFlag.c_str());
+    }
+    {
+      std::lock_guard seen(resultsSeen_.mutex);
+      print("results client: %zu bytes, %zu REFRESH, %zu UPDATE\n", results_.bytes(), resultsSeen_.refreshes,
+            resultsSeen_.updates);
+    }
+    bool met = error.empty() && n > 0 && n == feed_.size();
+    if (limit_ == 0) {
+      std::lock_guard seen(rmonitorSeen_.mutex);
+      const bool finished = rmonitorSeen_.lastFlag.starts_with("Finish");
+      print("race finished by laps (RMonitor's last flag): %s\n", finished ? "yes" : "NO");
+      met = met && finished;
+    }
+    if (n >= 10) {
+      const std::size_t tenth = n / 10;
+      const TSpread first = spread(batches_, 0, tenth);
+      const TSpread last = spread(batches_, n - tenth, n);
+      const TSpread all = spread(batches_, 0, n);
+      print("\nUI thread per batch, ms     median     p99      max   (cpu median)\n");
+      for (const auto& [name, s] : {std::pair{"first tenth", first}, std::pair{"last tenth", last}, std::pair{"all", all}}) {
+        print("  %-22s %8.3f %8.3f %8.2f   (%.3f)\n", name, s.median, s.p99, s.max, s.cpuMedian);
+      }
+      const double ratio = first.median > 0 ? last.median / first.median : 0;
+      const double ratioP99 = first.p99 > 0 ? last.p99 / first.p99 : 0;
+      print("  last / first tenth: median %.2f, p99 %.2f\n", ratio, ratioP99);
+      auto target = [&](const char* what, bool ok) {
+        print("  %-34s %s\n", what, ok ? "met" : "MISSED");
+        met = met && ok;
+      };
+      std::vector<std::size_t> order(n);
+      for (std::size_t i = 0; i < n; ++i) order[i] = i;
+      const std::size_t worst = std::min<std::size_t>(5, n);
+      std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(worst), order.end(),
+                        [&](std::size_t a, std::size_t b) { return batches_[a].ms > batches_[b].ms; });
+      print("  slowest batches (entry: ms, cpu ms):");
+      for (std::size_t k = 0; k < worst; ++k) {
+        print(" %zu: %.1f, %.1f;", order[k], batches_[order[k]].ms, batches_[order[k]].cpuMs);
+      }
+      double handled = 0;
+      double handledCpu = 0;
+      for (const TBatch& b : batches_) {
+        handled += b.ms;
+        handledCpu += b.cpuMs;
+      }
+      print("\n  UI thread busy %.0f%% of the feed's %.1f s; per batch %.2f ms in the handler, %.2f ms of its own time"
+            " besides (painting, timers)\n",
+            feedSeconds_ > 0 ? 100.0 * feedUiCpuSeconds_ / feedSeconds_ : 0.0, feedSeconds_,
+            handled / static_cast<double>(n), (feedUiCpuSeconds_ * 1000.0 - handledCpu) / static_cast<double>(n));
+      target("median <= 5 ms", all.median <= 5);
+      target("p99 <= 16 ms", all.p99 <= 16);
+      target("max <= 100 ms", all.max <= 100);
+      target("last tenth <= 1.3 x first (median)", ratio <= 1.3);
+    }
+    print("\nmemory while fed      entries   seconds   resident MB   heap MB\n");
+    for (const TMemorySample& s : memory_) {
+      print("  %24zu %9.1f %13.1f %9.1f\n", s.entries, s.seconds, s.rssMb, s.heapMb);
+    }
+    std::vector<TMemorySample> fed;
+    for (const TMemorySample& s : memory_) {
+      if (s.entries > 0) fed.push_back(s);
+    }
+    const double rssSlope = bytesPerEntry(fed, &TMemorySample::rssMb);
+    const double heapSlope = bytesPerEntry(fed, &TMemorySample::heapMb);
+    print("  growth per entry: resident %.0f bytes, heap %.0f bytes (least squares from %zu entries on)\n", rssSlope,
+          heapSlope, fed.empty() ? std::size_t{0} : fed.front().entries);
+    double peak = 0;
+    for (const TMemorySample& s : memory_) peak = std::max(peak, s.rssMb);
+    print("\nidle, %d s without passings   seconds   resident MB   heap MB\n", idleSeconds_);
+    for (const TMemorySample& s : idle_) print("  %34.1f %13.1f %9.1f\n", s.seconds, s.rssMb, s.heapMb);
+    if (!idle_.empty()) {
+      double low = idle_.front().rssMb;
+      double high = low;
+      for (const TMemorySample& s : idle_) {
+        low = std::min(low, s.rssMb);
+        high = std::max(high, s.rssMb);
+        peak = std::max(peak, s.rssMb);
+      }
+      print("  idle: first %.1f MB, last %.1f MB, spread %.1f MB; heap %.1f -> %.1f MB\n", idle_.front().rssMb,
+            idle_.back().rssMb, high - low, idle_.front().heapMb, idle_.back().heapMb);
+      const bool flat = high - low <= 4.0;
+      print("  %-34s %s\n", "flat while idle (spread <= 4 MB)", flat ? "met" : "MISSED");
+      met = met && flat;
+    }
+    print("  %-34s %s (peak %.1f MB)\n", "resident < 400 MB", peak < 400 ? "met" : "MISSED", peak);
+    met = met && peak < 400;
+    if (!error.empty()) print("\nERROR: %s\n", error.c_str());
+    print("\n%s\n", met ? "all targets met" : "targets missed or the run incomplete");
+    const std::string text = out.str();
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    if (!reportPath_.isEmpty()) {
+      std::ofstream file(reportPath_.toLocal8Bit().toStdString(), std::ios::binary);
+      file << text;
+    }
+  }
+
+  QTimer* poll_ = nullptr;
+  TStage stage_ = TStage::FindSchedule;
+  SteadyClock::time_point started_;
+  SteadyClock::time_point waitUntil_{};
+  int idleSeconds_ = 120;
+  std::size_t limit_ = 0;
+  QString reportPath_;
+  std::string error_;
+  qint64 greenWallMs_ = 0;
+
+  TFeedReader rmonitor_;
+  TFeedReader results_;
+  TRMonitorSeen rmonitorSeen_;
+  TResultsSeen resultsSeen_;
+
+  SimQueuePassingFn queue_ = nullptr;
+  SimPostFn post_ = nullptr;
+  std::vector<SimClearLogFn> clearLogs_;
+  std::vector<bench::TFeedItem> feed_;
+  std::int64_t offset_ = 0;
+  std::thread feeder_;
+  std::atomic<bool> feeding_{false};
+  std::atomic<bool> feederDone_{false};
+  std::atomic<bool> stopFeeder_{false};
+
+  std::mutex mutex_;  // guards what follows, shared by the feeder and the user-interface thread
+  std::condition_variable handledSignal_;
+  std::vector<TBatch> batches_;
+  std::vector<TMemorySample> memory_;
+  std::vector<TMemorySample> idle_;
+  std::string feedError_;
+  double feedSeconds_ = 0;
+  double feedUiCpuSeconds_ = 0;  // the user-interface thread's own time during the feed
+  clockid_t uiClock_{};
+};
+
+}  // namespace
+
+class TWholeRoadPlugin : public QGenericPlugin {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "kestrovabench.json")
+
+ public:
+  QObject* create(const QString& name, const QString& /*spec*/) override {
+    if (name.compare(QLatin1String("kestrovabench"), Qt::CaseInsensitive) != 0) return nullptr;
+    return new TWholeRoad;
+  }
+};
+
+#include "WholeRoadPlugin.moc"
