@@ -5,7 +5,9 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QByteArray>
 #include <QComboBox>
+#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QJsonDocument>
@@ -460,6 +463,18 @@ void TDriver::answer(QWidget* modal) {
   } else {
     modal->close();
   }
+}
+
+std::unique_ptr<QMimeData> TDriver::competitorDrop(const QString& object, const std::vector<int>& ids,
+                                                   const QStringList& names) {
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
+  out << false << static_cast<qint32>(ids.size());
+  for (int id : ids) out << static_cast<qint32>(id);
+  out << names;
+  auto data = std::make_unique<QMimeData>();
+  data->setData(QStringLiteral("application/x-kestrova-") + object, bytes);
+  return data;
 }
 
 bool TDriver::drop(QWidget* target, const QPoint& position, std::unique_ptr<QMimeData> data) {

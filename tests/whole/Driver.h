@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QAbstractItemView;
@@ -109,6 +110,11 @@ class TDriver {
   // Drops: builds the drag data and sends enter, move and drop to the view's viewport at the
   // position (viewport coordinates). True when the drop was accepted.
   bool drop(QWidget* target, const QPoint& position, std::unique_ptr<QMimeData> data);
+  // Drop data written the way the program's drag objects write theirs, under the object's
+  // format ("TCompetitorDragObject" or "TFreeCompetitorDragObject"): a flag (from the event
+  // editor's run list), the count, the ids and the names.
+  static std::unique_ptr<QMimeData> competitorDrop(const QString& object, const std::vector<int>& ids,
+                                                   const QStringList& names);
 
   // Report: one JSON object a line; pictures of the top window as <name>.png.
   void report(QJsonObject line);

@@ -82,21 +82,6 @@ void fileMenu(TDriver& d, const QString& name) {
   throw TDriverFailure(QStringLiteral("the file menu has no %1").arg(name));
 }
 
-// ---- Drops ------------------------------------------------------------------------------
-
-// The registration list's drag data, written the way the program's drag objects write it:
-// a flag (from the event editor's run list), the count, the ids and the names.
-std::unique_ptr<QMimeData> registeredDrop(const std::vector<int>& ids, const QStringList& names) {
-  QByteArray bytes;
-  QDataStream out(&bytes, QIODevice::WriteOnly);
-  out << false << static_cast<qint32>(ids.size());
-  for (int id : ids) out << static_cast<qint32>(id);
-  out << names;
-  auto data = std::make_unique<QMimeData>();
-  data->setData(QStringLiteral("application/x-kestrova-TCompetitorDragObject"), bytes);
-  return data;
-}
-
 // ---- The event editor's tree ----------------------------------------------------------------
 
 QTreeWidget* eventTree(TDriver& d) { return d.find<QTreeWidget>(QStringLiteral("tvEvent")); }
@@ -248,7 +233,7 @@ void dropCompetitors(TDriver& d, const QString& runName, const std::vector<int>&
   QTreeWidget* tree = eventTree(d);
   QTreeWidgetItem* node = runNode(d, runName);
   tree->scrollToItem(node);
-  if (!d.drop(tree->viewport(), tree->visualItemRect(node).center(), registeredDrop(ids, names))) {
+  if (!d.drop(tree->viewport(), tree->visualItemRect(node).center(), TDriver::competitorDrop(QStringLiteral("TCompetitorDragObject"), ids, names))) {
     throw TDriverFailure(QStringLiteral("the run %1 refused the drop").arg(runName));
   }
 }

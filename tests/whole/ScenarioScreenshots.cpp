@@ -132,13 +132,7 @@ void stepSeating(TDriver& d) {
   TDriver::actionIn(d.widget(QStringLiteral("EventForm")), QStringLiteral("N5"))->trigger();
   d.expectNoPendingDialogs(QStringLiteral("names cleared"));
 
-  QByteArray bytes;
-  QDataStream out(&bytes, QIODevice::WriteOnly);
-  out << false << static_cast<qint32>(ids.size());
-  for (int id : ids) out << static_cast<qint32>(id);
-  out << names;
-  auto data = std::make_unique<QMimeData>();
-  data->setData(QStringLiteral("application/x-kestrova-TFreeCompetitorDragObject"), bytes);
+  auto data = TDriver::competitorDrop(QStringLiteral("TFreeCompetitorDragObject"), ids, names);
   d.onModal(
       QStringLiteral("the seats drawn at random"), [](QWidget* w) { return qobject_cast<QMenu*>(w) != nullptr; },
       [&d](QWidget* w) {
