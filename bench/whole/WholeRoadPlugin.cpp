@@ -665,7 +665,7 @@ class TWholeRoadPlugin : public QGenericPlugin {
   Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "kestrovabench.json")
 
  public:
-  QObject* create(const QString& name, const QString& /*spec*/) override {
+  QObject* create(const QString& name, const QString& /*parameters*/) override {
     if (name.compare(QLatin1String("kestrovabench"), Qt::CaseInsensitive) != 0) return nullptr;
     return new TWholeRoad;
   }
