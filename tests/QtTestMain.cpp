@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "PoolThreads.h"
 #include "controls/ProgramFont.h"
 
 int main(int argc, char** argv) {
@@ -12,5 +13,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   kqt::loadProgramFont();
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  ktest::stopQtPoolThreads();
+  return status;
 }

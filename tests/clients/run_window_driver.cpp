@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "PoolThreads.h"
 #include "controls/ProgramFont.h"
 #include "core/RunFlags.h"
 #include "core/TRun.h"
@@ -177,5 +178,6 @@ int main(int argc, char** argv) {
   }
   platform::setClock(nullptr);
   std::filesystem::remove_all(folder);
+  ktest::stopQtPoolThreads();
   return status;
 }

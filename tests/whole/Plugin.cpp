@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "Driver.h"
+#include "PoolThreads.h"
 #include "Scenarios.h"
 
 namespace {
@@ -64,6 +65,8 @@ class TKestrovaDriverPlugin : public QGenericPlugin {
     // the first turn of the event loop.
     auto* anchor = new QObject;
     QTimer::singleShot(0, anchor, &runScenario);
+    // Runs in the application object's destruction, after the program deleted its windows.
+    qAddPostRoutine(&ktest::stopQtPoolThreads);
     return anchor;
   }
 };
