@@ -9,6 +9,8 @@
 # SECONDS without passings (default 120) and prints the user-interface thread's time per batch
 # and the memory curve. --entries feeds only the first N entries, for a try (the race then
 # does not finish). Ports 50000 and 10309 must be free: one instance of the program at a time.
+# --profile FILE: perf records the user-interface thread's slow batches (those past 30 ms, from
+# then to their end, with DWARF call graphs) into FILE; read it with perf report -i FILE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -22,11 +24,13 @@ fi
 shift
 idle=120
 entries=0
+profile=
 while [ $# -gt 0 ]; do
   case "$1" in
     --idle) idle="$2"; shift 2 ;;
     --entries) entries="$2"; shift 2 ;;
-    *) echo "usage: scripts/bench.sh --whole-road [--idle SECONDS] [--entries N]" >&2; exit 2 ;;
+    --profile) profile="$2"; shift 2 ;;
+    *) echo "usage: scripts/bench.sh --whole-road [--idle SECONDS] [--entries N] [--profile FILE]" >&2; exit 2 ;;
   esac
 done
 
@@ -52,12 +56,19 @@ root="$(mktemp -d -t kestrova-whole-road.XXXXXX)"
 trap 'rm -rf "$root"' EXIT
 "$build"/bench/whole/kestrova_bench_event "$root" >/dev/null
 report="$root/report.txt"
+wrap=()
+if [ -n "$profile" ]; then
+  # The plugin switches the recording on and off through this fifo; it starts switched off.
+  mkfifo "$root/perf-control"
+  wrap=(perf record --control="fifo:$root/perf-control" -D -1 -F 1000 --call-graph dwarf,16384 -o "$profile" --)
+  export KESTROVA_BENCH_PERF_CTL="$root/perf-control"
+fi
 env -u KESTROVA_SIM_SCRIPT -u KESTROVA_SIM_RACE -u KESTROVA_SIM_BOARD \
   QT_QPA_PLATFORM=offscreen \
   KESTROVA_DATA_ROOT="$root" \
   KESTROVA_CONTROLLER_DIR="$PWD/$build/sim" \
   QT_PLUGIN_PATH="$PWD/$build/bench/whole/plugins" \
   KESTROVA_BENCH_IDLE="$idle" KESTROVA_BENCH_LIMIT="$entries" KESTROVA_BENCH_REPORT="$report" \
-  timeout "${KESTROVA_BENCH_TIMEOUT:-3600}" "$build"/app/kestrova -plugin kestrovabench
+  timeout "${KESTROVA_BENCH_TIMEOUT:-3600}" "${wrap[@]}" "$build"/app/kestrova -plugin kestrovabench
 # The plugin printed the table; an unfinished run leaves no report or one with an error.
 [ -s "$report" ] && ! grep -q '^ERROR' "$report"

@@ -16,6 +16,11 @@
 // Its own variables: KESTROVA_BENCH_IDLE (seconds without passings after the feed, default
 // 120), KESTROVA_BENCH_LIMIT (feed only this many entries, for a try), KESTROVA_BENCH_REPORT.
 // It reads KESTROVA_CONTROLLER_DIR, as the program does, to find the simulator it loaded.
+//
+// To see what a slow batch does: KESTROVA_BENCH_PERF_CTL names the control fifo of a
+// "perf record --control=fifo:... -D -1" wrapped around the program; the plugin enables the
+// recording once a batch has run KESTROVA_BENCH_PERF_AFTER milliseconds (default 30) and
+// disables it when that batch returns, so the profile holds only the slow batches' tails.
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -46,8 +51,10 @@
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -76,6 +83,12 @@ double threadCpuMs() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+long threadFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
 }
 
 double residentMb() {
@@ -200,6 +213,7 @@ struct TResultsSeen {
 struct TBatch {
   double ms;     // delivery to the handler's return, wall clock
   double cpuMs;  // the same on the thread's own clock
+  long faults;   // page faults the thread took meanwhile (minor and major)
 };
 
 struct TMemorySample {
@@ -270,12 +284,15 @@ class TWholeRoad : public QObject {
     poll_->start();
     started_ = SteadyClock::now();
     pthread_getcpuclockid(pthread_self(), &uiClock_);
+    startProfilerWatch();
   }
 
   ~TWholeRoad() override {
     stopFeeder_ = true;
     handledSignal_.notify_all();
     if (feeder_.joinable()) feeder_.join();
+    if (watch_.joinable()) watch_.join();
+    if (perfControl_ >= 0) ::close(perfControl_);
     rmonitor_.stop();
     results_.stop();
   }
@@ -285,14 +302,18 @@ class TWholeRoad : public QObject {
     if (std::strcmp(watched->metaObject()->className(), "kqt::TPostedMessageReceiver") != 0) return false;
     const auto* message = static_cast<const TMessageEventView*>(event);
     if (message->msg != WM_CONTROLLER_EVENT || message->wParam != CONTROLLER_PASSINGS) return false;
+    const long faults0 = threadFaults();
     const double cpu0 = threadCpuMs();
     const auto t0 = SteadyClock::now();
+    if (perfControl_ >= 0) batchBegin_.store(t0.time_since_epoch().count());
     watched->event(event);
     const auto t1 = SteadyClock::now();
     const double cpu1 = threadCpuMs();
+    const long faults1 = threadFaults();
+    if (perfControl_ >= 0) batchEnded();
     {
       std::lock_guard lock(mutex_);
-      batches_.push_back({std::chrono::duration<double, std::milli>(t1 - t0).count(), cpu1 - cpu0});
+      batches_.push_back({std::chrono::duration<double, std::milli>(t1 - t0).count(), cpu1 - cpu0, faults1 - faults0});
     }
     handledSignal_.notify_all();
     return true;
@@ -313,6 +334,35 @@ class TWholeRoad : public QObject {
     std::fprintf(stderr, "whole-road benchmark: %s\n", why.c_str());
     error_ = why;
     stage_ = TStage::Report;
+  }
+
+  // The profiler's switch: a watching thread turns the recording on in a batch that runs long.
+  void startProfilerWatch() {
+    const QByteArray fifo = qgetenv("KESTROVA_BENCH_PERF_CTL");
+    if (fifo.isEmpty()) return;
+    perfControl_ = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+    if (perfControl_ < 0) {
+      std::fprintf(stderr, "whole-road benchmark: cannot open the profiler's fifo %s\n", fifo.constData());
+      return;
+    }
+    const auto after = std::chrono::milliseconds(envNumber("KESTROVA_BENCH_PERF_AFTER", 30));
+    watch_ = std::thread([this, after] {
+      while (!stopFeeder_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::lock_guard lock(perfMutex_);
+        const auto begin = batchBegin_.load();
+        if (begin == 0 || perfOn_) continue;
+        if (SteadyClock::now().time_since_epoch() - SteadyClock::duration(begin) < after) continue;
+        perfOn_ = ::write(perfControl_, "enable\n", 7) == 7;
+        ++profiledBatches_;
+      }
+    });
+  }
+
+  void batchEnded() {
+    std::lock_guard lock(perfMutex_);
+    batchBegin_.store(0);
+    if (perfOn_) perfOn_ = ::write(perfControl_, "disable\n", 8) != 8;
   }
 
   double sinceStart() const { return std::chrono::duration<double>(SteadyClock::now() - started_).count(); }
@@ -560,10 +610,23 @@ class TWholeRoad : public QObject {
       const std::size_t worst = std::min<std::size_t>(5, n);
       std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(worst), order.end(),
                         [&](std::size_t a, std::size_t b) { return batches_[a].ms > batches_[b].ms; });
-      print("  slowest batches (entry: ms, cpu ms):");
+      print("  slowest batches (entry: ms, cpu ms, page faults):");
       for (std::size_t k = 0; k < worst; ++k) {
-        print(" %zu: %.1f, %.1f;", order[k], batches_[order[k]].ms, batches_[order[k]].cpuMs);
+        const TBatch& b = batches_[order[k]];
+        print(" %zu: %.1f, %.1f, %ld;", order[k], b.ms, b.cpuMs, b.faults);
       }
+      std::size_t over50 = 0;
+      std::size_t over100 = 0;
+      std::vector<long> faults;
+      for (const TBatch& b : batches_) {
+        over50 += b.ms > 50 ? 1 : 0;
+        over100 += b.ms > 100 ? 1 : 0;
+        faults.push_back(b.faults);
+      }
+      std::sort(faults.begin(), faults.end());
+      print("\n  batches over 50 ms: %zu, over 100 ms: %zu; page faults a batch: median %ld, max %ld", over50, over100,
+            faults[faults.size() / 2], faults.back());
+      if (perfControl_ >= 0) print(" (profiled: %zu)", profiledBatches_.load());
       double handled = 0;
       double handledCpu = 0;
       for (const TBatch& b : batches_) {
@@ -656,6 +719,13 @@ class TWholeRoad : public QObject {
   double feedSeconds_ = 0;
   double feedUiCpuSeconds_ = 0;  // the user-interface thread's own time during the feed
   clockid_t uiClock_{};
+
+  int perfControl_ = -1;
+  std::thread watch_;
+  std::mutex perfMutex_;  // the recording's state between the watcher and the batch's end
+  std::atomic<SteadyClock::rep> batchBegin_{0};
+  bool perfOn_ = false;
+  std::atomic<std::size_t> profiledBatches_{0};
 };
 
 }  // namespace
