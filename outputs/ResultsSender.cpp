@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -89,6 +90,33 @@ std::vector<std::pair<std::u16string, std::string>> effectiveKeys(const std::vec
   return taken;
 }
 
+// One row per registered competitor, in result order. Rows already there are written over:
+// their maps already hold these keys in this order, and a value copied onto the one it
+// replaces keeps its blocks where the sizes allow.
+void fillRows(TResultsFeedSource& source, const std::vector<std::pair<std::u16string, std::string>>& keys,
+              std::vector<TResultsItem>& rows) {
+  const std::size_t count = source.competitorCount();
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!source.isRegistered(i)) continue;
+    if (used < rows.size()) {
+      auto value = rows[used].values.begin();
+      for (const auto& [key, ansiKey] : keys) {
+        const Tresults fresh = source.values(i, ansiKey);
+        value->second = fresh;
+        ++value;
+      }
+    } else {
+      TResultsItem row;
+      // The keys come in the map's own order.
+      for (const auto& [key, ansiKey] : keys) row.values.emplace_hint(row.values.end(), key, source.values(i, ansiKey));
+      rows.push_back(std::move(row));
+    }
+    ++used;
+  }
+  rows.resize(used);
+}
+
 }  // namespace
 
 void ResultsSender::setRows(TResultsFeedSource& source) {
@@ -108,13 +136,7 @@ void ResultsSender::setRows(TResultsFeedSource& source) {
   // further.
   using TRows = std::shared_ptr<const std::vector<TResultsItem>>;
   std::vector<std::pair<const std::vector<std::u16string>*, TRows>> sentLists;
-  std::vector<std::pair<std::vector<std::pair<std::u16string, std::string>>, TRows>> built;
-  // The first rows' table is a large block: taken while the old rows are still held, so that
-  // freeing them afterwards leaves their small blocks for the new rows to reuse at once. Asked
-  // for after the free, it would have the allocator merge every freed block first, at a cost
-  // that grows with the heap as a long race goes on.
-  auto spareRows = std::make_shared<std::vector<TResultsItem>>();
-  spareRows->reserve(count);
+  std::vector<TBuiltRows> built;
   for (TClientItem& client : clients_) client.rows.reset();
   for (TClientItem& client : clients_) {
     if (client.socket == -1) continue;
@@ -125,25 +147,36 @@ void ResultsSender::setRows(TResultsFeedSource& source) {
       continue;
     }
     auto keys = effectiveKeys(client.keys);
-    auto same = std::find_if(built.begin(), built.end(), [&keys](const auto& b) { return b.first == keys; });
+    auto same = std::find_if(built.begin(), built.end(), [&keys](const TBuiltRows& b) { return b.keys == keys; });
     if (same != built.end()) {
-      client.rows = same->second;
+      client.rows = same->rows;
     } else {
-      auto rows = spareRows ? std::move(spareRows) : std::make_shared<std::vector<TResultsItem>>();
-      rows->reserve(count);
-      for (std::size_t i = 0; i < count; ++i) {
-        if (!source.isRegistered(i)) continue;
-        TResultsItem row;
-        // The keys come in the map's own order.
-        for (const auto& [key, ansiKey] : keys)
-          row.values.emplace_hint(row.values.end(), key, source.values(i, ansiKey));
-        rows->push_back(std::move(row));
+      // The last rows of the same keys are written over where no one else holds them any
+      // more: the same blocks every batch, instead of thousands freed and taken again (late
+      // in a long race that churn cost the user-interface thread up to half a second). A new
+      // table is a large block, taken while the old rows are still held so that freeing them
+      // afterwards leaves their small blocks for the rows after to reuse: asked for after the
+      // free, it would have the allocator merge every freed block first.
+      auto last =
+          std::find_if(lastBuilt_.begin(), lastBuilt_.end(), [&keys](const TBuiltRows& b) { return b.keys == keys; });
+      std::shared_ptr<std::vector<TResultsItem>> rows;
+      if (last != lastBuilt_.end() && last->rows.use_count() == 1) {
+        // The worker drops its copies outside the mutex: what it read before happens before
+        // what is written here.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        rows = std::move(last->rows);
+      } else {
+        rows = std::make_shared<std::vector<TResultsItem>>();
+        rows->reserve(count);
       }
+      fillRows(source, keys, *rows);
       client.rows = rows;
-      built.emplace_back(std::move(keys), std::move(rows));
+      built.push_back(TBuiltRows{std::move(keys), std::move(rows)});
     }
     sentLists.emplace_back(&client.keys, client.rows);
   }
+  // Rows no client asks for any more go now, as they did when they were rebuilt every time.
+  lastBuilt_ = std::move(built);
   updatePending_ = true;
 }
 

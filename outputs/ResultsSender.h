@@ -114,6 +114,12 @@ class ResultsSender {
   void debugOutput(std::size_t slot, const char* text, std::size_t size);
 
   const platform::TPostMessage post_;
+  // One key list's rows as setRows last built them, with the keys that get values.
+  struct TBuiltRows {
+    std::vector<std::pair<std::u16string, std::string>> keys;
+    std::shared_ptr<std::vector<TResultsItem>> rows;
+  };
+
   const std::uint16_t requestedPort_;
   const std::size_t backlogLimit_;
   std::atomic<std::uint16_t> port_{0};
@@ -127,6 +133,8 @@ class ResultsSender {
   bool refreshPending_ = false;
   bool updatePending_ = false;
   std::array<TClientItem, kClientSlots> clients_;
+  // Written over by the next setRows where no client or frame in the making holds them.
+  std::vector<TBuiltRows> lastBuilt_;
 
   // Worker only.
   int udpSocket_ = -1;

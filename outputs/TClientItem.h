@@ -13,7 +13,8 @@ struct TClientItem {
   std::vector<std::u16string> keys;  // in the order the client sent them
   int socket = -1;
   // One per registered competitor, in result order; null until the first rows after the key
-  // list. Clients with the same keys share one set, built once per rebuild and never changed
-  // afterwards, so the worker may keep it after the mutex is released.
+  // list. Clients with the same keys share one set, built once per rebuild. A set is written
+  // over by a later rebuild only when nothing but the server's own list holds it, so the
+  // worker may keep a copy after the mutex is released and read it unchanged.
   std::shared_ptr<const std::vector<TResultsItem>> rows;
 };

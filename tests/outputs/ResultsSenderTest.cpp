@@ -233,6 +233,64 @@ TEST(ResultsSender, ClientsWithTheSameKeysShareOneBuildOfTheirRows) {
   EXPECT_EQ(forC->body.find("\"pos\""), std::string::npos);
 }
 
+namespace {
+
+// The UPDATE a new server sends its one client with these keys after one setRows.
+std::string freshUpdateBody(TFakeFeedSource source, const std::string& keys) {
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  TFeedTestClient client(server->port());
+  EXPECT_TRUE(client.sendText(keys));
+  EXPECT_TRUE(posts.waitForCount(2));
+  server->setRows(source);
+  auto update = nextUpdate(client);
+  return update ? update->body : std::string("no UPDATE");
+}
+
+}  // namespace
+
+TEST(ResultsSender, RowsRebuiltForTheSameKeysMatchRowsBuiltAfresh) {
+  // The server keeps its last rows and writes the next ones over them: after every step the
+  // client must read exactly what a new server would send, whatever changed in between.
+  const std::string keys = R"(["name","num","pos","best_lap_time","gap"])";
+  std::vector<std::pair<const char*, TFakeFeedSource>> steps;
+  steps.emplace_back("a field of three", field(3, 700));
+  {
+    TFakeFeedSource s = field(3, 690);
+    s.competitors[0].values["name"] = {ansi("Ким")};                       // a shorter text
+    s.competitors[1].values["num"] = {std::u16string(u"101А")};            // another kind of value
+    s.competitors[2].values["best_lap_time"] = {std::uint32_t{59000}};     // fewer values
+    s.competitors[0].values.erase("pos");                                  // none at all
+    s.competitors[2].values["pos"] = {std::int32_t{3}, std::int32_t{-1}};  // more values
+    s.competitors[1].gapToPrevious = 1234;
+    steps.emplace_back("values changed in kind and number", s);
+  }
+  {
+    TFakeFeedSource s = field(3, 680);
+    s.competitors[0].registered = false;
+    steps.emplace_back("one competitor fewer registered", s);
+  }
+  steps.emplace_back("a larger field", field(6, 650));
+  steps.emplace_back("no competitors", field(0, 640));
+  steps.emplace_back("a field again", field(2, 630));
+
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  TFeedTestClient client(server->port());
+  ASSERT_TRUE(client.sendText(keys));
+  ASSERT_TRUE(posts.waitForCount(2));
+  for (auto& [what, source] : steps) {
+    SCOPED_TRACE(what);
+    const std::string expected = freshUpdateBody(source, keys);
+    server->setRows(source);
+    // Each step's best lap differs, so an earlier frame is never taken for this one.
+    const std::string marker = expected.substr(0, expected.find(','));
+    auto update = client.readUntil("UPDATE", [&marker](const auto& f) { return f.body.starts_with(marker); });
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->body, expected);
+  }
+}
+
 TEST(ResultsSender, AnswersDiscoveryProbes) {
   TPostRecorder posts;
   auto server = startServer(posts);
