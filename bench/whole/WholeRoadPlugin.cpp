@@ -85,10 +85,29 @@ double threadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-long threadFaults() {
+// The thread's page faults and its user and system time (ms, counted by the scheduler's ticks).
+struct TThreadUsage {
+  long faults = 0;
+  double userMs = 0;
+  double systemMs = 0;
+};
+
+TThreadUsage threadUsage() {
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
-  return usage.ru_minflt + usage.ru_majflt;
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return {usage.ru_minflt + usage.ru_majflt, ms(usage.ru_utime), ms(usage.ru_stime)};
+}
+
+// Time the hypervisor ran something else on this machine's processors, all of them together, ms.
+double stolenMs() {
+  std::ifstream stat("/proc/stat");
+  std::string cpu;
+  unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+  stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
+  return static_cast<double>(steal) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 double residentMb() {
@@ -211,9 +230,12 @@ struct TResultsSeen {
 };
 
 struct TBatch {
-  double ms;     // delivery to the handler's return, wall clock
-  double cpuMs;  // the same on the thread's own clock
-  long faults;   // page faults the thread took meanwhile (minor and major)
+  double ms;        // delivery to the handler's return, wall clock
+  double cpuMs;     // the same on the thread's own clock
+  long faults;      // page faults the thread took meanwhile (minor and major)
+  double userMs;    // the thread's own time split by the scheduler's ticks: in the program
+  double systemMs;  // and in the kernel
+  double stolenMs;  // taken by the hypervisor from all processors meanwhile
 };
 
 struct TMemorySample {
@@ -302,18 +324,22 @@ class TWholeRoad : public QObject {
     if (std::strcmp(watched->metaObject()->className(), "kqt::TPostedMessageReceiver") != 0) return false;
     const auto* message = static_cast<const TMessageEventView*>(event);
     if (message->msg != WM_CONTROLLER_EVENT || message->wParam != CONTROLLER_PASSINGS) return false;
-    const long faults0 = threadFaults();
+    const double stolen0 = stolenMs();
+    const TThreadUsage usage0 = threadUsage();
     const double cpu0 = threadCpuMs();
     const auto t0 = SteadyClock::now();
     if (perfControl_ >= 0) batchBegin_.store(t0.time_since_epoch().count());
     watched->event(event);
     const auto t1 = SteadyClock::now();
     const double cpu1 = threadCpuMs();
-    const long faults1 = threadFaults();
+    const TThreadUsage usage1 = threadUsage();
+    const double stolen1 = stolenMs();
     if (perfControl_ >= 0) batchEnded();
     {
       std::lock_guard lock(mutex_);
-      batches_.push_back({std::chrono::duration<double, std::milli>(t1 - t0).count(), cpu1 - cpu0, faults1 - faults0});
+      batches_.push_back({std::chrono::duration<double, std::milli>(t1 - t0).count(), cpu1 - cpu0,
+                          usage1.faults - usage0.faults, usage1.userMs - usage0.userMs,
+                          usage1.systemMs - usage0.systemMs, stolen1 - stolen0});
     }
     handledSignal_.notify_all();
     return true;
@@ -610,10 +636,11 @@ class TWholeRoad : public QObject {
       const std::size_t worst = std::min<std::size_t>(5, n);
       std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(worst), order.end(),
                         [&](std::size_t a, std::size_t b) { return batches_[a].ms > batches_[b].ms; });
-      print("  slowest batches (entry: ms, cpu ms, page faults):");
+      print("  slowest batches (entry: ms; cpu ms = user + system; page faults; ms stolen from all processors):");
       for (std::size_t k = 0; k < worst; ++k) {
         const TBatch& b = batches_[order[k]];
-        print(" %zu: %.1f, %.1f, %ld;", order[k], b.ms, b.cpuMs, b.faults);
+        print("\n    %zu: %.1f; %.1f = %.0f + %.0f; %ld; %.0f", order[k], b.ms, b.cpuMs, b.userMs, b.systemMs, b.faults,
+              b.stolenMs);
       }
       std::size_t over50 = 0;
       std::size_t over100 = 0;
