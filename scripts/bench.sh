@@ -11,6 +11,10 @@
 # does not finish). Ports 50000 and 10309 must be free: one instance of the program at a time.
 # --profile FILE: perf records the user-interface thread's slow batches (those past 30 ms, from
 # then to their end, with DWARF call graphs) into FILE; read it with perf report -i FILE.
+# --samples FILE: the plugin's own sampler keeps the stacks of the batches past 50 ms, one per
+# millisecond of the thread's CPU time, in FILE; --stalls FILE runs kestrova_machine_stalls
+# beside the program, a control of how long the machine holds up fixed work, into FILE. Read
+# both with bench/whole/slow_batches.py FILE [--stalls FILE].
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -25,18 +29,24 @@ shift
 idle=120
 entries=0
 profile=
+samples=
+stalls=
 while [ $# -gt 0 ]; do
   case "$1" in
     --idle) idle="$2"; shift 2 ;;
     --entries) entries="$2"; shift 2 ;;
     --profile) profile="$2"; shift 2 ;;
-    *) echo "usage: scripts/bench.sh --whole-road [--idle SECONDS] [--entries N] [--profile FILE]" >&2; exit 2 ;;
+    --samples) samples="$(realpath -m "$2")"; shift 2 ;;
+    --stalls) stalls="$(realpath -m "$2")"; shift 2 ;;
+    *) echo "usage: scripts/bench.sh --whole-road [--idle SECONDS] [--entries N] [--profile FILE]" \
+            "[--samples FILE] [--stalls FILE]" >&2; exit 2 ;;
   esac
 done
 
 build=build-bench-qt
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=OFF >/dev/null
-cmake --build "$build" --target kestrova kestrova_bench_event kestrovabench vantorsexchange ostavcontroller tabrixcontroller
+cmake --build "$build" --target kestrova kestrova_bench_event kestrovabench vantorsexchange ostavcontroller tabrixcontroller \
+  kestrova_machine_stalls
 
 # The program's feed ports are fixed; another instance listening there would take our clients.
 python3 - <<'PY'
@@ -53,7 +63,8 @@ for port in (50000, 10309):
 PY
 
 root="$(mktemp -d -t kestrova-whole-road.XXXXXX)"
-trap 'rm -rf "$root"' EXIT
+control=
+trap 'rm -rf "$root"; [ -z "$control" ] || kill "$control" 2>/dev/null || true' EXIT
 "$build"/bench/whole/kestrova_bench_event "$root" >/dev/null
 report="$root/report.txt"
 wrap=()
@@ -62,6 +73,11 @@ if [ -n "$profile" ]; then
   mkfifo "$root/perf-control"
   wrap=(perf record --control="fifo:$root/perf-control" -D -1 -F 1000 --call-graph dwarf,16384 -o "$profile" --)
   export KESTROVA_BENCH_PERF_CTL="$root/perf-control"
+fi
+[ -z "$samples" ] || export KESTROVA_BENCH_SAMPLES="$samples"
+if [ -n "$stalls" ]; then
+  "$build"/bench/whole/kestrova_machine_stalls > "$stalls" &
+  control=$!
 fi
 env -u KESTROVA_SIM_SCRIPT -u KESTROVA_SIM_RACE -u KESTROVA_SIM_BOARD \
   QT_QPA_PLATFORM=offscreen \

@@ -21,6 +21,8 @@
 // "perf record --control=fifo:... -D -1" wrapped around the program; the plugin enables the
 // recording once a batch has run KESTROVA_BENCH_PERF_AFTER milliseconds (default 30) and
 // disables it when that batch returns, so the profile holds only the slow batches' tails.
+// KESTROVA_BENCH_SAMPLES names a file for the plugin's own sampler instead (SlowBatchSampler.h):
+// the stacks of the batches past KESTROVA_BENCH_SAMPLE_AFTER milliseconds (default 50).
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -60,6 +62,7 @@
 #include <unistd.h>
 
 #include "bench/RaceScenario.h"
+#include "bench/whole/SlowBatchSampler.h"
 #include "sim/SimControl.h"
 #include "timing/ControllerInterface.h"
 
@@ -307,6 +310,10 @@ class TWholeRoad : public QObject {
     started_ = SteadyClock::now();
     pthread_getcpuclockid(pthread_self(), &uiClock_);
     startProfilerWatch();
+    samplesPath_ = qgetenv("KESTROVA_BENCH_SAMPLES").toStdString();
+    if (!samplesPath_.empty() && !sampler_.start(static_cast<double>(envNumber("KESTROVA_BENCH_SAMPLE_AFTER", 50)))) {
+      samplesPath_.clear();
+    }
   }
 
   ~TWholeRoad() override {
@@ -329,9 +336,11 @@ class TWholeRoad : public QObject {
     const double cpu0 = threadCpuMs();
     const auto t0 = SteadyClock::now();
     if (perfControl_ >= 0) batchBegin_.store(t0.time_since_epoch().count());
+    sampler_.batchBegin();
     watched->event(event);
     const auto t1 = SteadyClock::now();
     const double cpu1 = threadCpuMs();
+    sampler_.batchEnd(batches_.size(), std::chrono::duration<double, std::milli>(t1 - t0).count(), cpu1 - cpu0);
     const TThreadUsage usage1 = threadUsage();
     const double stolen1 = stolenMs();
     if (perfControl_ >= 0) batchEnded();
@@ -654,6 +663,10 @@ class TWholeRoad : public QObject {
       print("\n  batches over 50 ms: %zu, over 100 ms: %zu; page faults a batch: median %ld, max %ld", over50, over100,
             faults[faults.size() / 2], faults.back());
       if (perfControl_ >= 0) print(" (profiled: %zu)", profiledBatches_.load());
+      if (!samplesPath_.empty()) {
+        const long stacks = sampler_.write(samplesPath_);
+        print("\n  sampled: %zu batches, %ld stacks in %s", sampler_.keptBatches(), stacks, samplesPath_.c_str());
+      }
       double handled = 0;
       double handledCpu = 0;
       for (const TBatch& b : batches_) {
@@ -753,6 +766,9 @@ class TWholeRoad : public QObject {
   std::atomic<SteadyClock::rep> batchBegin_{0};
   bool perfOn_ = false;
   std::atomic<std::size_t> profiledBatches_{0};
+
+  bench::TSlowBatchSampler sampler_;
+  std::string samplesPath_;
 };
 
 }  // namespace

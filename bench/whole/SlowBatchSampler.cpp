@@ -1,0 +1,158 @@
+#include "bench/whole/SlowBatchSampler.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
+
+namespace bench {
+namespace {
+
+constexpr int kDepth = 48;
+constexpr int kBatchSamples = 8192;          // 8 s of the thread's time in one batch
+constexpr std::size_t kKeptSamples = 200000;  // about 80 MB at most
+
+struct TStack {
+  int depth = 0;
+  void* frames[kDepth];
+};
+
+// Written by the signal handler, which runs on the sampled thread only, and read by that thread
+// between batches: the handler cannot run while the thread reads, so no lock is needed; the
+// atomics keep the compiler from caching across the interruption.
+TStack gCurrent[kBatchSamples];
+std::atomic<int> gCount{0};
+std::atomic<bool> gInBatch{false};
+
+struct TKept {
+  std::size_t entry;
+  double ms;
+  double cpuMs;
+  TStack stack;
+};
+std::vector<TKept> gKept;
+
+struct TBatchSeen {
+  std::size_t entry;
+  double startMs;  // CLOCK_MONOTONIC, to set beside other programs' clocks
+  double ms;
+  double cpuMs;
+  int samples;
+};
+std::vector<TBatchSeen> gBatches;
+double gStartMs = 0;
+
+double monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void onTick(int /*signal*/) {
+  if (!gInBatch.load(std::memory_order_relaxed)) return;
+  const int n = gCount.load(std::memory_order_relaxed);
+  if (n >= kBatchSamples) return;
+  const int saved = errno;
+  gCurrent[n].depth = backtrace(gCurrent[n].frames, kDepth);
+  errno = saved;
+  gCount.store(n + 1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+bool TSlowBatchSampler::start(double keepAfterMs) {
+  keepAfterMs_ = keepAfterMs;
+  gKept.reserve(16384);
+  // The first call loads the unwinder; inside the handler it must not.
+  void* warm[4];
+  backtrace(warm, 4);
+
+  struct sigaction action{};
+  action.sa_handler = onTick;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGPROF, &action, nullptr) != 0) {
+    std::perror("whole-road benchmark: sigaction");
+    return false;
+  }
+  clockid_t clock{};
+  if (pthread_getcpuclockid(pthread_self(), &clock) != 0) return false;
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = SIGPROF;
+  event.sigev_notify_thread_id = static_cast<pid_t>(::syscall(SYS_gettid));
+  timer_t timer{};
+  if (timer_create(clock, &event, &timer) != 0) {
+    std::perror("whole-road benchmark: timer_create on the thread's clock");
+    return false;
+  }
+  itimerspec every{};
+  every.it_interval.tv_nsec = 1000000;
+  every.it_value.tv_nsec = 1000000;
+  if (timer_settime(timer, 0, &every, nullptr) != 0) {
+    std::perror("whole-road benchmark: timer_settime");
+    return false;
+  }
+  running_ = true;
+  return true;
+}
+
+void TSlowBatchSampler::batchBegin() {
+  if (!running_) return;
+  gStartMs = monotonicMs();
+  gCount.store(0, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  gInBatch.store(true, std::memory_order_relaxed);
+}
+
+void TSlowBatchSampler::batchEnd(std::size_t entry, double ms, double cpuMs) {
+  if (!running_) return;
+  gInBatch.store(false, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (ms < keepAfterMs_) return;
+  ++keptBatches_;
+  const int n = gCount.load(std::memory_order_relaxed);
+  gBatches.push_back({entry, gStartMs, ms, cpuMs, n});
+  for (int i = 0; i < n && gKept.size() < kKeptSamples; ++i) gKept.push_back({entry, ms, cpuMs, gCurrent[i]});
+}
+
+long TSlowBatchSampler::write(const std::string& path) const {
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  if (out == nullptr) return -1;
+  for (const TBatchSeen& b : gBatches) {
+    std::fprintf(out, "# batch %zu %.3f %.1f %.1f %d\n", b.entry, b.startMs, b.ms, b.cpuMs, b.samples);
+  }
+  for (const TKept& k : gKept) {
+    std::fprintf(out, "%zu %.1f %.1f", k.entry, k.ms, k.cpuMs);
+    // The first two frames are the handler and the signal's return trampoline.
+    for (int f = 2; f < k.stack.depth; ++f) {
+      void* at = k.stack.frames[f];
+      Dl_info info{};
+      if (dladdr(at, &info) != 0 && info.dli_fname != nullptr) {
+        const auto offset = reinterpret_cast<std::uintptr_t>(at) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+        std::fprintf(out, "\t%s+0x%zx %s", info.dli_fname, static_cast<std::size_t>(offset),
+                     info.dli_sname != nullptr ? info.dli_sname : "?");
+      } else {
+        std::fprintf(out, "\t?+%p ?", at);
+      }
+    }
+    std::fputc('\n', out);
+  }
+  const bool ok = std::fclose(out) == 0;
+  return ok ? static_cast<long>(gKept.size()) : -1;
+}
+
+}  // namespace bench
