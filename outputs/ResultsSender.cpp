@@ -157,21 +157,37 @@ void ResultsSender::setRows(TResultsFeedSource& source) {
       // table is a large block, taken while the old rows are still held so that freeing them
       // afterwards leaves their small blocks for the rows after to reuse: asked for after the
       // free, it would have the allocator merge every freed block first.
+      //
+      // Two sets of rows take turns: the worker makes a frame of the last one for a good part of
+      // the time between two batches, and the set it holds stays ours. Rebuilt from nothing
+      // then, and freed later by the worker, the rows' blocks would go back to the allocator
+      // from the wrong thread and scatter the heap a little more at every batch.
       auto last =
           std::find_if(lastBuilt_.begin(), lastBuilt_.end(), [&keys](const TBuiltRows& b) { return b.keys == keys; });
       std::shared_ptr<std::vector<TResultsItem>> rows;
-      if (last != lastBuilt_.end() && last->rows.use_count() == 1) {
+      std::shared_ptr<std::vector<TResultsItem>> spare;
+      if (last != lastBuilt_.end()) {
+        if (last->rows.use_count() == 1) {
+          rows = std::move(last->rows);
+          spare = std::move(last->spare);
+        } else if (last->spare != nullptr && last->spare.use_count() == 1) {
+          rows = std::move(last->spare);
+          spare = std::move(last->rows);
+        } else {
+          spare = std::move(last->rows);
+        }
+      }
+      if (rows != nullptr) {
         // The worker drops its copies outside the mutex: what it read before happens before
         // what is written here.
         std::atomic_thread_fence(std::memory_order_acquire);
-        rows = std::move(last->rows);
       } else {
         rows = std::make_shared<std::vector<TResultsItem>>();
         rows->reserve(count);
       }
       fillRows(source, keys, *rows);
       client.rows = rows;
-      built.push_back(TBuiltRows{std::move(keys), std::move(rows)});
+      built.push_back(TBuiltRows{std::move(keys), std::move(rows), std::move(spare)});
     }
     sentLists.emplace_back(&client.keys, client.rows);
   }

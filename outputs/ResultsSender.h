@@ -114,10 +114,12 @@ class ResultsSender {
   void debugOutput(std::size_t slot, const char* text, std::size_t size);
 
   const platform::TPostMessage post_;
-  // One key list's rows as setRows last built them, with the keys that get values.
+  // One key list's rows as setRows last built them, with the keys that get values, and the
+  // rows built the time before, kept to be written over while a frame is made of the last.
   struct TBuiltRows {
     std::vector<std::pair<std::u16string, std::string>> keys;
     std::shared_ptr<std::vector<TResultsItem>> rows;
+    std::shared_ptr<std::vector<TResultsItem>> spare;
   };
 
   const std::uint16_t requestedPort_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -289,6 +290,49 @@ TEST(ResultsSender, RowsRebuiltForTheSameKeysMatchRowsBuiltAfresh) {
     ASSERT_TRUE(update);
     EXPECT_EQ(update->body, expected);
   }
+}
+
+TEST(ResultsSender, UpdatesMadeWhileRowsAreRewrittenEachShowOneWholeState) {
+  // Rows set as fast as they come while the worker makes frames of earlier ones: two sets of
+  // rows take turns, and neither may be written while a frame is made of it. Every UPDATE must
+  // be exactly one of the states set, never a mixture, and the last must arrive.
+  const std::string keys = R"(["name","num","pos","best_lap_time","gap"])";
+  const std::vector<TFakeFeedSource> states = {field(150, 500), field(120, 501), field(180, 502), field(0, 503)};
+  const TFakeFeedSource final = field(90, 599);
+  std::map<std::string, std::string> expected;  // best-lap marker -> body
+  for (const TFakeFeedSource& state : {states[0], states[1], states[2], states[3], final}) {
+    const std::string body = freshUpdateBody(state, keys);
+    expected.emplace(body.substr(0, body.find(',')), body);
+  }
+  ASSERT_EQ(expected.size(), states.size() + 1);
+
+  TPostRecorder posts;
+  auto server = startServer(posts);
+  TFeedTestClient client(server->port());
+  ASSERT_TRUE(client.sendText(keys));
+  ASSERT_TRUE(posts.waitForCount(2));
+  constexpr int kSets = 400;
+  std::thread setter([&] {
+    for (int i = 0; i < kSets; ++i) {
+      TFakeFeedSource state = states[static_cast<std::size_t>(i) % states.size()];
+      server->setRows(state);
+      if (i % 7 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    TFakeFeedSource state = final;
+    server->setRows(state);
+  });
+  int updates = 0;
+  bool whole = true;
+  auto last = client.readUntil("UPDATE", [&](const auto& f) {
+    ++updates;
+    const auto known = expected.find(f.body.substr(0, f.body.find(',')));
+    whole = whole && known != expected.end() && known->second == f.body;
+    return !whole || f.body.starts_with(bestLapMarker(599));
+  });
+  setter.join();
+  EXPECT_TRUE(whole) << "UPDATE " << updates << " is none of the states set";
+  ASSERT_TRUE(last);
+  EXPECT_GT(updates, 1);
 }
 
 TEST(ResultsSender, AnswersDiscoveryProbes) {
