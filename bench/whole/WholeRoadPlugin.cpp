@@ -344,6 +344,12 @@ class TWholeRoad : public QObject {
     const TThreadUsage usage1 = threadUsage();
     const double stolen1 = stolenMs();
     if (perfControl_ >= 0) batchEnded();
+    // The simulators log every call; their logs are emptied here, outside the timed span, on the
+    // thread that wrote the lines: freed from another thread, thousands of blocks a second would
+    // go back to the allocator's shared lists and slow every later allocation of this thread.
+    if ((batches_.size() + 1) % 100 == 0) {
+      for (SimClearLogFn clear : clearLogs_) clear();
+    }
     {
       std::lock_guard lock(mutex_);
       batches_.push_back({std::chrono::duration<double, std::milli>(t1 - t0).count(), cpu1 - cpu0,
@@ -565,9 +571,6 @@ class TWholeRoad : public QObject {
         break;
       }
       lock.unlock();
-      if ((i + 1) % 100 == 0) {
-        for (SimClearLogFn clear : clearLogs_) clear();
-      }
       if ((i + 1) % kMemoryEvery == 0 || i + 1 == feed_.size()) sampleMemory(i + 1, seconds());
     }
     feedSeconds_ = seconds();
