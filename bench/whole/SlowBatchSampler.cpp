@@ -94,20 +94,28 @@ bool TSlowBatchSampler::start(double keepAfterMs) {
   event.sigev_notify = SIGEV_THREAD_ID;
   event.sigev_signo = SIGPROF;
   event.sigev_notify_thread_id = static_cast<pid_t>(::syscall(SYS_gettid));
-  timer_t timer{};
-  if (timer_create(clock, &event, &timer) != 0) {
+  if (timer_create(clock, &event, &timer_) != 0) {
     std::perror("whole-road benchmark: timer_create on the thread's clock");
     return false;
   }
   itimerspec every{};
   every.it_interval.tv_nsec = 1000000;
   every.it_value.tv_nsec = 1000000;
-  if (timer_settime(timer, 0, &every, nullptr) != 0) {
+  if (timer_settime(timer_, 0, &every, nullptr) != 0) {
     std::perror("whole-road benchmark: timer_settime");
+    timer_delete(timer_);
     return false;
   }
   running_ = true;
   return true;
+}
+
+void TSlowBatchSampler::stop() {
+  if (!running_) return;
+  running_ = false;
+  gInBatch.store(false, std::memory_order_relaxed);
+  timer_delete(timer_);
+  std::signal(SIGPROF, SIG_IGN);
 }
 
 void TSlowBatchSampler::batchBegin() {

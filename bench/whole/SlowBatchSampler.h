@@ -12,25 +12,35 @@
 // sums them up.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
+#include <ctime>
 #include <string>
 
 namespace bench {
 
 class TSlowBatchSampler {
  public:
+  TSlowBatchSampler() = default;
+  TSlowBatchSampler(const TSlowBatchSampler&) = delete;
+  TSlowBatchSampler& operator=(const TSlowBatchSampler&) = delete;
+  ~TSlowBatchSampler() { stop(); }
+
   // Samples the calling thread from now on; false (and a message) when the timer cannot be set.
   bool start(double keepAfterMs);
   void batchBegin();
   void batchEnd(std::size_t entry, double ms, double cpuMs);
   // Writes the kept stacks; the number of samples written, or -1 when the file cannot be written.
   long write(const std::string& path) const;
+  // Stops the timer; the handler lives in this plugin, which may be unloaded before the process ends.
+  void stop();
   std::size_t keptBatches() const { return keptBatches_; }
   bool running() const { return running_; }
 
  private:
   double keepAfterMs_ = 50;
   bool running_ = false;
+  timer_t timer_{};
   std::size_t keptBatches_ = 0;
 };
 

@@ -667,6 +667,7 @@ class TWholeRoad : public QObject {
             faults[faults.size() / 2], faults.back());
       if (perfControl_ >= 0) print(" (profiled: %zu)", profiledBatches_.load());
       if (!samplesPath_.empty()) {
+        sampler_.stop();
         const long stacks = sampler_.write(samplesPath_);
         print("\n  sampled: %zu batches, %ld stacks in %s", sampler_.keptBatches(), stacks, samplesPath_.c_str());
       }
