@@ -151,17 +151,12 @@ void ResultsSender::setRows(TResultsFeedSource& source) {
     if (same != built.end()) {
       client.rows = same->rows;
     } else {
-      // The last rows of the same keys are written over where no one else holds them any
-      // more: the same blocks every batch, instead of thousands freed and taken again (late
-      // in a long race that churn cost the user-interface thread up to half a second). A new
-      // table is a large block, taken while the old rows are still held so that freeing them
-      // afterwards leaves their small blocks for the rows after to reuse: asked for after the
-      // free, it would have the allocator merge every freed block first.
-      //
-      // Two sets of rows take turns: the worker makes a frame of the last one for a good part of
-      // the time between two batches, and the set it holds stays ours. Rebuilt from nothing
-      // then, and freed later by the worker, the rows' blocks would go back to the allocator
-      // from the wrong thread and scatter the heap a little more at every batch.
+      // The rows of the same keys are written over where no one else holds them any more:
+      // the same blocks every batch, instead of thousands freed and taken again (late in a long
+      // race that churn cost the user-interface thread up to half a second). Two sets take
+      // turns, so the one the worker is making a frame of stays ours: rebuilt from nothing
+      // instead, and freed later by the worker, the rows' blocks would go back to the allocator
+      // from the wrong thread and scatter the heap a little more each time.
       auto last =
           std::find_if(lastBuilt_.begin(), lastBuilt_.end(), [&keys](const TBuiltRows& b) { return b.keys == keys; });
       std::shared_ptr<std::vector<TResultsItem>> rows;

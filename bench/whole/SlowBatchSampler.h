@@ -1,18 +1,17 @@
 // A sampling profiler of the user-interface thread's slow batches, inside the program.
 //
-// A timer on the thread's own CPU clock interrupts it every millisecond of the time it runs;
-// the signal handler takes the call stack while a batch is in progress. A batch that ends
+// A timer on the thread's own CPU clock interrupts it as its time passes (at each kernel tick
+// the thread runs through); the signal handler takes the call stack while a batch is in progress. A batch that ends
 // past the threshold keeps its stacks, a faster one drops them. So the stacks count the time
 // the thread itself ran in the slow batches, whatever else the machine did, and need no outside
 // profiler (perf's samples stood in no fixed relation to that time on a virtual machine).
 //
 // At the end the stacks go to a file, one line a sample: the batch's entry, its wall and CPU
 // milliseconds, then the frames from the innermost, each "module+0xoffset symbol" (the symbol
-// the dynamic linker knows, or "?"); scripts/slow_batches.py names the rest with addr2line and
+// the dynamic linker knows, or "?"); bench/whole/slow_batches.py names the rest with addr2line and
 // sums them up.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <ctime>
 #include <string>
@@ -35,7 +34,6 @@ class TSlowBatchSampler {
   // Stops the timer; the handler lives in this plugin, which may be unloaded before the process ends.
   void stop();
   std::size_t keptBatches() const { return keptBatches_; }
-  bool running() const { return running_; }
 
  private:
   double keepAfterMs_ = 50;

@@ -115,18 +115,12 @@ def main():
     args = parser.parse_args()
 
     seen = []  # (entry, start, ms, cpu, samples) of every batch kept
+    samples = []  # (entry, ms, cpu, [(module, offset, symbol)])
     with open(args.samples) as f:
         for line in f:
             if line.startswith("# batch "):
                 entry, start, ms, cpu, count = line.split()[2:]
                 seen.append((int(entry), float(start), float(ms), float(cpu), int(count)))
-    if args.stalls:
-        report_stalls(seen, args.stalls)
-
-    samples = []  # (entry, ms, cpu, [(module, offset, symbol)])
-    with open(args.samples) as f:
-        for line in f:
-            if line.startswith("#"):
                 continue
             fields = line.rstrip("\n").split("\t")
             entry, ms, cpu = fields[0].split()
@@ -136,6 +130,8 @@ def main():
                 module, _, offset = where.rpartition("+")
                 frames.append((module, int(offset, 16), symbol))
             samples.append((int(entry), float(ms), float(cpu), frames))
+    if args.stalls:
+        report_stalls(seen, args.stalls)
     if not samples:
         sys.exit("no samples in " + args.samples)
 
