@@ -20,7 +20,8 @@ typedef void (*SimJournal)(void* context, const char* line);
 /* Both libraries. */
 CONTROLLER_EXPORT void simctl_setJournal(SimJournal journal, void* context);
 /* The call log, one line per call, joined by line feeds: the text's length; at most size - 1
-   bytes of it and a terminating NUL are copied into buffer. The log outlives the objects. */
+   bytes of it and a terminating NUL are copied into buffer. The log outlives the objects and
+   keeps the newest 10,000 calls. */
 CONTROLLER_EXPORT int32_t simctl_log(char* buffer, int32_t size);
 CONTROLLER_EXPORT void simctl_clearLog(void);
 /* Posts (WM_CONTROLLER_EVENT or WM_SCOREBOARD_EVENT, wParam, lParam) from the object's thread;

@@ -10,6 +10,7 @@ void SimLog::add(const std::string& line) {
   void* context = nullptr;
   {
     std::lock_guard lock(mutex_);
+    if (lines_.size() >= kKeptCalls) lines_.pop_front();
     lines_.push_back(line);
     journal = journal_;
     context = journalContext_;

@@ -1,11 +1,13 @@
 #pragma once
 // The call log of one simulator library, kept for the whole process so that it outlives
-// the objects, and helpers that render calls as log text.
+// the objects, and helpers that render calls as log text. The log keeps the newest kKeptCalls
+// calls only: a demo or a benchmark makes calls for hours.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "sim/SimControl.h"
 
@@ -13,6 +15,8 @@ namespace sim {
 
 class SimLog {
  public:
+  static constexpr std::size_t kKeptCalls = 10000;
+
   explicit SimLog(std::string moduleName) : moduleName_(std::move(moduleName)) {}
 
   void add(const std::string& line);
@@ -24,7 +28,7 @@ class SimLog {
  private:
   const std::string moduleName_;
   std::mutex mutex_;  // guards lines_ and the journal
-  std::vector<std::string> lines_;
+  std::deque<std::string> lines_;
   SimJournal journal_ = nullptr;
   void* journalContext_ = nullptr;
 };

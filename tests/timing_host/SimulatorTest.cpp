@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SimHarness.h"
+#include "sim/SimLog.h"
 #include "timing/ControllerInterface.h"  // first: it defines the message values itself
 #include "timing/TControllerHost.h"
 
@@ -258,6 +259,20 @@ TEST_F(Simulators, ScoreboardLogsEachCallAndAnnouncesItsType) {
                    "showText 0 0 1 text=              \t10:15:00", "showLaps 3 20", "setMode 0 2", "setBrightness 16",
                    "showSeconds -1", "startRun", "startCountdown", "finishRun",
                    "showPicture 16x8 bytes=16 8001ff00102030405060708090a0b0c0 0 0"}));
+}
+
+// A demo or a benchmark calls the board for hours: the log for the tests keeps the newest
+// calls, so it never grows with the race.
+TEST_F(Simulators, TheScoreboardsLogKeepsTheNewestCallsOnly) {
+  start();
+  TabrixController* board = host_->scoreboard();
+  const std::size_t kept = sim::SimLog::kKeptCalls;
+  ASSERT_EQ(kept, 10000u);
+  for (std::size_t i = 0; i < kept + 5; ++i) board->table->showLaps(board, static_cast<std::int32_t>(i), 0);
+  const Lines log = scoreboardControl_->log();
+  ASSERT_EQ(log.size(), kept);
+  EXPECT_EQ(log.front(), "showLaps 5 0");
+  EXPECT_EQ(log.back(), "showLaps " + std::to_string(kept + 4) + " 0");
 }
 
 // The picture buffer ends at 1 MiB while the rounded size of a large picture is more: told the
