@@ -1,10 +1,22 @@
 #include "app/TConfigFile.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "platform/FileSystem.h"
 #include "platform/RecordFile.h"
 #include "platform/TextFormat.h"
 
 namespace {
+
+// "KEY:%d" as the C library reads it, except that a number past the range of int reads as
+// the nearest int instead of wrapping round to an unrelated value.
+bool scanInt(std::string_view line, const char* wideFormat, int& value) {
+  long long wide = 0;
+  if (platform::scanText(line, wideFormat, &wide) != 1) return false;
+  value = static_cast<int>(std::clamp<long long>(wide, INT_MIN, INT_MAX));
+  return true;
+}
 
 void writeGeometry(platform::TRecordWriter& out, const TConfigWindow& window) {
   out.print("LEFT:%d%c\n", window.left, 0);
@@ -48,7 +60,7 @@ TConfigContents TConfigFile::parse(std::string_view bytes) {
     int value = 0;
     // Two tests a line, as the records were always read: the first picks the version, the
     // folder, the selected window or its geometry; the second the state and the settings.
-    if (platform::scanText(line, "VERSION:%d", &value) == 1) {
+    if (scanInt(line, "VERSION:%lld", value)) {
       versionSeen = true;
       if (value < kVersion) contents.migrate = true;
     } else if (platform::hasKey(line, "EVENTPATH:")) {
@@ -59,21 +71,21 @@ TConfigContents TConfigFile::parse(std::string_view bytes) {
       static constexpr struct {
         const char* format;
         TConfigContents::TField field;
-      } kGeometry[] = {{"LEFT:%d", TConfigContents::TField::Left},
-                       {"TOP:%d", TConfigContents::TField::Top},
-                       {"WIDTH:%d", TConfigContents::TField::Width},
-                       {"HEIGHT:%d", TConfigContents::TField::Height}};
+      } kGeometry[] = {{"LEFT:%lld", TConfigContents::TField::Left},
+                       {"TOP:%lld", TConfigContents::TField::Top},
+                       {"WIDTH:%lld", TConfigContents::TField::Width},
+                       {"HEIGHT:%lld", TConfigContents::TField::Height}};
       for (const auto& geometry : kGeometry) {
-        if (platform::scanText(line, geometry.format, &value) == 1) {
+        if (scanInt(line, geometry.format, value)) {
           contents.windowValues.push_back({*selected, geometry.field, value});
           break;
         }
       }
     }
 
-    if (platform::scanText(line, "STATE:%d", &value) == 1) {
+    if (scanInt(line, "STATE:%lld", value)) {
       if (selected) contents.windowValues.push_back({*selected, TConfigContents::TField::State, value});
-    } else if (platform::scanText(line, "SHOWSECTORSCB:%d", &value) == 1) {
+    } else if (scanInt(line, "SHOWSECTORSCB:%lld", value)) {
       contents.showSectors = value != 0;
     } else if (platform::hasKey(line, "RMONITORSERIALPORT:")) {
       contents.portName = std::string(platform::textValue(line, "RMONITORSERIALPORT:"));

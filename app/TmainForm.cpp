@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cstdint>
 
 #include "app/TDataFolders.h"
 #include "app/TrMonitorSettingsForm.h"
@@ -222,18 +224,31 @@ void TmainForm::applyPaneSizes(QSplitter* splitter) {
   const auto pending = pendingPaneSizes_.find(splitter);
   if (pending == pendingPaneSizes_.end() || !splitter->isVisible()) return;
   QList<int> sizes = splitter->sizes();
-  int total = 0;
+  // Sums in 64 bits: a stored size may be anything an int holds.
+  std::int64_t total = 0;
   for (int size : sizes) total += size;
   if (total <= 0) return;
+  // A stored pane leaves every other pane at least its smallest size: a damaged settings file
+  // must not squeeze the run window out of its page.
+  const bool horizontal = splitter->orientation() == Qt::Horizontal;
+  auto least = [&](int pane) {
+    const QWidget* widget = splitter->widget(pane);
+    const QSize hint = widget != nullptr ? widget->minimumSizeHint() : QSize();
+    return std::max<std::int64_t>(horizontal ? hint.width() : hint.height(), 1);
+  };
   // The stored panes get their sizes; the last other pane takes what is left, so the
   // splitter does not scale them all.
-  int fixed = 0;
+  std::int64_t fixed = 0;
   int rest = -1;
   for (int pane = 0; pane < sizes.size(); ++pane) {
     const auto stored = pending->second.find(pane);
     if (stored != pending->second.end()) {
-      sizes[pane] = stored->second;
-      fixed += stored->second;
+      std::int64_t room = total;
+      for (int other = 0; other < sizes.size(); ++other) {
+        if (other != pane) room -= least(other);
+      }
+      sizes[pane] = static_cast<int>(std::clamp<std::int64_t>(stored->second, 1, std::max<std::int64_t>(room, 1)));
+      fixed += sizes[pane];
     } else {
       rest = pane;
     }
@@ -242,7 +257,7 @@ void TmainForm::applyPaneSizes(QSplitter* splitter) {
     for (int pane = 0; pane < sizes.size(); ++pane) {
       if (pane != rest && pending->second.count(pane) == 0) fixed += sizes[pane];
     }
-    sizes[rest] = std::max(total - fixed, 1);
+    sizes[rest] = static_cast<int>(std::clamp<std::int64_t>(total - fixed, 1, total));
   }
   pendingPaneSizes_.erase(pending);
   splitter->setSizes(sizes);

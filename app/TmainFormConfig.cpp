@@ -2,8 +2,12 @@
 // records map back onto them.
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "app/TConfigFile.h"
@@ -47,6 +51,41 @@ void addLevelControl(QWidget* widget, std::vector<QWidget*>& out) {
 // Names beginning with "splitter" (any case) were never stored.
 bool isSplitterName(const QString& name) {
   return name.left(8).compare(QStringLiteral("splitter"), Qt::CaseInsensitive) == 0;
+}
+
+// A window's place in 64-bit numbers: no sum of stored values can wrap.
+struct TWindowPlace {
+  std::int64_t left, top, width, height;
+};
+
+// The stored place when the window's top (where its title bar is) lies on one of the screens'
+// available areas, wide enough to be taken with the mouse; otherwise the window goes to the
+// centre of the primary screen. The size never exceeds the screens' area together.
+TWindowPlace placeOnScreen(TWindowPlace window, const std::vector<QRect>& screens, const QRect& primary) {
+  if (screens.empty() || primary.isEmpty()) return window;
+  std::int64_t desktopLeft = INT64_MAX, desktopTop = INT64_MAX, desktopRight = INT64_MIN, desktopBottom = INT64_MIN;
+  for (const QRect& screen : screens) {
+    desktopLeft = std::min<std::int64_t>(desktopLeft, screen.left());
+    desktopTop = std::min<std::int64_t>(desktopTop, screen.top());
+    desktopRight = std::max<std::int64_t>(desktopRight, std::int64_t{screen.left()} + screen.width());
+    desktopBottom = std::max<std::int64_t>(desktopBottom, std::int64_t{screen.top()} + screen.height());
+  }
+  window.width = std::clamp<std::int64_t>(window.width, 1, desktopRight - desktopLeft);
+  window.height = std::clamp<std::int64_t>(window.height, 1, desktopBottom - desktopTop);
+  constexpr std::int64_t kGrip = 40;  // of the title bar, in pixels
+  for (const QRect& screen : screens) {
+    const std::int64_t overlap = std::min(window.left + window.width, std::int64_t{screen.left()} + screen.width()) -
+                                 std::max(window.left, std::int64_t{screen.left()});
+    if (window.top >= screen.top() && window.top + kGrip / 2 <= std::int64_t{screen.top()} + screen.height() &&
+        overlap >= std::min(window.width, kGrip)) {
+      return window;
+    }
+  }
+  window.width = std::min<std::int64_t>(window.width, primary.width());
+  window.height = std::min<std::int64_t>(window.height, primary.height());
+  window.left = primary.left() + (primary.width() - window.width) / 2;
+  window.top = primary.top() + (primary.height() - window.height) / 2;
+  return window;
 }
 
 }  // namespace
@@ -143,9 +182,18 @@ void TmainForm::applyConfig(const TConfigContents& contents) {
     if (alongSplitter) setPaneSize(splitter, splitter->indexOf(control), record.value);
   }
 
-  if (left || top) move(left.value_or(x()), top.value_or(y()));
-  if ((width && *width > 0) || (height && *height > 0)) {
-    resize(width && *width > 0 ? *width : this->width(), height && *height > 0 ? *height : this->height());
+  if (left || top || width || height) {
+    // Placed whole before Qt sees it: a damaged file or a monitor that is gone must not put
+    // the window where nobody can reach it.
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const TWindowPlace placed =
+        placeOnScreen({left.value_or(x()), top.value_or(y()), width && *width > 0 ? *width : this->width(),
+                       height && *height > 0 ? *height : this->height()},
+                      screens, primary != nullptr ? primary->availableGeometry() : QRect());
+    move(static_cast<int>(placed.left), static_cast<int>(placed.top));
+    resize(static_cast<int>(placed.width), static_cast<int>(placed.height));
   }
   // A window stored minimised starts normal: nobody looks for a program started as an icon.
   if (state && *state == 2) {

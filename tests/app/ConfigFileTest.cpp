@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "app/TConfigFile.h"
 #include "platform/FileSystem.h"
 #include "tests/TempDir.h"
@@ -82,4 +84,23 @@ TEST(ConfigFile, VersionsAndStrayRecords) {
   }
   EXPECT_EQ(TConfigFile::parse("EVENTPATH:/a b\r\n").eventPath, std::optional<std::string>("/a b"));
   EXPECT_FALSE(TConfigFile::read("/nonexistent/config.ini").has_value());
+}
+
+// The C library's "%d" wraps a number past the range of int round to an unrelated value
+// (TOP:99999999999 became 1215752191, WIDTH:4294967296 became 0); here it is the nearest int.
+TEST(ConfigFile, NumbersPastTheRangeOfIntReadAsTheNearestInt) {
+  const TConfigContents read =
+      TConfigFile::parse(z("VERSION:99999999999") + z("WINDOW:mainForm") + z("TOP:99999999999") +
+                         z("LEFT:-99999999999") + z("WIDTH:4294967296") + z("HEIGHT:99999999999999999999999") +
+                         z("STATE:-4294967294") + z("LEFT: -17x") + z("SHOWSECTORSCB:4294967296"));
+  EXPECT_FALSE(read.migrate);
+  using F = TConfigContents::TField;
+  const std::vector<std::pair<F, int>> expected = {{F::Top, INT_MAX},    {F::Left, INT_MIN},  {F::Width, INT_MAX},
+                                                   {F::Height, INT_MAX}, {F::State, INT_MIN}, {F::Left, -17}};
+  ASSERT_EQ(read.windowValues.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(read.windowValues[i].field, expected[i].first) << i;
+    EXPECT_EQ(read.windowValues[i].value, expected[i].second) << i;
+  }
+  EXPECT_EQ(read.showSectors, std::optional<bool>(true));
 }

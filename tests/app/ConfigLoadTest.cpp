@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QScreen>
 #include <QSplitter>
 #include <fstream>
 
@@ -61,10 +62,10 @@ TEST_F(MainFormTest, LoadConfigTable) {
        Opened::Default, ttyS0, b9600, 1008},
       {"unknown and twice-used names",
        [](const MainFormTest&) {
-         return zline("VERSION:2") + zline("WINDOW:mainForm") + zline("WIDTH:900") + zline("WINDOW:noSuchControl") +
-                zline("WIDTH:640") + zline("WINDOW:mainForm") + zline("WIDTH:950");
+         return zline("VERSION:2") + zline("WINDOW:mainForm") + zline("WIDTH:700") + zline("WINDOW:noSuchControl") +
+                zline("WIDTH:640") + zline("WINDOW:mainForm") + zline("WIDTH:750");
        },
-       false, Opened::Default, ttyS0, b9600, 950},
+       false, Opened::Default, ttyS0, b9600, 750},
       {"lines without their zero byte",
        [&](const MainFormTest& t) {
          return "VERSION:2\r\nEVENTPATH:" + guidPath(t) + "\r\nRMONITORSERIALPORT:/dev/ttyUSB1\r\n";
@@ -169,4 +170,47 @@ TEST_F(MainFormTest, TheSchedulePanelsWidthTheMaximisedStateAndThePortComeBack) 
   EXPECT_EQ(mainForm->schedulePanel->width(), 333);
   EXPECT_EQ(rMonitorSettingsForm->cbPortName->currentText(), QStringLiteral("/dev/ttyUSB0"));
   EXPECT_EQ(rMonitorSettingsForm->cbBaudrate->currentText(), QStringLiteral("115200"));
+}
+
+// What a damaged settings file or a monitor that is gone can hold: the window stays on the
+// screen, within its size, and the run window keeps its room beside the schedule.
+TEST_F(MainFormTest, ADamagedGeometryLeavesTheWindowAndItsPanesWithinReach) {
+  struct Case {
+    const char* name;
+    std::string records;
+  };
+  const Case cases[] = {
+      {"pane wider than any int sum",
+       zline("WINDOW:schedulePanel") + zline("WIDTH:2147483647") + zline("WINDOW:timingPanel") + zline("WIDTH:600")},
+      {"far to the left", zline("WINDOW:mainForm") + zline("LEFT:-100000") + zline("TOP:10")},
+      {"on a monitor that is gone",
+       zline("WINDOW:mainForm") + zline("LEFT:2500") + zline("TOP:40") + zline("WIDTH:700") + zline("HEIGHT:500")},
+      {"past the range of int", zline("WINDOW:mainForm") + zline("TOP:99999999999") + zline("WIDTH:99999999999")},
+      {"above the screen", zline("WINDOW:mainForm") + zline("LEFT:0") + zline("TOP:-300")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    deleteForms();
+    fs::remove_all(root);
+    fs::create_directories(root / "Data");
+    ASSERT_TRUE(platform::saveFileAtomically(configFile(), zline("VERSION:2") + c.records));
+    createForms();
+    mainForm->FormShow();
+    mainForm->show();
+    mainForm->mainPageControl->setCurrentWidget(mainForm->tsTimingPage);
+    QApplication::processEvents();
+
+    // The designed window is larger than the offscreen screen: only a stored place is checked.
+    if (c.records.find("mainForm") != std::string::npos) {
+      const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+      EXPECT_TRUE(screen.contains(mainForm->pos())) << mainForm->pos().x() << "," << mainForm->pos().y();
+      EXPECT_LE(mainForm->width(), screen.width());
+      EXPECT_LE(mainForm->height(), screen.height());
+    }
+    const QList<int> panes = mainForm->Splitter2->sizes();
+    ASSERT_EQ(panes.size(), 2);
+    EXPECT_GE(panes[1], mainForm->timingPanel->minimumSizeHint().width());
+    EXPECT_GT(panes[1], 0);
+    EXPECT_LE(panes[0] + panes[1], mainForm->Splitter2->width());
+  }
 }
