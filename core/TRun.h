@@ -23,6 +23,7 @@
 #include "platform/FileSystem.h"
 
 class TSportEvent;
+struct THitLine;
 namespace Vantor {
 class TGroup;
 }
@@ -383,6 +384,10 @@ class TRun {
   // Hits file.
   void writeHitsFile();
   void appendHitLine(const TRunHit* hit);
+  // Destroys every log entry and what points into them (loading starts with it).
+  void dropLog();
+  // Adds one entry read from the hits file.
+  void addFileHit(const THitLine& parsed);
 
   std::int32_t logFilterOn_ = 0;
   std::int32_t runId_;

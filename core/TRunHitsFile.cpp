@@ -5,7 +5,9 @@
 // An older line version is still read: eight numbers, ",<kind>", then \0<text>\0,<value>.
 // Lines are formatted and parsed by hand: a 24-hour race holds some 200,000 of them.
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/THitLine.h"
 #include "core/TRun.h"
@@ -115,11 +117,7 @@ void TRun::flushHits() {
   }
 }
 
-void TRun::loadHits() {
-  hitsLoaded_ = 1;
-  hitsAppend_.close();
-  hitsNeedRewrite_ = false;
-  hitsUnsynced_ = false;
+void TRun::dropLog() {
   // The states and lap lists point into the log that is about to go.
   for (TRunCompetitor* c : competitors) {
     c->dropStates();
@@ -129,6 +127,28 @@ void TRun::loadHits() {
   flagEntries_.clear();
   for (TRunHit* hit : runLog_) delete hit;
   runLog_.clear();
+}
+
+void TRun::addFileHit(const THitLine& parsed) {
+  const std::string text(parsed.text);
+  const auto time = static_cast<std::int64_t>(parsed.time);
+  if (parsed.older) {
+    if (TRunHit* hit = addHit(time, parsed.transponder, static_cast<std::uint32_t>(parsed.flags), text, 0, 0,
+                              static_cast<std::uint16_t>(parsed.kind), 1)) {
+      hit->value = parsed.value;
+    }
+  } else {
+    addHit(time, parsed.transponder, static_cast<std::uint32_t>(parsed.flags), text, 0, parsed.value,
+           static_cast<std::uint16_t>(parsed.kind), 1);
+  }
+}
+
+void TRun::loadHits() {
+  hitsLoaded_ = 1;
+  hitsAppend_.close();
+  hitsNeedRewrite_ = false;
+  hitsUnsynced_ = false;
+  dropLog();
 
   // Only a missing file is an empty log. One that exists but cannot be read keeps the run
   // from writing until a later read succeeds, so the stored entries survive.
@@ -140,6 +160,8 @@ void TRun::loadHits() {
     std::string_view line;
     bool terminated = false;
     THitLine parsed;
+    std::uint64_t lastTime = 0;
+    bool inOrder = true;
     while (reader.next(line, &terminated)) {
       // A last line without its line end was cut off while it was written: it is not an entry,
       // and the next append must not continue it.
@@ -148,17 +170,30 @@ void TRun::loadHits() {
         break;
       }
       if (!parseHitLine(line, parsed)) continue;
-      const std::string text(parsed.text);
-      const auto time = static_cast<std::int64_t>(parsed.time);
-      if (parsed.older) {
-        if (TRunHit* hit = addHit(time, parsed.transponder, static_cast<std::uint32_t>(parsed.flags), text, 0, 0,
-                                  static_cast<std::uint16_t>(parsed.kind), 1)) {
-          hit->value = parsed.value;
-        }
-      } else {
-        addHit(time, parsed.transponder, static_cast<std::uint32_t>(parsed.flags), text, 0, parsed.value,
-               static_cast<std::uint16_t>(parsed.kind), 1);
+      if (parsed.time < lastTime) {
+        inOrder = false;
+        break;
       }
+      lastTime = parsed.time;
+      addFileHit(parsed);
+    }
+    if (!inOrder) {
+      // A file out of time order (an older program, a hand edit) is read in time order, as its
+      // next save writes it: a warm-up then turns a start before it into warm-up whichever of
+      // the two lines comes first, and the run reads the same before and after that save.
+      dropLog();
+      platform::TRecordReader again(reader.bytes());
+      std::vector<THitLine> lines;
+      while (again.next(line, &terminated)) {
+        if (!terminated) {
+          hitsNeedRewrite_ = true;
+          break;
+        }
+        if (parseHitLine(line, parsed)) lines.push_back(parsed);
+      }
+      std::stable_sort(lines.begin(), lines.end(),
+                       [](const THitLine& a, const THitLine& b) { return a.time < b.time; });
+      for (const THitLine& entry : lines) addFileHit(entry);
     }
   }
   // Entries are placed in time order as they are read, so the log is sorted already.

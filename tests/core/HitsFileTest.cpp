@@ -228,3 +228,55 @@ TEST_F(HitsFile, AStoredLogThatWasNeverReadIsNotOverwritten) {
 }
 
 }  // namespace
+
+// An older program or a hand edit can leave lines out of time order. Read as they come, a
+// warm-up line before the start it follows left the start counting, while the next save
+// wrote them in time order and the start then read as warm-up: started, then not.
+TEST_F(HitsFile, LinesOutOfTimeOrderReadAsTheyWillAfterTheNextSave) {
+  auto line = [](std::uint32_t flags, std::uint64_t t, std::uint32_t transponder) {
+    return z("HIT:" + std::to_string(flags) + "," + std::to_string(t) + ",-1,0,-1," + std::to_string(transponder) +
+             ",0,0") +
+           z("") + ",0,0\r\n";
+  };
+  const std::string start = line(HIT_GREEN, s(10), 0);
+  const std::string lap = line(HIT_PASSING, s(15), 4711);
+  const std::string warmUp = line(HIT_WARMUP, s(20), 0);
+  const std::string later = line(HIT_PASSING, s(30), 4711);
+  using Entries = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+  auto entries = [](const TRun& r) {
+    Entries out;
+    for (const TRunHit* hit : r.runLog()) out.emplace_back(hit->time, hit->flags);
+    return out;
+  };
+
+  // A run read back from a hits file of these bytes alone.
+  auto readFile = [&](const std::string& bytes) {
+    newRun();
+    const std::int32_t id = run->getRunId();
+    const auto file = run->hitsFilePath();
+    run.reset();  // it would write its own empty log when destroyed
+    EXPECT_TRUE(platform::saveFileAtomically(file, bytes));
+    return readBack("RUNID:1\r\n", id);
+  };
+
+  run = readFile(start + lap + warmUp + later);
+  ASSERT_EQ(run->runLog().size(), 4u);
+  EXPECT_EQ(run->isStarted(), 0);
+  const Entries expected = entries(*run);
+
+  const std::string torn = "HIT:4096,17";
+  for (const std::string& bytes :
+       {warmUp + start + later + lap, later + warmUp + lap + start, warmUp + lap + start + later + torn}) {
+    run = readFile(bytes);
+    EXPECT_EQ(run->isStarted(), 0);
+    EXPECT_EQ(run->startHitTime(), 0u);
+    EXPECT_EQ(entries(*run), expected);
+    run = reload();
+    EXPECT_EQ(run->isStarted(), 0);
+    EXPECT_EQ(entries(*run), expected);
+  }
+  // A torn last line is still no entry, and the next entry is not appended onto it.
+  run = readFile(warmUp + lap + start + later + torn);
+  ASSERT_NE(pass(s(40), 4712), nullptr);
+  EXPECT_EQ(fileBytes().find(torn), std::string::npos);
+}
