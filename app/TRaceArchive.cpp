@@ -3,15 +3,15 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <exception>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "platform/FileSystem.h"
 
 namespace raceArchive {
 namespace {
-
-constexpr zip_uint64_t kPiece = 262144;
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -27,9 +27,47 @@ std::vector<std::string> components(const std::string& name) {
   return parts;
 }
 
-// One name that stays where it is put: no separator, not empty, not "." or "..".
-bool plainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos;
+// Valid UTF-8 without control characters (C0, DEL, C1): a line break in a folder name would
+// break the settings file's record, and nobody could tell such names apart in a list.
+bool printableUtf8(const std::string& name) {
+  const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+  const auto* end = p + name.size();
+  while (p < end) {
+    std::uint32_t c = *p++;
+    int more = 0;
+    std::uint32_t least = 0;
+    if (c < 0x80) {
+      if (c < 0x20 || c == 0x7F) return false;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      more = 1, least = 0x80, c &= 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      more = 2, least = 0x800, c &= 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      more = 3, least = 0x10000, c &= 0x07;
+    } else {
+      return false;
+    }
+    if (end - p < more) return false;
+    for (int i = 0; i < more; ++i, ++p) {
+      if ((*p & 0xC0) != 0x80) return false;
+      c = (c << 6) | (*p & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || (c >= 0x80 && c <= 0x9F)) return false;
+  }
+  return true;
+}
+
+// One name that stays where it is put and shows in every list: no separator, printable, not
+// hidden (nor "." or ".."), within the file system's name length.
+bool plainName(const std::string& name, const TArchiveLimits& limits) {
+  return !name.empty() && name.front() != '.' && name.size() <= limits.longestName && printableUtf8(name);
+}
+
+// "C:" and the like: a Windows drive, never an event folder.
+bool hasDrivePrefix(const std::string& name) {
+  return name.size() >= 2 && name[1] == ':' &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
 
 struct TZip {
@@ -48,6 +86,22 @@ std::string openError(int code) {
   std::string text = zip_error_strerror(&error);
   zip_error_fini(&error);
   return text;
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  const std::filesystem::path left = std::filesystem::weakly_canonical(a, error);
+  if (error) return false;
+  const std::filesystem::path right = std::filesystem::weakly_canonical(b, error);
+  return !error && left == right;
+}
+
+TArchiveContents refused(TRefusal refusal, std::string error) {
+  TArchiveContents contents;
+  contents.refusal = refusal;
+  contents.error = std::move(error);
+  return contents;
 }
 
 }  // namespace
@@ -69,8 +123,9 @@ bool exportFolder(const std::filesystem::path& folder, const std::filesystem::pa
   for (std::filesystem::directory_iterator it(folder, listError), end; !listError && it != end;
        it.increment(listError)) {
     std::error_code kindError;
-    // A sub-folder would make the whole archive fail when it is written.
-    if (it->is_regular_file(kindError)) files.push_back(it->path());
+    // A sub-folder would make the whole archive fail when it is written. An archive written
+    // into the event folder itself would carry the previous archive, and the next one both.
+    if (it->is_regular_file(kindError) && !sameFile(it->path(), archive)) files.push_back(it->path());
   }
   if (listError) {
     error = listError.message();
@@ -99,81 +154,161 @@ bool exportFolder(const std::filesystem::path& folder, const std::filesystem::pa
   return true;
 }
 
-TArchiveContents inspect(const std::filesystem::path& archive) {
-  TArchiveContents contents;
+TArchiveLimits limitsOf(const std::filesystem::path& eventsRoot) {
+  TArchiveLimits limits;
+  limits.freeBytes = platform::freeBytes(eventsRoot);
+  limits.longestName = platform::longestFileName(eventsRoot);
+  limits.longestPath = platform::longestPath();
+  return limits;
+}
+
+TArchiveContents inspect(const std::filesystem::path& archive, const std::filesystem::path& eventsRoot) {
+  return inspect(archive, eventsRoot, limitsOf(eventsRoot));
+}
+
+TArchiveContents inspect(const std::filesystem::path& archive, const std::filesystem::path& eventsRoot,
+                         const TArchiveLimits& limits) {
   int code = 0;
   TZip in(zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
-  if (in.zip == nullptr) {
-    contents.error = openError(code);
-    return contents;
-  }
+  if (in.zip == nullptr) return refused(TRefusal::NotARaceArchive, openError(code));
+  TArchiveContents contents;
   std::optional<std::string> directory;
   std::optional<std::string> shared;
+  std::set<std::string> names;
+  // Every file is written under a temporary name first; the longer of the two must fit.
+  const std::size_t rootLength = eventsRoot.native().size() + 1;
   const zip_int64_t count = zip_get_num_entries(in.zip, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t stat;
     // Raw names: libzip would otherwise re-encode names that are not UTF-8.
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
     if (zip_stat_index(in.zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &stat) != 0 ||
-        (stat.valid & ZIP_STAT_NAME) == 0) {
-      contents.error = "unreadable entry";
-      return contents;
+        (stat.valid & kNeeded) != kNeeded) {
+      return refused(TRefusal::NotARaceArchive, "unreadable entry");
     }
     const std::string name = stat.name;
     std::vector<std::string> parts = components(name);
     if (!name.empty() && isSeparator(name.back())) {
       parts.pop_back();
-      if (parts.size() != 1 || !plainName(parts[0]) || (directory && *directory != parts[0])) {
-        contents.error = "folder entry " + name;
-        return contents;
+      if (parts.size() != 1 || !plainName(parts[0], limits) || hasDrivePrefix(parts[0]) ||
+          (directory && *directory != parts[0])) {
+        return refused(TRefusal::NotARaceArchive, "folder entry " + name);
       }
       directory = parts[0];
       continue;
     }
-    if (parts.size() != 2 || !plainName(parts[0]) || !plainName(parts[1]) || (shared && *shared != parts[0])) {
-      contents.error = "file entry " + name;
-      return contents;
+    if (parts.size() != 2 || !plainName(parts[0], limits) || hasDrivePrefix(parts[0]) || !plainName(parts[1], limits) ||
+        (shared && *shared != parts[0]) || !names.insert(parts[1]).second ||
+        rootLength + parts[0].size() + 1 + std::max(parts[1].size(), platform::pendingTemporaryNameLength()) >
+            limits.longestPath) {
+      return refused(TRefusal::NotARaceArchive, "file entry " + name);
+    }
+    if (stat.encryption_method != ZIP_EM_NONE ||
+        !zip_compression_method_supported(static_cast<zip_int32_t>(stat.comp_method), 0)) {
+      return refused(TRefusal::Unsupported, "method of " + name);
+    }
+    // Checked one by one, so the sum of at most kMostFiles of them cannot wrap.
+    if (stat.size > limits.mostBytes || contents.files.size() >= kMostFiles) {
+      return refused(TRefusal::TooLarge, "size of " + name);
     }
     shared = parts[0];
-    contents.files.push_back({static_cast<std::uint64_t>(i), parts[1]});
+    contents.totalSize += stat.size;
+    contents.files.push_back({static_cast<std::uint64_t>(i), parts[1], stat.size});
   }
-  if (directory && shared && *directory != *shared) {
-    contents.error = "two folders";
-    return contents;
-  }
-  if (!directory && !shared) {
-    contents.error = "no event folder";
-    return contents;
-  }
+  if (directory && shared && *directory != *shared) return refused(TRefusal::NotARaceArchive, "two folders");
+  if (!directory && !shared) return refused(TRefusal::NotARaceArchive, "no event folder");
   contents.folderName = directory ? *directory : *shared;
+  if (rootLength + contents.folderName.size() > limits.longestPath) {
+    return refused(TRefusal::NotARaceArchive, "folder path");
+  }
+  if (contents.totalSize > limits.mostBytes) return refused(TRefusal::TooLarge, "total size");
+  if (limits.freeBytes && contents.totalSize > *limits.freeBytes) return refused(TRefusal::NoSpace, "free space");
+  contents.refusal = TRefusal::None;
   contents.ok = true;
   return contents;
+}
+
+namespace {
+
+// Streams one entry into pending: true when it was read whole, CRC and size as declared.
+bool unpackEntry(zip_t* zip, const TArchiveContents::TFile& file, platform::TPendingFile& pending,
+                 std::vector<char>& piece) {
+  zip_file_t* entry = zip_fopen_index(zip, file.index, 0);
+  if (entry == nullptr) return false;
+  std::uint64_t written = 0;
+  zip_int64_t read = 0;
+  bool ok = true;
+  while (ok && (read = zip_fread(entry, piece.data(), piece.size())) > 0) {
+    written += static_cast<std::uint64_t>(read);
+    // An entry that holds more than it declares would pass every check made before.
+    ok = written <= file.size && pending.append(std::string_view(piece.data(), static_cast<std::size_t>(read)));
+  }
+  zip_fclose(entry);
+  // A CRC mismatch shows as a read error at the end.
+  return ok && read == 0 && written == file.size && pending.finish();
+}
+
+}  // namespace
+
+TUnpacked unpack(const std::filesystem::path& archive, const TArchiveContents& contents,
+                 const std::filesystem::path& folder) {
+  TUnpacked unpacked;
+  if (!contents.ok) return unpacked;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code removeError;
+    if (platform::isPendingTemporary(it->path())) std::filesystem::remove(it->path(), removeError);
+  }
+  auto leaveOutFrom = [&](std::size_t first) {
+    for (std::size_t k = first; k < contents.files.size(); ++k) unpacked.leftOut.push_back(contents.files[k].name);
+  };
+  int code = 0;
+  TZip in(zip_open(archive.c_str(), ZIP_RDONLY, &code));
+  if (in.zip == nullptr) {
+    leaveOutFrom(0);
+    return unpacked;
+  }
+  std::size_t k = 0;
+  try {
+    std::vector<char> piece(kPiece);
+    for (; k < contents.files.size(); ++k) {
+      const TArchiveContents::TFile& file = contents.files[k];
+      platform::TPendingFile pending;
+      if (pending.open(folder / file.name) && unpackEntry(in.zip, file, pending, piece)) {
+        unpacked.ready_.push_back(std::move(pending));
+      } else {
+        unpacked.leftOut.push_back(file.name);
+      }
+    }
+  } catch (const std::exception&) {
+    // Out of memory: what is not unpacked yet is left out, and the caller decides as for any.
+    leaveOutFrom(k);
+  }
+  return unpacked;
+}
+
+int TUnpacked::place() {
+  int placed = 0;
+  for (platform::TPendingFile& file : ready_) {
+    if (file.commit()) {
+      ++placed;
+    } else {
+      leftOut.push_back(file.target().filename().string());
+    }
+  }
+  ready_.clear();
+  return placed;
 }
 
 int extract(const std::filesystem::path& archive, const TArchiveContents& contents,
             const std::filesystem::path& eventsRoot) {
   if (!contents.ok) return 0;
-  int code = 0;
-  TZip in(zip_open(archive.c_str(), ZIP_RDONLY, &code));
-  if (in.zip == nullptr) return 0;
   const std::filesystem::path target = eventsRoot / contents.folderName;
   std::error_code error;
-  std::filesystem::create_directory(target, error);
-  int written = 0;
-  std::string bytes;
-  std::vector<char> piece(kPiece);
-  for (const TArchiveContents::TFile& file : contents.files) {
-    zip_file_t* entry = zip_fopen_index(in.zip, file.index, 0);
-    if (entry == nullptr) continue;
-    bytes.clear();
-    zip_int64_t read = 0;
-    while ((read = zip_fread(entry, piece.data(), kPiece)) > 0)
-      bytes.append(piece.data(), static_cast<std::size_t>(read));
-    zip_fclose(entry);
-    // A read error (a CRC mismatch shows at the end) keeps the old file.
-    if (read < 0) continue;
-    if (platform::saveFileAtomically(target / file.name, bytes)) ++written;
-  }
-  return written;
+  const bool folderIsNew = std::filesystem::create_directory(target, error);
+  if (error) return 0;
+  TUnpacked unpacked = unpack(archive, contents, target);
+  return unpacked.worthPlacing(folderIsNew) ? unpacked.place() : 0;
 }
 
 }  // namespace raceArchive

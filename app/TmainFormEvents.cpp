@@ -50,6 +50,28 @@ TEventHeader storedHeader(const fs::path& folder) {
 
 bool isAccepted(int result) { return result == QDialog::Accepted; }
 
+QString archiveRefusalText(raceArchive::TRefusal refusal) {
+  switch (refusal) {
+    case raceArchive::TRefusal::Unsupported:
+      return QStringLiteral("Архив гонки сжат неподдерживаемым методом");
+    case raceArchive::TRefusal::TooLarge:
+      return QStringLiteral("Архив гонки слишком велик");
+    case raceArchive::TRefusal::NoSpace:
+      return QStringLiteral("Недостаточно места на диске для архива гонки");
+    case raceArchive::TRefusal::None:
+    case raceArchive::TRefusal::NotARaceArchive:
+      break;
+  }
+  return QStringLiteral("Файл не является архивом гонки");
+}
+
+// One box for every file of the archive that could not be read or written.
+QString leftOutText(const std::vector<std::string>& names) {
+  QString text = QStringLiteral("Не удалось прочитать из архива гонки:");
+  for (const std::string& name : names) text += QLatin1Char('\n') + kqt::fromUtf8Bytes(name);
+  return text;
+}
+
 }  // namespace
 
 int TmainForm::selectRace() {
@@ -164,30 +186,48 @@ void TmainForm::N4Click() {
   const QString chosen = kqt::dialogs().chooseFile(this, odImportRace);
   if (chosen.isEmpty()) return;
   const fs::path archive = kqt::toUtf8Bytes(chosen);
-  // Everything is checked while the open event is still open: a refused archive leaves it so.
-  const raceArchive::TArchiveContents contents = raceArchive::inspect(archive);
-  const fs::path target = fs::path(eventsRoot) / contents.folderName;
+  auto error = [this](const QString& text) {
+    kqt::showPrompt(this, text, QStringLiteral("Ошибка"), platform::TPromptIcon::Error);
+  };
+  // Everything that can be checked is checked, and every file unpacked beside the old ones,
+  // while the open event is still open: an import that fails leaves it open as it was.
+  const raceArchive::TArchiveContents contents = raceArchive::inspect(archive, eventsRoot);
   if (!contents.ok) {
-    kqt::showPrompt(this, QStringLiteral("Файл не является архивом гонки\n") + chosen, QStringLiteral("Ошибка"),
-                    platform::TPromptIcon::Error);
+    error(archiveRefusalText(contents.refusal) + QLatin1Char('\n') + chosen);
     return;
   }
-  std::error_code error;
-  if (fs::exists(target, error) && !fs::is_directory(target, error)) {
+  const fs::path target = fs::path(eventsRoot) / contents.folderName;
+  const QString targetText = kqt::fromUtf8Bytes(target.string());
+  std::error_code fsError;
+  if (fs::exists(target, fsError) && !fs::is_directory(target, fsError)) {
     // A plain file of that name: the event could never be saved there.
-    kqt::showPrompt(this, QStringLiteral("Не удалось создать папку\n") + kqt::fromUtf8Bytes(target.string()),
-                    QStringLiteral("Ошибка"), platform::TPromptIcon::Error);
+    error(QStringLiteral("Не удалось создать папку\n") + targetText);
     return;
   }
-  bool overwrite = true;
-  if (fs::is_directory(target, error)) {
-    overwrite = kqt::showPrompt(this, QStringLiteral("Гонка уже есть, перезаписать?"), QStringLiteral("Подтверждение"),
-                                platform::TPromptIcon::Question,
-                                platform::TPromptButtons::YesNo) == platform::TPromptAnswer::Yes;
+  const bool folderIsNew = !fs::is_directory(target, fsError);
+  if (!folderIsNew && kqt::showPrompt(this, QStringLiteral("Гонка уже есть, перезаписать?"),
+                                      QStringLiteral("Подтверждение"), platform::TPromptIcon::Question,
+                                      platform::TPromptButtons::YesNo) != platform::TPromptAnswer::Yes) {
+    openEventFolder(target.string());
+    saveConfig();
+    return;
+  }
+  if (folderIsNew && !fs::create_directory(target, fsError)) {
+    error(QStringLiteral("Не удалось создать папку\n") + targetText);
+    return;
+  }
+  raceArchive::TUnpacked unpacked = raceArchive::unpack(archive, contents, target);
+  if (!unpacked.worthPlacing(folderIsNew)) {
+    unpacked.discard();
+    if (folderIsNew) fs::remove(target, fsError);  // empty: nothing was placed in it
+    error(leftOutText(unpacked.leftOut) +
+          (folderIsNew ? QString() : QStringLiteral("\nГонка не перезаписана: ") + targetText));
+    return;
   }
   // Closed (and so saved) before its folder may be overwritten.
   closeCurrentEvent();
-  if (overwrite) raceArchive::extract(archive, contents, eventsRoot);
+  unpacked.place();
   openEventFolder(target.string());
   saveConfig();
+  if (!unpacked.leftOut.empty()) error(leftOutText(unpacked.leftOut));
 }

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "controls/QtText.h"
@@ -15,6 +16,7 @@
 #include "core/TRun.h"
 #include "platform/FileSystem.h"
 #include "platform/Guid.h"
+#include "platform/PendingFile.h"
 #include "tests/QtRender.h"
 #include "tests/ScriptedDialogs.h"
 #include "tests/app/AppFixture.h"
@@ -417,7 +419,14 @@ TEST_F(EventLifecycleTest, AHostileOrDamagedArchiveIsRefusedWhileTheEventStaysOp
       {"sub-folder", {{g + "/", std::nullopt}, {g + "\\sub\\x", "evil"}}},
       {"two folders", {{g + "\\default.evt", "a"}, {"other\\default.evt", "b"}}},
       {"dot folder", {{".\\default.evt", "a"}}},
+      // Names that would import and then be lost: hidden from the race list, breaking the
+      // settings file's EVENTPATH record, a Windows drive, more than a folder name may hold.
+      {"hidden folder", {{".hidden/", std::nullopt}, {".hidden\\default.evt", "EVENT:x"}}},
+      {"line break", {{"a\nb/", std::nullopt}, {"a\nb\\default.evt", "EVENT:x"}}},
+      {"drive", {{"C:\\default.evt", "EVENT:x"}}},
+      {"folder over the limit", {{std::string(300, 'f') + "/", std::nullopt}}},
   };
+  const std::string caption = title();
   const fs::path archive = temp.path() / "in" / "hostile.sr";
   fs::create_directories(archive.parent_path());
   // A plain file where the archive's folder would go.
@@ -432,6 +441,7 @@ TEST_F(EventLifecycleTest, AHostileOrDamagedArchiveIsRefusedWhileTheEventStaysOp
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].caption, a("Ошибка"));
     EXPECT_EQ(mainForm->currentEvent, open);
+    EXPECT_EQ(title(), caption);
     auto now = snapshot(temp.path());
     now.erase("in/hostile.sr");
     EXPECT_EQ(now, before);
@@ -448,6 +458,94 @@ TEST_F(EventLifecycleTest, AHostileOrDamagedArchiveIsRefusedWhileTheEventStaysOp
   refused("cut short");
   makeZip(archive, {{g + "/", std::nullopt}, {g + "\\default.evt", "EVENT:x"}});
   refused("its folder is a plain file");
+}
+
+TEST_F(EventLifecycleTest, AnArchiveThatCannotBeImportedWholeSaysSoAndLeavesAnEventOpen) {
+  const fs::path race = makeRace("{11111111-2222-3333-4444-555555555555}", "Этап");
+  const std::string old = "{22222222-2222-3333-4444-555555555555}";
+  makeRace(old, "Старая");
+  mainForm->FormShow();
+  ScriptedDialogs dialogs;
+  dialogs.onDialog(pickRace(race));
+  mainForm->mLoadEventClick();
+  TSportEvent* open = mainForm->currentEvent;
+  const std::string caption = title();
+  const std::string config = read(configFile());
+  ASSERT_EQ(caption, "Kestrova - Этап");
+
+  const std::string fresh = "{33333333-2222-3333-4444-555555555555}";
+  const fs::path archive = temp.path() / "in.sr";
+  // An archive of folder with a good default.reg and a default.evt damaged as given.
+  auto craft = [&](const std::string& folder, const std::function<void(std::string&)>& damage) {
+    const std::string evt = folder + "\\default.evt";
+    makeZip(archive, {{folder + "/", std::nullopt},
+                      {evt, "EVENT:NEW" + std::string(40, '.')},
+                      {folder + "\\default.reg", "NEW REG"}});
+    std::string bytes = read(archive);
+    damage(bytes);
+    ASSERT_TRUE(platform::saveFileAtomically(archive, bytes));
+  };
+  const auto crcError = [](std::string& bytes) { bytes[bytes.find("EVENT:NEW") + 3] = 'X'; };
+  struct Case {
+    const char* name;
+    std::string folder;
+    std::function<void(std::string&)> damage;
+    std::string message;  // UTF-8, the box's first line
+  };
+  const std::vector<Case> cases = {
+      {"declares 3 GiB", fresh,
+       [&](std::string& b) { setZipField(b, fresh + "\\default.evt", ZipField::UncompressedSize, 0xC0000000u); },
+       "Архив гонки слишком велик"},
+      {"a method that cannot be read", fresh,
+       [&](std::string& b) { setZipField(b, fresh + "\\default.evt", ZipField::Method, 97); },
+       "Архив гонки сжат неподдерживаемым методом"},
+      {"a CRC error over the stored race", old, crcError, "Не удалось прочитать из архива гонки:"},
+      {"holds more than it declares, over the stored race", old,
+       [&](std::string& b) { setZipField(b, old + "\\default.evt", ZipField::UncompressedSize, 5); },
+       "Не удалось прочитать из архива гонки:"},
+  };
+  prompts.answer = platform::TPromptAnswer::Yes;
+  const auto before = snapshot(events());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    craft(c.folder, c.damage);
+    prompts.shown.clear();
+    dialogs.onFile(kqt::fromUtf8Bytes(archive.string()));
+    mainForm->N4Click();
+    ASSERT_FALSE(prompts.shown.empty());
+    const PromptRecorder::Shown& box = prompts.shown.back();
+    EXPECT_EQ(box.caption, a("Ошибка"));
+    EXPECT_EQ(box.text.rfind(a(c.message.c_str()), 0), 0u) << box.text;
+    if (c.folder == old) {
+      EXPECT_EQ(prompts.shown.size(), 2u) << "asked first";
+      EXPECT_TRUE(contains(box.text, "\ndefault.evt\n")) << box.text;
+      EXPECT_TRUE(contains(box.text, a("Гонка не перезаписана"))) << box.text;
+    } else {
+      EXPECT_EQ(prompts.shown.size(), 1u);
+    }
+    // Nothing written, nothing left behind, the open event open and named.
+    EXPECT_EQ(snapshot(events()), before);
+    EXPECT_FALSE(fs::exists(events() / fresh));
+    EXPECT_EQ(mainForm->currentEvent, open);
+    EXPECT_EQ(title(), caption);
+    EXPECT_EQ(read(configFile()), config);
+  }
+
+  // Into a new folder, what can be read is imported, and what cannot is named.
+  craft(fresh, crcError);
+  prompts.shown.clear();
+  dialogs.onFile(kqt::fromUtf8Bytes(archive.string()));
+  mainForm->N4Click();
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, a("Не удалось прочитать из архива гонки:\ndefault.evt"));
+  EXPECT_EQ(prompts.shown[0].caption, a("Ошибка"));
+  EXPECT_EQ(fs::path(openFolder()), events() / fresh);
+  // Read, and written back by the opened event.
+  EXPECT_TRUE(fs::is_regular_file(events() / fresh / "default.reg"));
+  for (const auto& entry : fs::directory_iterator(events() / fresh)) {
+    EXPECT_FALSE(platform::isPendingTemporary(entry.path())) << entry.path();
+  }
+  EXPECT_TRUE(contains(read(configFile()), record("EVENTPATH:", (events() / fresh).string())));
 }
 
 TEST_F(EventLifecycleTest, AnArchiveMadeByPythonsZipfileImports) {

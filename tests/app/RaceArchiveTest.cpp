@@ -50,7 +50,9 @@ TEST(RaceArchive, ExportThenImportGivesTheSameFiles) {
   const std::vector<std::pair<std::string, std::string>> files = {
       {"default.evt", "EVENT:\xCA\xF3\xE1\xEE\xEA" + std::string(1, '\0') + "\r\n"},
       {"default.reg", std::string("CLASS:1,x\0\r\n", 12)},
-      {"00000005.run", std::string(100000, 'h')}};
+      {"00000005.run", std::string(100000, 'h')},
+      // More than one piece of the reader.
+      {"00000006.run", std::string(raceArchive::kPiece * 2 + 17, 'r')}};
   for (const auto& [name, bytes] : files) ASSERT_TRUE(platform::saveFileAtomically(folder / name, bytes));
   std::ofstream(folder / "sub" / "inner.txt") << "a sub-folder is no part of an event";
 
@@ -59,19 +61,19 @@ TEST(RaceArchive, ExportThenImportGivesTheSameFiles) {
   ASSERT_TRUE(raceArchive::exportFolder(folder, archive, error)) << error;
 
   const std::string listing = run("zipinfo -1 '" + archive.string() + "' 2>&1");
-  EXPECT_EQ(listing,
-            kGuid + "/\n" + kGuid + "\\00000005.run\n" + kGuid + "\\default.evt\n" + kGuid + "\\default.reg\n");
+  EXPECT_EQ(listing, kGuid + "/\n" + kGuid + "\\00000005.run\n" + kGuid + "\\00000006.run\n" + kGuid +
+                         "\\default.evt\n" + kGuid + "\\default.reg\n");
   EXPECT_NE(run("unzip -t '" + archive.string() + "' 2>&1").find("No errors detected"), std::string::npos);
 
   const fs::path events = temp.path() / "elsewhere";
   fs::create_directories(events);
-  const raceArchive::TArchiveContents contents = raceArchive::inspect(archive);
+  const raceArchive::TArchiveContents contents = raceArchive::inspect(archive, events);
   ASSERT_TRUE(contents.ok) << contents.error;
   EXPECT_EQ(contents.folderName, kGuid);
-  EXPECT_EQ(raceArchive::extract(archive, contents, events), 3);
+  EXPECT_EQ(raceArchive::extract(archive, contents, events), 4);
   for (const auto& [name, bytes] : files) EXPECT_EQ(read(events / kGuid / name), bytes) << name;
-  EXPECT_EQ(tree(events),
-            (std::vector<std::string>{kGuid, kGuid + "/00000005.run", kGuid + "/default.evt", kGuid + "/default.reg"}));
+  EXPECT_EQ(tree(events), (std::vector<std::string>{kGuid, kGuid + "/00000005.run", kGuid + "/00000006.run",
+                                                    kGuid + "/default.evt", kGuid + "/default.reg"}));
 }
 
 TEST(RaceArchive, SlashNamesAndArchivesWithoutADirectoryEntryImport) {
@@ -85,7 +87,7 @@ TEST(RaceArchive, SlashNamesAndArchivesWithoutADirectoryEntryImport) {
     makeZip(archive, entries);
     const fs::path events = temp.path() / ("events" + std::to_string(withDirectory));
     fs::create_directories(events);
-    const raceArchive::TArchiveContents contents = raceArchive::inspect(archive);
+    const raceArchive::TArchiveContents contents = raceArchive::inspect(archive, events);
     ASSERT_TRUE(contents.ok) << contents.error;
     EXPECT_EQ(raceArchive::extract(archive, contents, events), 2);
     EXPECT_EQ(read(events / kGuid / "default.evt"), "EVENT:a");
@@ -114,12 +116,34 @@ TEST(RaceArchive, HostileArchivesAreRefusedWhole) {
       {"dot-dot folder entry", {{"../", std::nullopt}}},
       {"bare file", {{"default.evt", "a"}}},
       {"empty", {}},
+      // Names that would pass the path checks and misbehave later: hidden from the race list,
+      // breaking a settings record, naming a Windows drive, unreadable in any list.
+      {"hidden folder", {{".hidden/", std::nullopt}, {".hidden\\default.evt", "a"}}},
+      {"hidden folder without its entry", {{".x\\default.evt", "a"}}},
+      {"line break in the folder", {{"a\nb\\default.evt", "a"}}},
+      {"drive prefix", {{"C:\\default.evt", "a"}}},
+      {"drive folder entry", {{"c:/", std::nullopt}}},
+      {"not UTF-8", {{"\xCF\xF0\xE8\xE7\\default.evt", "a"}}},
+      {"C1 control",
+       {{"a\xC2\x85"
+         "b\\default.evt",
+         "a"}}},
+      {"overlong slash",
+       {{"a\xC0\xAF"
+         "b\\default.evt",
+         "a"}}},
+      {"DEL", {{g + "\\a\x7F", "a"}}},
+      {"hidden file", {{g + "/", std::nullopt}, {g + "\\.default.evt", "a"}}},
+      {"tab in a file name", {{g + "\\a\tb", "a"}}},
+      {"one file twice", {{g + "\\default.evt", "a"}, {g + "/default.evt", "b"}}},
+      {"folder name over the limit", {{std::string(256, 'f') + "/", std::nullopt}}},
+      {"file name over the limit", {{g + "\\" + std::string(256, 'n'), "a"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path archive = temp.path() / "hostile.sr";
     makeZip(archive, c.entries);
-    const raceArchive::TArchiveContents contents = raceArchive::inspect(archive);
+    const raceArchive::TArchiveContents contents = raceArchive::inspect(archive, events);
     EXPECT_FALSE(contents.ok);
     EXPECT_FALSE(contents.error.empty());
     EXPECT_EQ(raceArchive::extract(archive, contents, events), 0);
@@ -130,7 +154,7 @@ TEST(RaceArchive, HostileArchivesAreRefusedWhole) {
   const std::string whole = read(temp.path() / "whole.sr");
   ASSERT_TRUE(platform::saveFileAtomically(temp.path() / "cut.sr", whole.substr(0, whole.size() / 2)));
   for (const char* name : {"text.sr", "cut.sr", "missing.sr"}) {
-    const raceArchive::TArchiveContents contents = raceArchive::inspect(temp.path() / name);
+    const raceArchive::TArchiveContents contents = raceArchive::inspect(temp.path() / name, events);
     EXPECT_FALSE(contents.ok) << name;
     EXPECT_FALSE(contents.error.empty()) << name;
   }
@@ -138,26 +162,132 @@ TEST(RaceArchive, HostileArchivesAreRefusedWhole) {
   EXPECT_EQ(tree(temp.path() / "deep"), std::vector<std::string>{"events"});
 }
 
-TEST(RaceArchive, AFileWithACrcErrorIsLeftOutAndTheOldOneStays) {
-  TempDir temp;
-  const fs::path events = temp.path() / "events";
-  fs::create_directories(events / kGuid);
-  ASSERT_TRUE(platform::saveFileAtomically(events / kGuid / "default.evt", "OLD EVENT"));
-  const fs::path archive = temp.path() / "crc.sr";
+namespace {
+
+// The archive of kGuid with the bytes of default.evt damaged (its CRC no longer matches).
+fs::path damagedArchive(const fs::path& folder) {
+  const fs::path archive = folder / "crc.sr";
   makeZip(archive, {{kGuid + "/", std::nullopt},
                     {kGuid + "\\default.evt", "NEW EVENT DATA 0123456789"},
                     {kGuid + "\\default.reg", "NEW REG"}});
   std::string bytes = read(archive);
   const std::size_t at = bytes.find("NEW EVENT DATA");
-  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(at, std::string::npos);
   bytes[at + 4] = 'X';
-  ASSERT_TRUE(platform::saveFileAtomically(archive, bytes));
+  EXPECT_TRUE(platform::saveFileAtomically(archive, bytes));
+  return archive;
+}
 
-  const raceArchive::TArchiveContents contents = raceArchive::inspect(archive);
+}  // namespace
+
+TEST(RaceArchive, ACrcErrorNeverMixesOldAndNewFilesOfAnEvent) {
+  TempDir temp;
+  const fs::path events = temp.path() / "events";
+  fs::create_directories(events / kGuid);
+  ASSERT_TRUE(platform::saveFileAtomically(events / kGuid / "default.evt", "OLD EVENT"));
+  ASSERT_TRUE(platform::saveFileAtomically(events / kGuid / "default.reg", "OLD REG"));
+  const fs::path archive = damagedArchive(temp.path());
+
+  const raceArchive::TArchiveContents contents = raceArchive::inspect(archive, events);
   ASSERT_TRUE(contents.ok) << contents.error;
-  EXPECT_EQ(raceArchive::extract(archive, contents, events), 1);
+  raceArchive::TUnpacked unpacked = raceArchive::unpack(archive, contents, events / kGuid);
+  EXPECT_EQ(unpacked.leftOut, std::vector<std::string>{"default.evt"});
+  EXPECT_EQ(unpacked.readyCount(), 1u);
+  // Over the old event: all or nothing.
+  EXPECT_FALSE(unpacked.worthPlacing(false));
+  unpacked.discard();
+  EXPECT_EQ(raceArchive::extract(archive, contents, events), 0);
   EXPECT_EQ(read(events / kGuid / "default.evt"), "OLD EVENT");
-  EXPECT_EQ(read(events / kGuid / "default.reg"), "NEW REG");
+  EXPECT_EQ(read(events / kGuid / "default.reg"), "OLD REG");
+  EXPECT_EQ(tree(events), (std::vector<std::string>{kGuid, kGuid + "/default.evt", kGuid + "/default.reg"}));
+
+  // Into a new folder: what could be read, without its temporary files.
+  fs::remove_all(events / kGuid);
+  EXPECT_EQ(raceArchive::extract(archive, contents, events), 1);
+  EXPECT_EQ(tree(events), (std::vector<std::string>{kGuid, kGuid + "/default.reg"}));
+}
+
+TEST(RaceArchive, WhatAnEntryDeclaresIsCheckedBeforeAnythingIsWritten) {
+  TempDir temp;
+  const fs::path events = temp.path() / "events";
+  fs::create_directories(events);
+  const fs::path archive = temp.path() / "a.sr";
+  const std::string evt = kGuid + "\\default.evt";
+  auto crafted = [&](ZipField field, std::uint32_t value) {
+    makeZip(archive, {{kGuid + "/", std::nullopt}, {evt, std::string(100, 'e')}, {kGuid + "\\default.reg", "R"}});
+    std::string bytes = read(archive);
+    setZipField(bytes, evt, field, value);
+    EXPECT_TRUE(platform::saveFileAtomically(archive, bytes));
+  };
+  raceArchive::TArchiveLimits limits;
+  limits.freeBytes = 1000;
+
+  // 3 GiB declared: never unpacked, whatever the disk holds.
+  crafted(ZipField::UncompressedSize, 0xC0000000u);
+  raceArchive::TArchiveContents contents = raceArchive::inspect(archive, events, raceArchive::TArchiveLimits{});
+  EXPECT_FALSE(contents.ok);
+  EXPECT_EQ(contents.refusal, raceArchive::TRefusal::TooLarge);
+  // 600 bytes on a disk with 1000 free, then 2000.
+  crafted(ZipField::UncompressedSize, 600);
+  EXPECT_TRUE(raceArchive::inspect(archive, events, limits).ok);
+  limits.freeBytes = 500;
+  EXPECT_EQ(raceArchive::inspect(archive, events, limits).refusal, raceArchive::TRefusal::NoSpace);
+  // A method libzip cannot read (97, WavPack).
+  crafted(ZipField::Method, 97);
+  contents = raceArchive::inspect(archive, events, raceArchive::TArchiveLimits{});
+  EXPECT_FALSE(contents.ok);
+  EXPECT_EQ(contents.refusal, raceArchive::TRefusal::Unsupported);
+  EXPECT_TRUE(fs::is_empty(events));
+
+  // An entry holding more than it declares passes the check and is left out when read.
+  for (const std::uint32_t declared : {10u, 99u, 101u}) {
+    SCOPED_TRACE(declared);
+    crafted(ZipField::UncompressedSize, declared);
+    contents = raceArchive::inspect(archive, events, raceArchive::TArchiveLimits{});
+    ASSERT_TRUE(contents.ok) << contents.error;
+    fs::create_directories(events / kGuid);
+    raceArchive::TUnpacked unpacked = raceArchive::unpack(archive, contents, events / kGuid);
+    EXPECT_EQ(unpacked.leftOut, std::vector<std::string>{"default.evt"});
+    unpacked.discard();
+    EXPECT_TRUE(fs::is_empty(events / kGuid));
+  }
+}
+
+TEST(RaceArchive, NamesUpToTheFileSystemsLimitImport) {
+  TempDir temp;
+  const fs::path events = temp.path() / "events";
+  fs::create_directories(events);
+  const std::size_t longest = platform::longestFileName(events);
+  const std::string folder(longest, 'F');
+  const std::string file(longest, 'n');
+  const fs::path archive = temp.path() / "long.sr";
+  makeZip(archive, {{folder + "/", std::nullopt}, {folder + "\\" + file, "long"}, {folder + "\\a", "short"}});
+  const raceArchive::TArchiveContents contents = raceArchive::inspect(archive, events);
+  ASSERT_TRUE(contents.ok) << contents.error;
+  EXPECT_EQ(raceArchive::extract(archive, contents, events), 2);
+  EXPECT_EQ(read(events / folder / file), "long");
+  EXPECT_EQ(read(events / folder / "a"), "short");
+
+  // A path too long as a whole: the events folder's own path counts.
+  raceArchive::TArchiveLimits limits;
+  limits.longestPath = events.native().size() + 1 + folder.size() + 1 + longest - 1;
+  EXPECT_FALSE(raceArchive::inspect(archive, events, limits).ok);
+  limits.longestPath += 1;
+  EXPECT_TRUE(raceArchive::inspect(archive, events, limits).ok);
+}
+
+TEST(RaceArchive, ExportingIntoTheEventFolderLeavesTheArchiveItselfOut) {
+  TempDir temp;
+  const fs::path folder = temp.path() / kGuid;
+  fs::create_directories(folder);
+  ASSERT_TRUE(platform::saveFileAtomically(folder / "default.evt", "EVENT:x"));
+  // Reached through another path to the same folder, too.
+  fs::create_directory_symlink(folder, temp.path() / "link");
+  std::string error;
+  for (const fs::path& archive : {folder / "race.sr", folder / "race.sr", temp.path() / "link" / "race.sr"}) {
+    ASSERT_TRUE(raceArchive::exportFolder(folder, archive, error)) << error;
+    EXPECT_EQ(run("zipinfo -1 '" + archive.string() + "' 2>&1"), kGuid + "/\n" + kGuid + "\\default.evt\n");
+  }
 }
 
 TEST(RaceArchive, AnArchiveThatCannotBeWrittenIsReportedAndNotLeftBehind) {

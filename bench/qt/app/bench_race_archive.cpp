@@ -1,8 +1,13 @@
 // The stored-race operations that run on the user-interface thread: the race list over many
-// event folders, and packing and unpacking an event folder that holds a 24-hour race.
+// event folders, packing and unpacking an event folder that holds a 24-hour race, and
+// unpacking the largest archive the import accepts.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <zip.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -131,10 +136,84 @@ void BM_ImportRace(benchmark::State& state) {
   const fs::path events = scratch.path / "events";
   fs::create_directories(events);
   for (auto _ : state) {
-    const raceArchive::TArchiveContents contents = raceArchive::inspect(scratch.path / "race.sr");
+    const raceArchive::TArchiveContents contents = raceArchive::inspect(scratch.path / "race.sr", events);
     benchmark::DoNotOptimize(raceArchive::extract(scratch.path / "race.sr", contents, events));
   }
 }
 BENCHMARK(BM_ImportRace)->Unit(benchmark::kMillisecond);
+
+// A libzip source of `size` zero bytes, made as they are read: the archive is built without
+// ever holding its contents.
+zip_int64_t zeros(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* left = static_cast<zip_uint64_t*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const zip_uint64_t n = std::min(length, *left);
+      std::memset(data, 0, n);
+      *left -= n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_STAT: {
+      auto* stat = static_cast<zip_stat_t*>(data);
+      zip_stat_init(stat);
+      stat->size = *left;
+      stat->valid |= ZIP_STAT_SIZE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      return -1;
+  }
+}
+
+long peakResidentKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The worst archive the import takes: one entry of zeros as large as it accepts, packed to
+// about half a megabyte. Reported: the time on the user-interface thread and how far the peak
+// resident size grew over the whole run.
+void BM_ImportLargestAcceptedArchive(benchmark::State& state) {
+  TScratch scratch;
+  const fs::path archive = scratch.path / "zeros.sr";
+  const std::string folder = "{01234567-89AB-CDEF-0123-456789ABCDEF}";
+  int code = 0;
+  zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  zip_uint64_t left = raceArchive::kMostUnpackedBytes;
+  zip_source_t* source = zip_source_function(zip, zeros, &left);
+  zip_dir_add(zip, folder.c_str(), 0);
+  const zip_int64_t index = zip_file_add(zip, (folder + "\\default.evt").c_str(), source, 0);
+  zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+  if (zip_close(zip) != 0) {
+    state.SkipWithError("the archive could not be made");
+    return;
+  }
+  const fs::path events = scratch.path / "events";
+  fs::create_directories(events);
+  const long peakBefore = peakResidentKb();
+  for (auto _ : state) {
+    const raceArchive::TArchiveContents contents = raceArchive::inspect(archive, events);
+    if (!contents.ok) {
+      state.SkipWithError(contents.error.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(raceArchive::extract(archive, contents, events));
+    state.PauseTiming();
+    fs::remove_all(events / folder);
+    state.ResumeTiming();
+  }
+  state.counters["archive_KiB"] = static_cast<double>(fs::file_size(archive)) / 1024;
+  state.counters["peak_growth_MiB"] = static_cast<double>(peakResidentKb() - peakBefore) / 1024;
+}
+BENCHMARK(BM_ImportLargestAcceptedArchive)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
