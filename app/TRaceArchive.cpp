@@ -296,6 +296,8 @@ int TUnpacked::place() {
       leftOut.push_back(file.target().filename().string());
     }
   }
+  // One folder for all of them: one sync makes every rename durable.
+  if (!ready_.empty()) platform::syncFolder(ready_.front().target().parent_path());
   ready_.clear();
   return placed;
 }

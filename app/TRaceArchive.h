@@ -18,7 +18,7 @@ namespace raceArchive {
 // Far more than any event folder holds (a 24-hour race's log is some 15 MB), and little
 // enough to unpack within seconds.
 inline constexpr std::uint64_t kMostUnpackedBytes = std::uint64_t{512} << 20;
-inline constexpr std::size_t kMostFiles = 10000;
+inline constexpr std::size_t kMostFiles = 1000;  // an event holds two files and one per run
 // Entries are read and written in pieces of this size.
 inline constexpr std::size_t kPiece = 262144;
 

@@ -28,14 +28,14 @@ std::string temporaryName() {
   return name;
 }
 
+}  // namespace
+
 void syncFolder(const std::filesystem::path& folder) {
   const int fd = sysOps().open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return;
   sysOps().fsync(fd);
   sysOps().close(fd);
 }
-
-}  // namespace
 
 TPendingFile::~TPendingFile() { discard(); }
 
@@ -87,7 +87,6 @@ bool TPendingFile::commit() {
   if (fd_ >= 0 || temporary_.empty()) return false;
   if (sysOps().rename(temporary_.c_str(), target_.c_str()) != 0) return false;
   temporary_.clear();
-  syncFolder(target_.parent_path());
   return true;
 }
 

@@ -28,7 +28,8 @@ class TPendingFile {
   bool append(std::string_view bytes);
   // Makes what was written durable and closes it; false when that fails.
   bool finish();
-  // Renames the finished temporary file over the target and syncs the folder.
+  // Renames the finished temporary file over the target; the rename is durable once the
+  // folder is synced (syncFolder), which several commits can share.
   bool commit();
   // Removes the temporary file (nothing when there is none).
   void discard();
@@ -41,6 +42,9 @@ class TPendingFile {
   std::filesystem::path temporary_;
   int fd_ = -1;
 };
+
+// Makes the renames in folder durable.
+void syncFolder(const std::filesystem::path& folder);
 
 // The length of the temporary names TPendingFile uses.
 std::size_t pendingTemporaryNameLength();

@@ -239,6 +239,15 @@ TEST(RaceArchive, WhatAnEntryDeclaresIsCheckedBeforeAnythingIsWritten) {
   EXPECT_EQ(contents.refusal, raceArchive::TRefusal::Unsupported);
   EXPECT_TRUE(fs::is_empty(events));
 
+  // More files than any event holds.
+  std::vector<Entry> many = {{kGuid + "/", std::nullopt}};
+  for (std::size_t i = 0; i <= raceArchive::kMostFiles; ++i) many.push_back({kGuid + "\\" + std::to_string(i), ""});
+  makeZip(archive, many);
+  EXPECT_EQ(raceArchive::inspect(archive, events).refusal, raceArchive::TRefusal::TooLarge);
+  many.pop_back();
+  makeZip(archive, many);
+  EXPECT_TRUE(raceArchive::inspect(archive, events).ok);
+
   // An entry holding more than it declares passes the check and is left out when read.
   for (const std::uint32_t declared : {10u, 99u, 101u}) {
     SCOPED_TRACE(declared);

@@ -217,3 +217,42 @@ void BM_ImportLargestAcceptedArchive(benchmark::State& state) {
 BENCHMARK(BM_ImportLargestAcceptedArchive)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+namespace {
+
+// The other worst archive the import takes: as many small files as it accepts, each written,
+// made durable and renamed on its own.
+void BM_ImportMostFilesAccepted(benchmark::State& state) {
+  TScratch scratch;
+  const fs::path archive = scratch.path / "many.sr";
+  const std::string folder = "{01234567-89AB-CDEF-0123-456789ABCDEF}";
+  int code = 0;
+  zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  zip_dir_add(zip, folder.c_str(), 0);
+  static const std::string bytes(100, 'h');
+  for (std::size_t i = 0; i < raceArchive::kMostFiles; ++i) {
+    zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+    zip_file_add(zip, (folder + "\\" + platform::formatText("%08zx.run", i)).c_str(), source, 0);
+  }
+  if (zip_close(zip) != 0) {
+    state.SkipWithError("the archive could not be made");
+    return;
+  }
+  const fs::path events = scratch.path / "events";
+  fs::create_directories(events);
+  for (auto _ : state) {
+    const raceArchive::TArchiveContents contents = raceArchive::inspect(archive, events);
+    if (!contents.ok) {
+      state.SkipWithError(contents.error.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(raceArchive::extract(archive, contents, events));
+    state.PauseTiming();
+    fs::remove_all(events / folder);
+    state.ResumeTiming();
+  }
+  state.counters["files"] = static_cast<double>(raceArchive::kMostFiles);
+}
+BENCHMARK(BM_ImportMostFilesAccepted)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
