@@ -329,7 +329,14 @@ void TrunForm::sbClearRunClick() {
   showComments(displayedRun());
 }
 void TrunForm::updateRunTimerTimer() { logic_->updateRunTimerTimer(); }
-void TrunForm::refreshResults() { logic_->refreshResults(); }
+// Other windows call this after they changed a run (competitors dropped in or removed,
+// names, points, settings): the run log's names and the scoreboard's lines follow the run as
+// the results list does, not only with the next batch of passings.
+void TrunForm::refreshResults() {
+  logic_->refreshResults();
+  refreshRunRows();
+  refreshScoreboard();
+}
 void TrunForm::bAssignPointsClick() { logic_->bAssignPointsClick(); }
 
 void TrunForm::bStartingGridClick() {
@@ -413,6 +420,7 @@ void TrunForm::rebuildRunColumns() { checkboxShowSectorsClick(); }
 bool TrunForm::showSectors() { return ui->checkboxShowSectors->isChecked(); }
 void TrunForm::repaintRunList() { ui->lvRun->viewport()->update(); }
 void TrunForm::focusRunList() { ui->lvRun->setFocus(); }
+void TrunForm::showUnfilter(bool visible) { ui->sbUnfilter->setVisible(visible); }
 
 void TrunForm::showResults(TRun* run) {
   ui->lvResults->setUpdatesEnabled(false);
