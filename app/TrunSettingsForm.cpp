@@ -206,6 +206,8 @@ void TrunSettingsForm::buildControls() {
   Button2 = named(new QPushButton(QStringLiteral("Отмена"), this), "Button2");
   bAddContinue = named(new QPushButton(QStringLiteral("ОК и добавить новый"), this), "bAddContinue");
   bAddContinue->hide();
+  // No default button: Enter in a field must not close the dialog with what it shows.
+  for (QPushButton* button : {Button1, Button2, bAddContinue, Button3}) button->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(bAddContinue);
