@@ -754,6 +754,18 @@ TEST_F(RegistrationPageTest, AnOpenCellEditWritesOnlyToTheRowItOpenedOn) {
        },
        TPromptAnswer::Yes,
        {"Антонов", "Белов", "Васин", "Сидоров"}},
+      {"a class deleted under the class drop-down",
+       kCompetitors,
+       0,
+       4,
+       "",
+       [this, click] {
+         QTest::mouseClick(page->lvClasses->viewport(), Qt::LeftButton, {},
+                           page->lvClasses->visualRect(page->lvClasses->model()->index(0, 1)).center());
+         click(page->bRemoveClass)();
+       },
+       TPromptAnswer::Yes,
+       {"Ю", "UNKNWN", "Ю", ""}},
       {"class deleted, Yes", kClasses, 0, 1, "-2", click(page->bRemoveClass), TPromptAnswer::Yes, {"Юниоры"}},
       {"class added above it",
        kClasses,
@@ -808,8 +820,18 @@ TEST_F(RegistrationPageTest, AnOpenCellEditWritesOnlyToTheRowItOpenedOn) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(list->model()->index(c.row, c.column)).center());
     QTest::keyClick(list, Qt::Key_F2);
-    ASSERT_EQ(QApplication::focusWidget(), list->EditControl);
-    typeKeys(list->EditControl, QString::fromUtf8(c.typed));
+    if (list->columnTag(c.column) == 2) {
+      // The drop-down's list closes without a choice (a click beside it): the cell's own
+      // item stays chosen.
+      list->EditCombo->hidePopup();
+      mainForm->activateWindow();
+      QApplication::setActiveWindow(mainForm);
+      QApplication::processEvents();
+      ASSERT_EQ(QApplication::focusWidget(), list->EditCombo);
+    } else {
+      ASSERT_EQ(QApplication::focusWidget(), list->EditControl);
+      typeKeys(list->EditControl, QString::fromUtf8(c.typed));
+    }
     c.meanwhile();
     QApplication::processEvents();
     // Enter in the editor when it is still open; the new class's editor writes its own name.
