@@ -30,9 +30,12 @@ make("no-folder-entry.sr", [(g + "/default.evt", b"EVENT:y\0\r\n")])
 make("stored.sr", [(g + "/", None), (g + "\\default.evt", b"EVENT:z\0\r\n")], zipfile.ZIP_STORED)
 make("zeros.sr", [(g + "\\00000001.run", b"\0" * 200000)])
 PY
-work="/tmp"
-[ -d /dev/shm ] && work="/dev/shm"
-export FUZZ_WORK="$work"
+base="/tmp"
+[ -d /dev/shm ] && base="/dev/shm"
+FUZZ_WORK="$(mktemp -d "$base/kestrova-archive-fuzz.XXXXXX")"
+export FUZZ_WORK
+# libFuzzer ends without running the harness's own clean-up.
+trap 'rm -rf "$FUZZ_WORK"' EXIT
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 "$build/race_archive_fuzz" "$corpus" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
