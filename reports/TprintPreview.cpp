@@ -101,8 +101,13 @@ void TprintPreview::FormShow() {
   reports::printService().refillPrinterList(*ui->cbPrintersList);
   updateWidgets();
   // The schedule keeps its own painter: the run's print selection is not touched for it.
-  if (shown) rgWhatPrintClick();
-  paintWith(previewPainter);
+  if (shown) takePrintChoice(*shown);
+  // One layout for the opening, so a template with a bad number says so once.
+  if (previewPainter) {
+    paintWith(previewPainter);
+  } else if (shown) {
+    paintRun(*shown);
+  }
 }
 
 void TprintPreview::cbPrintersListChange() {
@@ -147,12 +152,16 @@ void TprintPreview::cbSplitClassesClick() {
   paintRun(*shown);
 }
 
+void TprintPreview::takePrintChoice(TRun& shown) {
+  const int chosen = rgWhatPrint_->checkedId();
+  shown.printSelection = chosen == 2 ? 1 : 0;
+  shown.setPrintDetailedLaps(chosen >= 1 ? 1 : 0);
+}
+
 void TprintPreview::rgWhatPrintClick() {
   TRun* shown = run();
   if (!shown || showsSchedule) return;
-  const int chosen = rgWhatPrint_->checkedId();
-  shown->printSelection = chosen == 2 ? 1 : 0;
-  shown->setPrintDetailedLaps(chosen >= 1 ? 1 : 0);
+  takePrintChoice(*shown);
   paintRun(*shown);
 }
 

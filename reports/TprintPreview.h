@@ -70,6 +70,8 @@ class TprintPreview : public QDialog {
   TRun* run() const;
   void paintWith(const TPainter& painter);
   void paintRun(TRun& run);
+  // The print choice of the radio group onto the run, without painting.
+  void takePrintChoice(TRun& run);
   void updateWidgets();
   QString documentName() const;
 

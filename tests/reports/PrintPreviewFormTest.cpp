@@ -3,14 +3,16 @@
 // PDF file, a failed print says so and keeps the form open, and the schedule leaves the
 // run alone.
 
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <fstream>
 #include <functional>
 
 #include "CommandOutput.h"
@@ -79,7 +81,7 @@ TEST_F(PrintPreviewForm, ShowFillsTheOptionsFromTheDisplayedRun) {
   EXPECT_EQ(run->printSelection, 0);
   EXPECT_EQ(run->getSortMode(), 2);
   EXPECT_EQ(run->getReportTemplate(), "Protocol.XML");
-  EXPECT_EQ(runPaints, 2);  // the option repaint, then the bound painter
+  EXPECT_EQ(runPaints, 1);  // the bound painter alone: the print choice is taken without a layout
   EXPECT_EQ(form->ppMain()->pageCount(), 1);
   EXPECT_EQ(form->ppMain()->objectName(), QStringLiteral("ppMain"));
   renderToPng(*form, QStringLiteral("TprintPreview"));
@@ -159,6 +161,40 @@ TEST_F(PrintPreviewForm, EachOptionHandlerChangesTheRunAndRepaints) {
   EXPECT_EQ(run->getSortMode(), 1);
   EXPECT_EQ(run->getSplitClasses(), 1);
   EXPECT_EQ(runPaints, before);
+}
+
+TEST_F(PrintPreviewForm, ATemplateWithABadNumberIsReportedOnceAndLaidOutOncePerChange) {
+  RecordingPrinters printers;
+  {
+    std::ofstream bad(reports::reportsFolder() / "bad.xml");
+    bad << "<report><header font=\"abc\"><text value=\"x\"/></header></report>";
+  }
+  run->setReportTemplate("bad.xml");
+  // Bound as the run window binds it: the run's own results report.
+  int layouts = 0;
+  form->runResultsPainter = [&](TRun& shown, platform::TPrintDocument& d) {
+    ++layouts;
+    shown.printResults(d);
+  };
+  form->previewPainter = [this](platform::TPrintDocument& d) { form->runResultsPainter(*run, d); };
+  form->FormShow();
+  EXPECT_EQ(layouts, 1);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Ошибка"));
+  EXPECT_EQ(form->ppMain()->pageCount(), 0);
+  EXPECT_NE(form->ppMain()->notice().indexOf(QStringLiteral("bad.xml")), -1);
+  // Painting the form on the screen lays nothing out again.
+  form->show();
+  form->grab();
+  QCoreApplication::processEvents();
+  form->hide();
+  EXPECT_EQ(layouts, 1);
+  EXPECT_EQ(prompts.shown.size(), 1u);
+  // A change: one layout, one box.
+  child<QComboBox>("cbSortType")->setCurrentIndex(1);
+  form->cbSortTypeChange();
+  EXPECT_EQ(layouts, 2);
+  EXPECT_EQ(prompts.shown.size(), 2u);
 }
 
 TEST_F(PrintPreviewForm, PageButtonsStopAtBothEnds) {
