@@ -27,6 +27,7 @@
 
 int main(int argc, char* argv[]) {
   TKestrovaApplication app(argc, argv);
+  TKestrovaApplication::loadQtTranslations(app);
   // Before any form: the forms were laid out for this font.
   kqt::loadProgramFont();
   kqt::TQtPrompts prompts;
