@@ -1,10 +1,13 @@
 #include "reports/TPrintService.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <memory>
 
 #include "controls/QtText.h"
@@ -60,6 +63,23 @@ void TPrintService::setBackend(TPrinterBackend* backend) {
   installed_ = backend;
   index_ = this->backend().defaultPrinter();
   copies_ = 1;
+  saveFolder_.clear();
+}
+
+QString TPrintService::saveDialogPath(const QString& fileName) const {
+  QString folder = saveFolder_;
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    folder = qEnvironmentVariable("XDG_DOCUMENTS_DIR");
+    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  }
+  QString name = fileName;
+  name.replace(QLatin1Char('/'), QLatin1Char('_'));
+  return QDir(folder).filePath(name);
+}
+
+void TPrintService::rememberSaveFolder(const QString& chosenFile) {
+  if (!chosenFile.isEmpty()) saveFolder_ = QFileInfo(chosenFile).absolutePath();
 }
 
 QStringList TPrintService::printers() const {
@@ -104,11 +124,12 @@ TPrintOutcome TPrintService::print(const platform::TPrintDocument& document, QWi
   if (pdfChosen()) {
     kqt::TFileRequest request;
     request.mode = kqt::TFileRequest::TMode::Save;
-    request.directory = pdfName + QStringLiteral(".pdf");
+    request.directory = saveDialogPath(pdfName + QStringLiteral(".pdf"));
     request.filter = QStringLiteral("PDF (*.pdf)");
     request.defaultSuffix = QStringLiteral("pdf");
     const QString path = kqt::dialogs().chooseFile(parent, request);
     if (path.isEmpty()) return TPrintOutcome::Cancelled;
+    rememberSaveFolder(path);
     if (!writePdf(document, path, title, metrics())) {
       showFailure(parent, QStringLiteral("Не удалось записать файл «%1».").arg(path));
       return TPrintOutcome::Failed;

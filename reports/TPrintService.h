@@ -80,8 +80,15 @@ class TPrintService {
   // again. Copies are not changed.
   TPrintOutcome printOnPdfPrinter(const platform::TPrintDocument& document, QWidget* parent, const QString& pdfName);
 
+  // Where a save dialog for a printout or an export offers fileName: in the folder a file was
+  // last saved into, else in the user's documents folder (XDG_DOCUMENTS_DIR when set), else
+  // in the home folder. A "/" in the name would point elsewhere and becomes "_".
+  QString saveDialogPath(const QString& fileName) const;
+  // The folder of a file the user chose in a save dialog, for the next one.
+  void rememberSaveFolder(const QString& chosenFile);
+
   // Installs a backend (not owned); nullptr brings back the installed printers. The current
-  // printer becomes the backend's default and copies 1.
+  // printer becomes the backend's default and copies 1; the save dialogs forget their folder.
   void setBackend(TPrinterBackend* backend);
 
  private:
@@ -90,6 +97,7 @@ class TPrintService {
   TPrinterBackend* installed_ = nullptr;
   int index_ = -1;
   int copies_ = 1;
+  QString saveFolder_;  // empty: none chosen yet
 };
 
 TPrintService& printService();

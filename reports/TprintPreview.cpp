@@ -176,11 +176,13 @@ void TprintPreview::Button2Click() {
   if (!shown || showsSchedule) return;
   kqt::TFileRequest request;
   request.mode = kqt::TFileRequest::TMode::Save;
-  request.directory = kqt::fromAnsi(shown->getRunName()) + QStringLiteral(".xlsx");
+  request.directory =
+      reports::printService().saveDialogPath(kqt::fromAnsi(shown->getRunName()) + QStringLiteral(".xlsx"));
   request.filter = QStringLiteral("Excel (*.xlsx)");
   request.defaultSuffix = QStringLiteral("xlsx");
   const QString path = kqt::dialogs().chooseFile(this, request);
   if (path.isEmpty()) return;
+  reports::printService().rememberSaveFolder(path);
   std::string error;
   if (!reports::TXlsxExport::exportRun(*shown, kqt::toUtf8Bytes(path), &error)) {
     const QString text = QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(path, kqt::fromUtf8Bytes(error));

@@ -310,7 +310,7 @@ TEST_F(PrintPreviewForm, PdfEntryWritesTheChosenFile) {
     dialogs.onFile(kqt::fromUtf8Bytes(file.string()));
     form->Button1Click();
     ASSERT_EQ(dialogs.fileRequests.size(), 3u);
-    EXPECT_EQ(dialogs.fileRequests[0].directory, QStringLiteral("Финал.pdf"));
+    EXPECT_EQ(dialogs.fileRequests[0].directory, inDocuments(QStringLiteral("Финал.pdf")));
     EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("PDF (*.pdf)"));
     EXPECT_EQ(dialogs.fileRequests[0].mode, kqt::TFileRequest::TMode::Save);
   }
@@ -381,7 +381,10 @@ TEST_F(PrintPreviewForm, ExportWritesTheWorkbookOrSaysWhy) {
     form->Button2Click();
     form->Button2Click();
     ASSERT_EQ(dialogs.fileRequests.size(), 3u);
-    EXPECT_EQ(dialogs.fileRequests[0].directory, QStringLiteral("Финал.xlsx"));
+    EXPECT_EQ(dialogs.fileRequests[0].directory, inDocuments(QStringLiteral("Финал.xlsx")));
+    // The last folder used; a folder that is gone gives the documents folder again.
+    EXPECT_EQ(dialogs.fileRequests[1].directory, kqt::fromUtf8Bytes((out.path() / "Финал.xlsx").string()));
+    EXPECT_EQ(dialogs.fileRequests[2].directory, inDocuments(QStringLiteral("Финал.xlsx")));
     EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Excel (*.xlsx)"));
     EXPECT_EQ(dialogs.fileRequests[0].defaultSuffix, QStringLiteral("xlsx"));
   }
@@ -389,6 +392,29 @@ TEST_F(PrintPreviewForm, ExportWritesTheWorkbookOrSaysWhy) {
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Ошибка"));
   EXPECT_NE(kqt::fromAnsi(prompts.shown[0].text).indexOf(QStringLiteral("missing/r.xlsx")), -1);
+}
+
+TEST_F(PrintPreviewForm, SaveDialogsStartWhereTheLastFileWentElseInTheDocumentsFolder) {
+  RecordingPrinters printers;
+  run->setRunName(platform::ansi("Финал 1/2"));
+  form->FormShow();
+  child<QComboBox>("cbPrintersList")->setCurrentIndex(0);  // "PDF"
+  form->cbPrintersListChange();
+  TempDir out;
+  {
+    ScriptedDialogs dialogs;
+    dialogs.onFile(QString());
+    dialogs.onFile(kqt::fromUtf8Bytes((out.path() / "r.pdf").string()));
+    dialogs.onFile(QString());
+    form->Button2Click();
+    form->Button1Click();
+    form->Button2Click();
+    ASSERT_EQ(dialogs.fileRequests.size(), 3u);
+    // The run's name, its "/" kept from pointing into another folder.
+    EXPECT_EQ(dialogs.fileRequests[0].directory, inDocuments(QStringLiteral("Финал 1_2.xlsx")));
+    EXPECT_EQ(dialogs.fileRequests[1].directory, inDocuments(QStringLiteral("Финал 1_2.pdf")));
+    EXPECT_EQ(dialogs.fileRequests[2].directory, kqt::fromUtf8Bytes((out.path() / "Финал 1_2.xlsx").string()));
+  }
 }
 
 TEST_F(PrintPreviewForm, TheRunsOwnResultsReportReachesThePdfInResultOrder) {
