@@ -47,7 +47,13 @@ bool TSystemPrinters::print(int index, int copies, const QString& title, const p
   return printDocument(*printer, document, metrics);
 }
 
-TPrintService::TPrintService() { index_ = backend().defaultPrinter(); }
+TPrintService::TPrintService() { index_ = startingPrinter(); }
+
+int TPrintService::startingPrinter() const {
+  // "Печать" works at once: without a default printer the PDF entry is chosen.
+  const int printer = backend().defaultPrinter();
+  return printer >= 0 ? printer : pdfIndex();
+}
 
 const QtMetrics& TPrintService::metrics() const {
   static const QtMetrics programMetrics;
@@ -61,7 +67,7 @@ TPrinterBackend& TPrintService::backend() const {
 
 void TPrintService::setBackend(TPrinterBackend* backend) {
   installed_ = backend;
-  index_ = this->backend().defaultPrinter();
+  index_ = startingPrinter();
   copies_ = 1;
   saveFolder_.clear();
 }

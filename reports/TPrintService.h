@@ -54,8 +54,8 @@ class TPrintService {
   // The installed printers, then "PDF".
   QStringList printers() const;
   int pdfIndex() const;
-  // The current printer: an index of printers(), -1 for none (no printer is installed and
-  // the PDF entry is not chosen). Starts at the default printer.
+  // The current printer: an index of printers(), -1 for none. Starts at the system's default
+  // printer, else at the PDF entry.
   int printerIndex() const { return index_; }
   void setPrinterIndex(int index);
   bool pdfChosen() const { return index_ >= 0 && index_ == pdfIndex(); }
@@ -88,11 +88,13 @@ class TPrintService {
   void rememberSaveFolder(const QString& chosenFile);
 
   // Installs a backend (not owned); nullptr brings back the installed printers. The current
-  // printer becomes the backend's default and copies 1; the save dialogs forget their folder.
+  // printer becomes the backend's default (else PDF) and copies 1; the save dialogs forget
+  // their folder.
   void setBackend(TPrinterBackend* backend);
 
  private:
   TPrinterBackend& backend() const;
+  int startingPrinter() const;
 
   TPrinterBackend* installed_ = nullptr;
   int index_ = -1;

@@ -20,6 +20,7 @@
 #include "QtRender.h"
 #include "controls/QtText.h"
 #include "reports/TPrintPreview.h"
+#include "reports/TprintGridPreview.h"
 #include "reports/TprintPreview.h"
 
 namespace {
@@ -237,17 +238,46 @@ TEST_F(PrintPreviewForm, PrintReachesTheChosenPrinterAndClosesTheForm) {
   EXPECT_TRUE(prompts.shown.empty());
 }
 
+TEST_F(PrintPreviewForm, ThePrinterListOpensOnTheDefaultPrinterElsePdf) {
+  struct Case {
+    QStringList installed;
+    int defaultIndex;
+    QString chosen;
+  };
+  const std::vector<Case> cases = {
+      {{QStringLiteral("Office"), QStringLiteral("Lab")}, 1, QStringLiteral("Lab")},
+      {{QStringLiteral("Office"), QStringLiteral("Lab")}, -1, QStringLiteral("PDF")},
+      {{}, -1, QStringLiteral("PDF")},
+  };
+  for (const Case& c : cases) {
+    RecordingPrinters printers(c.installed, c.defaultIndex);
+    TprintPreview results;
+    results.previewPainter = form->previewPainter;
+    results.FormShow();
+    TprintGridPreview grid;
+    grid.FormShow();
+    for (QWidget* shown : {static_cast<QWidget*>(&results), static_cast<QWidget*>(&grid)}) {
+      auto* list = shown->findChild<QComboBox*>(QStringLiteral("cbPrintersList"));
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->currentText(), c.chosen) << shown->objectName().toStdString() << " " << c.defaultIndex;
+    }
+    EXPECT_EQ(reports::printService().printers().value(reports::printService().printerIndex()), c.chosen);
+  }
+}
+
 TEST_F(PrintPreviewForm, APrintThatFailsSaysSoAndKeepsTheFormOpen) {
-  // No printer installed: the list holds only "PDF" and showing is no error.
+  // No printer installed: the list holds only "PDF", chosen, and showing is no error;
+  // "Печать" asks for the file at once.
   {
     RecordingPrinters none;
+    ScriptedDialogs dialogs;
+    dialogs.onFile(QString());
     form->FormShow();
     EXPECT_EQ(items(child<QComboBox>("cbPrintersList")), QStringList({QStringLiteral("PDF")}));
-    EXPECT_EQ(child<QComboBox>("cbPrintersList")->currentIndex(), -1);
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(child<QComboBox>("cbPrintersList")->currentIndex(), 0);
     form->Button1Click();
-    ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Ошибка"));
+    EXPECT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_TRUE(prompts.shown.empty());
     EXPECT_NE(form->result(), QDialog::Accepted);
   }
   // A printer that cannot be opened.
@@ -256,19 +286,22 @@ TEST_F(PrintPreviewForm, APrintThatFailsSaysSoAndKeepsTheFormOpen) {
     broken.refuse = true;
     form->FormShow();
     form->Button1Click();
-    ASSERT_EQ(prompts.shown.size(), 2u);
-    EXPECT_NE(kqt::fromAnsi(prompts.shown[1].text).indexOf(QStringLiteral("Office")), -1);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Ошибка"));
+    EXPECT_NE(kqt::fromAnsi(prompts.shown[0].text).indexOf(QStringLiteral("Office")), -1);
     EXPECT_NE(form->result(), QDialog::Accepted);
   }
-  // The machine's own printers: on a machine without one the system's default printer
-  // cannot be opened either.
+  // The machine's own printers: on a machine without one the PDF entry is chosen.
   if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    ScriptedDialogs dialogs;
+    dialogs.onFile(QString());
     TprintPreview fresh;
     fresh.previewPainter = form->previewPainter;
     fresh.FormShow();
     ASSERT_GT(fresh.ppMain()->pageCount(), 0);
+    EXPECT_EQ(fresh.findChild<QComboBox*>(QStringLiteral("cbPrintersList"))->currentText(), QStringLiteral("PDF"));
     fresh.Button1Click();
-    EXPECT_EQ(prompts.shown.size(), 3u);
+    EXPECT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_NE(fresh.result(), QDialog::Accepted);
   }
 }
