@@ -61,7 +61,7 @@ TRun* TprintPreview::run() const { return displayedRun ? displayedRun() : nullpt
 
 void TprintPreview::paintWith(const TPainter& painter) {
   if (!painter) return;
-  reports::printService().preparePaper(ppMain_->document());
+  reports::printService().preparePaper(*ppMain_);
   ppMain_->paint(painter, this);
 }
 
@@ -168,7 +168,8 @@ void TprintPreview::rgWhatPrintClick() {
 void TprintPreview::Button1Click() {
   reports::TPrintService& service = reports::printService();
   service.setCopies(ui->eNumCopies->value());
-  if (service.print(ppMain_->document(), this, documentName()) == reports::TPrintOutcome::Printed) accept();
+  // The pages go on being written in the background; the form is not needed for that.
+  if (service.print(ppMain_->sharedDocument(), this, documentName()) == reports::TPrintOutcome::Started) accept();
 }
 
 void TprintPreview::Button2Click() {
@@ -191,7 +192,7 @@ void TprintPreview::Button2Click() {
 }
 
 void TprintPreview::Button3Click() {
-  reports::printService().printOnPdfPrinter(ppMain_->document(), this, documentName());
+  reports::printService().printOnPdfPrinter(ppMain_->sharedDocument(), this, documentName());
 }
 
 void TprintPreview::SpeedButton1Click() { ppMain_->previousPage(); }

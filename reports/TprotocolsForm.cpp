@@ -213,11 +213,7 @@ void TprotocolsForm::cbPrintAllLapsClick() {
   if (TComplexProtocol* protocol = selectedProtocol()) protocol->setPrintAllLaps(ui->cbPrintAllLaps->isChecked());
 }
 
-void TprotocolsForm::showNoPages() {
-  ppProtocols_->document().clear();
-  ppProtocols_->setNotice(QStringLiteral("Нет страниц для просмотра"));
-  ppProtocols_->documentChanged();
-}
+void TprotocolsForm::showNoPages() { ppProtocols_->clearPages(); }
 
 void TprotocolsForm::bMakeReportClick() {
   TSportEvent* open = event();
@@ -228,7 +224,7 @@ void TprotocolsForm::bMakeReportClick() {
     showNoPages();
     return;
   }
-  reports::printService().preparePaper(ppProtocols_->document());
+  reports::printService().preparePaper(*ppProtocols_);
   const reports::TPaintResult result =
       ppProtocols_->paint([protocol](platform::TPrintDocument& document) { protocol->makeReport(document); }, this);
   // A template that draws nothing must not leave the previous protocol's pages to be printed.
@@ -247,7 +243,7 @@ void TprotocolsForm::Button1Click() {
   if (number) service.setCopies(copies);
   const TComplexProtocol* protocol = selectedProtocol();
   const QString name = protocol ? kqt::fromAnsi(protocol->getName()) : QStringLiteral("Kestrova");
-  service.print(ppProtocols_->document(), this, name);
+  service.print(ppProtocols_->sharedDocument(), this, name);
 }
 
 void TprotocolsForm::SpeedButton1Click() { ppProtocols_->previousPage(); }

@@ -228,6 +228,9 @@ TEST_F(PrintPreviewForm, PrintReachesTheChosenPrinterAndClosesTheForm) {
   form->cbPrintersListChange();
   child<QSpinBox>("eNumCopies")->setValue(3);
   child<QPushButton>("Button1")->click();
+  // Closed at once: the pages are written in the background.
+  EXPECT_EQ(form->result(), QDialog::Accepted);
+  ASSERT_TRUE(waitForPrints());
   ASSERT_EQ(printers.jobs.size(), 1u);
   EXPECT_EQ(printers.jobs[0].printer, 1);
   EXPECT_EQ(printers.jobs[0].copies, 3);
@@ -265,7 +268,7 @@ TEST_F(PrintPreviewForm, ThePrinterListOpensOnTheDefaultPrinterElsePdf) {
   }
 }
 
-TEST_F(PrintPreviewForm, APrintThatFailsSaysSoAndKeepsTheFormOpen) {
+TEST_F(PrintPreviewForm, APrintThatFailsSaysSo) {
   // No printer installed: the list holds only "PDF", chosen, and showing is no error;
   // "Печать" asks for the file at once.
   {
@@ -280,16 +283,17 @@ TEST_F(PrintPreviewForm, APrintThatFailsSaysSoAndKeepsTheFormOpen) {
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_NE(form->result(), QDialog::Accepted);
   }
-  // A printer that cannot be opened.
+  // A printer that cannot be opened is found so by the print in the background, once the
+  // form has closed; it says so then.
   {
     RecordingPrinters broken({QStringLiteral("Office")}, 0);
     broken.refuse = true;
     form->FormShow();
     form->Button1Click();
+    ASSERT_TRUE(waitForPrints());
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Ошибка"));
     EXPECT_NE(kqt::fromAnsi(prompts.shown[0].text).indexOf(QStringLiteral("Office")), -1);
-    EXPECT_NE(form->result(), QDialog::Accepted);
   }
   // The machine's own printers: on a machine without one the PDF entry is chosen.
   if (QPrinterInfo::availablePrinterNames().isEmpty()) {
@@ -342,6 +346,7 @@ TEST_F(PrintPreviewForm, PdfEntryWritesTheChosenFile) {
     EXPECT_NE(form->result(), QDialog::Accepted);
     dialogs.onFile(kqt::fromUtf8Bytes(file.string()));
     form->Button1Click();
+    ASSERT_TRUE(waitForPrints());
     ASSERT_EQ(dialogs.fileRequests.size(), 3u);
     EXPECT_EQ(dialogs.fileRequests[0].directory, inDocuments(QStringLiteral("Финал.pdf")));
     EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("PDF (*.pdf)"));
@@ -367,6 +372,7 @@ TEST_F(PrintPreviewForm, PdfCommandTakesTheFirstPdfPrinterAndRestoresTheChoice) 
   form->FormShow();
   child<QSpinBox>("eNumCopies")->setValue(4);
   child<QPushButton>("Button3")->click();
+  ASSERT_TRUE(waitForPrints());
   ASSERT_EQ(printers.jobs.size(), 1u);
   EXPECT_EQ(printers.jobs[0].printer, 1);
   EXPECT_EQ(printers.jobs[0].copies, 1);  // the copies are not set
@@ -448,6 +454,7 @@ TEST_F(PrintPreviewForm, SaveDialogsStartWhereTheLastFileWentElseInTheDocumentsF
     EXPECT_EQ(dialogs.fileRequests[1].directory, inDocuments(QStringLiteral("Финал 1_2.pdf")));
     EXPECT_EQ(dialogs.fileRequests[2].directory, kqt::fromUtf8Bytes((out.path() / "Финал 1_2.xlsx").string()));
   }
+  EXPECT_TRUE(waitForPrints());
 }
 
 TEST_F(PrintPreviewForm, TheRunsOwnResultsReportReachesThePdfInResultOrder) {
@@ -469,6 +476,7 @@ TEST_F(PrintPreviewForm, TheRunsOwnResultsReportReachesThePdfInResultOrder) {
     real.Button1Click();
   }
   EXPECT_EQ(real.result(), QDialog::Accepted);
+  ASSERT_TRUE(waitForPrints());
   const std::string text = commandOutput("pdftotext -layout " + quoted(file) + " -");
   std::size_t at = 0;
   for (const TRunCompetitor* competitor : run->competitors) {

@@ -215,6 +215,7 @@ TEST_F(ProtocolsForm, PrintTakesTheCopiesWhenTheyAreANumber) {
   form->Button1Click();
   copies->setText(QStringLiteral("три"));
   form->Button1Click();
+  ASSERT_TRUE(waitForPrints());
   ASSERT_EQ(office.jobs.size(), 2u);
   EXPECT_EQ(office.jobs[0].copies, 3);
   EXPECT_EQ(office.jobs[1].copies, 3);
