@@ -1,6 +1,6 @@
 // The run results preview: the show handler fills the options from the displayed run, each
 // option handler changes the run and repaints it, printing reaches the chosen printer or a
-// PDF file, a failed print says so and keeps the form open, and the schedule leaves the
+// PDF file in the background, a failed print says so, and the schedule leaves the
 // run alone.
 
 #include <QCheckBox>
