@@ -89,6 +89,7 @@ class TrunForm : public QWidget, private TRunWindowView {
   void sbStopClick();
   void sbClearRunClick();
   void updateRunTimerTimer();
+  // The results list, labels and feed, then the run log's rows and the scoreboard.
   void refreshResults();
   void bAssignPointsClick();
   // "Стартовая решетка": the grid editor for the shown run, modal.
@@ -250,6 +251,7 @@ class TrunForm : public QWidget, private TRunWindowView {
   bool showSectors() override;
   void repaintRunList() override;
   void focusRunList() override;
+  void showUnfilter(bool visible) override;
   void showResults(TRun* run) override;
   void repaintResults() override;
   void showComments(TRun* run) override;
@@ -271,6 +273,7 @@ class TrunForm : public QWidget, private TRunWindowView {
   void bindDevices();
   void drawStatusBar();
   TRunHit* shownHit(int row) const;
+  int firstSelectedRunRow() const;
   TRunCompetitor* shownCompetitor(int row) const;
   // After a log edit: rows, results, schedules, scoreboard.
   void afterLogEdit();

@@ -119,7 +119,7 @@ void TrunForm::sbManualPassClick() {
   if (TRun* shown = displayedRun(); shown != nullptr) {
     ui->lvRun->clearSelection();
     setRunRows(shown->hitCount(), true);
-    refreshResults();
+    logic_->refreshResults();
   }
 }
 
@@ -136,7 +136,7 @@ void TrunForm::mCompetiorPenalizationClick() {
     if (competitor == nullptr) return;
     form.editor.restore();
     run->sortCompetitors();
-    refreshResults();
+    logic_->refreshResults();
     run->saveEvent();
     return;
   }
@@ -160,7 +160,7 @@ void TrunForm::onPenalizationUpdate() {
       }
     }
   }
-  refreshResults();
+  logic_->refreshResults();
 }
 
 void TrunForm::Button1Click() { TScoreboardDriver(scoreboard()).clear(1); }
