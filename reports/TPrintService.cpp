@@ -54,8 +54,12 @@ bool TSystemPrinters::print(int index, int copies, const QString& title, const p
 
 TPrintService::TPrintService() { index_ = startingPrinter(); }
 
-// Normally empty by now: the program stops its prints when it quits.
-TPrintService::~TPrintService() { stopAll(); }
+// Normally nothing runs by now: the program stops its prints when it quits. Past the
+// application no window may be deleted, so only the writers are stopped.
+TPrintService::~TPrintService() {
+  for (const TRunningPrint& print : prints_) print.job->cancel();
+  for (const TRunningPrint& print : prints_) print.job->wait();
+}
 
 int TPrintService::startingPrinter() const {
   // "Печать" works at once: without a default printer the PDF entry is chosen.
