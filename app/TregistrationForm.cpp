@@ -9,10 +9,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSplitter>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/TFreeCompetitorColumns.h"
-#include "app/TmainForm.h"
 #include "controls/QtPrompts.h"
 #include "controls/QtText.h"
 #include "controls/TCompetitorDragObject.h"
@@ -99,7 +99,6 @@ TregistrationForm::TregistrationForm(QWidget* parent)
   buildLists();
   buildMenus();
   connectHandlers();
-  FormCreate();
 }
 
 TregistrationForm::~TregistrationForm() {
@@ -224,15 +223,14 @@ void TregistrationForm::connectHandlers() {
   connect(N8, &QAction::triggered, this, &TregistrationForm::N8Click);
 }
 
-void TregistrationForm::FormCreate() {
-  if (mainForm == nullptr) return;
-  if (mainForm->regPanel != nullptr) {
-    mainForm->regPanel->layout()->addWidget(this);
-  }
-  connect(mainForm, &TmainForm::currentEventClosing, this, &TregistrationForm::currentEventClosing);
+void TregistrationForm::FormCreate(QWidget* regPanel) {
+  if (regPanel == nullptr) return;
+  setParent(regPanel);
+  if (regPanel->layout() == nullptr) (new QVBoxLayout(regPanel))->setContentsMargins(0, 0, 0, 0);
+  regPanel->layout()->addWidget(this);
 }
 
-TSportEvent* TregistrationForm::event() { return mainForm != nullptr ? mainForm->currentEvent : nullptr; }
+TSportEvent* TregistrationForm::event() const { return calls.currentEvent ? calls.currentEvent() : nullptr; }
 
 void TregistrationForm::repaintList(TEditableListView* list) const { list->viewport()->update(); }
 

@@ -6,11 +6,14 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/TRunSettingsValues.h"
+#include "controls/TFormCalls.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +37,15 @@ class TDurationEdit : public QLineEdit {
  private:
   std::int32_t ms_ = 0;
 };
+
+// What the dialog asks of the others, bound by the program's wiring; an unbound call is skipped.
+struct TrunSettingsCalls {
+  // "Схемы": the registration page's points schemas (TregistrationForm::bPointsSchemasClick).
+  std::function<void()> editPointsSchemas;
+
+  std::array<kqt::TFormCall, 1> every() const { return {{{"editPointsSchemas", editPointsSchemas}}}; }
+};
+static_assert(kqt::listsEveryCall<TrunSettingsCalls>);
 
 class TrunSettingsForm : public QDialog {
   Q_OBJECT
@@ -82,6 +94,8 @@ class TrunSettingsForm : public QDialog {
 
   // The event whose points-schema store the schema list offers; not owned, may be null.
   TSportEvent* schemaEvent = nullptr;
+
+  TrunSettingsCalls calls;
 
   // Shows every value but the template and the points schema (their lists are filled apart).
   void showValues(const TRunSettingsValues& values);

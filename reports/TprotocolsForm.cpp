@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
@@ -66,7 +67,7 @@ TprotocolsForm::~TprotocolsForm() = default;
 
 TEditableListView* TprotocolsForm::lvProtocols() const { return ui->lvProtocols; }
 
-TSportEvent* TprotocolsForm::event() const { return currentEvent ? currentEvent() : nullptr; }
+TSportEvent* TprotocolsForm::event() const { return calls.currentEvent ? calls.currentEvent() : nullptr; }
 
 TComplexProtocol* TprotocolsForm::selectedProtocol() const {
   TSportEvent* open = event();
@@ -87,15 +88,40 @@ void TprotocolsForm::FormCreate(QWidget* protPanel) {
 
 void TprotocolsForm::FormShow() {
   reports::printService().refillPrinterList(*ui->cbPrintersList);
-  // The rows of the event open now, whichever event the list last showed.
-  TSportEvent* open = event();
-  ui->lvProtocols->setItemCount(open ? open->protocolCount() : 0);
   const int row = ui->lvProtocols->getSelectedItem();
   // Selecting the row again may or may not report it; it is filled exactly once here.
   reselecting_ = true;
   ui->lvProtocols->SelectItem(row, 0);
   reselecting_ = false;
   lvProtocolsSelectItem(row, true);
+}
+
+void TprotocolsForm::eventOpened() {
+  TSportEvent* open = event();
+  ui->lvProtocols->setItemCount(open ? open->protocolCount() : 0);
+  showRow(-1);
+}
+
+void TprotocolsForm::currentEventClosing() {
+  ui->lvProtocols->setItemCount(0);
+  showRow(-1);
+  // The source runs are the closing event's schedule: no tick may reach a run of it.
+  const QSignalBlocker blocker(ui->cbDataForuse);
+  ui->cbDataForuse->clear();
+}
+
+void TprotocolsForm::showRow(int row) {
+  // Selecting a row may or may not report it; it is filled exactly once here.
+  reselecting_ = true;
+  ui->lvProtocols->SelectItem(row, 0);
+  reselecting_ = false;
+  if (row >= 0) {
+    lvProtocolsSelectItem(row, true);
+  } else {
+    clearSettings();
+    showNoPages();
+  }
+  ui->lvProtocols->viewport()->update();
 }
 
 void TprotocolsForm::refreshDataForuse() {
@@ -135,6 +161,21 @@ void TprotocolsForm::fillFrom(const TComplexProtocol* protocol) {
   ui->cbSortCriteria->setCurrentIndex(protocol->getSortMode());
   ui->cbSplitClasses->setChecked(protocol->getSplitClasses() != 0);
   ui->cbPrintAllLaps->setChecked(protocol->getPrintAllLaps() != 0);
+}
+
+void TprotocolsForm::clearSettings() {
+  const QSignalBlocker templateBlocker(ui->cbReportTemplate);
+  const QSignalBlocker headerBlocker(ui->mReportHeader);
+  const QSignalBlocker runsBlocker(ui->cbDataForuse);
+  const QSignalBlocker sortBlocker(ui->cbSortCriteria);
+  const QSignalBlocker splitBlocker(ui->cbSplitClasses);
+  const QSignalBlocker lapsBlocker(ui->cbPrintAllLaps);
+  ui->cbReportTemplate->setCurrentIndex(-1);
+  ui->mReportHeader->clear();
+  for (int i = 0; i < ui->cbDataForuse->count(); ++i) ui->cbDataForuse->item(i)->setCheckState(Qt::Unchecked);
+  ui->cbSortCriteria->setCurrentIndex(-1);
+  ui->cbSplitClasses->setChecked(false);
+  ui->cbPrintAllLaps->setChecked(false);
 }
 
 void TprotocolsForm::lvProtocolsSelectItem(int itemIndex, bool selected) {

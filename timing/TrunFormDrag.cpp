@@ -143,5 +143,5 @@ void TrunForm::dropCompetitors(TRun* run, const std::vector<std::int32_t>& ids, 
   repaintRunList();
   refreshResults();
   event_->save(std::string(), 0);
-  if (clearCompetitorSelectionHook) clearCompetitorSelectionHook();
+  if (calls.clearRegistrationSelection) calls.clearRegistrationSelection();
 }

@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <memory>
 
 #include "PromptRecorder.h"
 #include "QtRender.h"
 #include "RecordingPrinters.h"
+#include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
@@ -62,7 +67,7 @@ class ProtocolsForm : public ::testing::Test {
 
     form = std::make_unique<TprotocolsForm>();
     form->resize(1100, 640);
-    form->currentEvent = [this] { return event.get(); };
+    form->calls.currentEvent = [this] { return event.get(); };
     form->FormCreate(nullptr);
     form->refreshDataForuse();
     form->lvProtocols()->setItemCount(event->protocolCount());

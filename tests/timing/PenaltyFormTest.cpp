@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "QtRender.h"
+#include "RunWindowDialogs.h"
 #include "RunWindowFixture.h"
 #include "ScriptedDialogs.h"
 #include "controls/TEditableListView.h"
@@ -22,6 +23,7 @@ namespace {
 
 class PenaltyFormTest : public RunWindowTest {
  protected:
+  RunWindowDialogs runWindowDialogs;
   PenaltyFormTest() {
     form = std::make_unique<TrunForm>(nullptr, TrunForm::TPorts{0, 0}, dir.path() / "no-libraries");
     form->resize(1200, 640);
