@@ -94,6 +94,8 @@ TEventForm::~TEventForm() {
   if (EventForm == this) EventForm = nullptr;
   // An open label editor commits when it goes; by then there is no form to rename with.
   disconnect(tvEvent->itemDelegate(), nullptr, this, nullptr);
+  // Nor may the tree's selection, which goes with the tree, refill a list of a form that went.
+  disconnect(tvEvent, nullptr, this, nullptr);
   // The run window and the registration page have gone: nobody is left to hear of its runs.
   if (currentEvent != nullptr) currentEvent->setRunsDestroyedListener({});
   lvSchedule->setItemCount(0);
@@ -574,6 +576,9 @@ void TEventForm::bEditRunClick() {
   saveEvent();
   node->setText(0, runLabel(*run));
   refreshGroupRuns(node->parent());
+  // The re-sort moves the runs across the group's nodes: the selection stays with the edited
+  // run, and so does the run competitors list.
+  if (QTreeWidgetItem* edited = nodeOfRun(run)) tvEvent->setCurrentItem(edited);
   run->applyQualificationLaps();
   run->recalculate(0);
   run->sortCompetitors();

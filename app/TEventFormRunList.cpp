@@ -56,6 +56,8 @@ void TEventForm::connectRunCompetitorsList() {
   connect(N7, &QAction::triggered, this, &TEventForm::N7Click);
   connect(N9, &QAction::triggered, this, &TEventForm::N9Click);
   connect(tvEvent, &QTreeWidget::currentItemChanged, this, [this] { tvEventChange(); });
+  // A Ctrl+click takes the selection off the current node without changing the current one.
+  connect(tvEvent, &QTreeWidget::itemSelectionChanged, this, [this] { tvEventChange(); });
   lv->setDragEnabled(true);
   lv->OnStartDrag = [this](QMimeData& mime) { lvRunCompetitorsListStartDrag(mime); };
   lv->OnDragOver = [this](QObject* source, const QMimeData* mime, int x, int y, bool& accept) {

@@ -468,4 +468,39 @@ TEST_F(EditorInProgram, ADoubleClickOnTheSchedulesRowShowsItsRunOnTheTimingPage)
   EXPECT_EQ(EventForm->runGroupName(runForm->displayedRun()), QStringLiteral("B"));
 }
 
+TEST_F(EditorInProgram, AnEditThatResortsTheGroupKeepsTheEditedRunSelectedAndListed) {
+  // "A": R600 without entries, R610 with two.
+  for (std::int32_t id = 1; id <= 5; ++id) {
+    auto* info = new TCompetitorInfo(id);
+    info->setTransponder(100 + id);
+    event->appendCompetitor(info);
+  }
+  TRun* edited = runAt(0, 1);
+  edited->addCompetitor(1, "a");
+  edited->addCompetitor(2, "b");
+  for (std::int32_t id = 3; id <= 5; ++id) runAt(0, 0)->addCompetitor(id, "c");
+  click(node(edited));
+  TEditableListView* list = EventForm->lvRunCompetitorsList;
+  ASSERT_EQ(list->itemCount(), 2);
+  // Moved to 09:50, it goes first in its group.
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([](QDialog&) {
+    runSettingsForm->dtStartTime->setTime(QTime(9, 50));
+    return int(QDialog::Accepted);
+  });
+  EventForm->bEditRun->click();
+  ASSERT_EQ(runAt(0, 0), edited);
+  EXPECT_EQ(EventForm->selectedNode(), node(edited));
+  QStringList names{list->itemData(0).SubItems.value(2), list->itemData(1).SubItems.value(2)};
+  names.sort();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("a"), QStringLiteral("b")})) << "the edited run's entries";
+
+  // A Ctrl+click takes the selection off the node: the list shows no run.
+  click(node(edited), Qt::ControlModifier);
+  ASSERT_EQ(EventForm->selectedNode(), nullptr);
+  EXPECT_EQ(list->itemCount(), 0);
+  click(node(edited));
+  EXPECT_EQ(list->itemCount(), 2);
+}
+
 }  // namespace
