@@ -214,9 +214,17 @@ void TprotocolsForm::N8Click() {
                            platform::TPromptButtons::YesNo) != platform::TPromptAnswer::Yes) {
     return;
   }
-  open->deleteProtocol(ui->lvProtocols->getSelectedItem());
-  ui->lvProtocols->setItemCount(open->protocolCount());
-  ui->lvProtocols->viewport()->update();
+  const int row = ui->lvProtocols->getSelectedItem();
+  const int before = open->protocolCount();
+  open->deleteProtocol(row);
+  const int count = open->protocolCount();
+  ui->lvProtocols->setItemCount(count);
+  if (count == before) return;
+  // The cursor would stay on the deleted row's index, now another protocol, while the
+  // settings and the preview still showed the deleted one: the next keystroke there would
+  // write the deleted protocol's settings into that one. The row that took its place (or the
+  // new last row) is selected and shown instead; with none left, nothing is.
+  showRow(count == 0 ? -1 : std::clamp(row, 0, count - 1));
 }
 
 void TprotocolsForm::cbDataForuseClickCheck() {
