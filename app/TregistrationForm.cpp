@@ -194,6 +194,25 @@ void TregistrationForm::connectHandlers() {
   };
   lvFreeCompetitors->OnColumnClick = [this](int column) { lvFreeCompetitorsColumnClick(column); };
 
+  // An open cell editor belongs to the class or competitor of its row: deletes, sorts and
+  // new classes move the rows under it, and the edit must never land on another one.
+  lvClasses->OnGetItemKey = [this](int row) {
+    const TSportEvent* current = event();
+    const TClassInfo* info = current != nullptr ? current->getClass(row) : nullptr;
+    return info != nullptr ? QVariant::fromValue(reinterpret_cast<quintptr>(info)) : QVariant();
+  };
+  lvCompetitors->OnGetItemKey = [this](int row) {
+    const TSportEvent* current = event();
+    const TCompetitorInfo* info = current != nullptr ? current->getCompetitor(row) : nullptr;
+    return info != nullptr ? QVariant::fromValue(reinterpret_cast<quintptr>(info)) : QVariant();
+  };
+  // Free competitors are values that a sort moves between slots: their id is their identity.
+  lvFreeCompetitors->OnGetItemKey = [this](int row) {
+    const TSportEvent* current = event();
+    if (current == nullptr || row < 0 || row >= current->freeCompetitorCount()) return QVariant();
+    return QVariant(current->freeCompetitor(row).id);
+  };
+
   // Both lists are drag sources of the event editor's tree and run list. The list hands a
   // plain QMimeData: the drag object's format is copied into it.
   lvCompetitors->OnStartDrag = [this](QMimeData& mime) {
@@ -246,7 +265,17 @@ std::vector<int> TregistrationForm::selectedRows(const TEditableListView* list) 
 
 // ---- The refill on open and the runs going away ----
 
+void TregistrationForm::dropEdits() {
+  for (TEditableListView* list : {lvClasses, lvCompetitors, lvFreeCompetitors}) {
+    if (!list->isEditing()) continue;
+    list->endEdit(0);
+    list->endEditCombo(0);
+  }
+}
+
 void TregistrationForm::eventOpened() {
+  // An edit begun on the event before belongs to none of this one's rows.
+  dropEdits();
   TSportEvent* current = event();
   if (current == nullptr) return;
   lvClasses->setItemCount(registration::classRowCount(*current));
@@ -266,6 +295,7 @@ void TregistrationForm::runsDestroyed(const std::vector<TRun*>& runs) {
 }
 
 void TregistrationForm::currentEventClosing() {
+  dropEdits();
   resultRuns.clear();
   setResultColumns();
   for (TEditableListView* list : {lvClasses, lvCompetitors, lvFreeCompetitors}) {
@@ -330,6 +360,8 @@ void TregistrationForm::lvClassesDataChanged(int itemIndex, int subItemIndex, co
   if (subItemIndex == 4) {
     const int schemas = current->pointsSchemas != nullptr ? current->pointsSchemas->schemaCount() : 0;
     if (dataIndex < 0 || dataIndex >= schemas) return;
+    // The schemas may have changed while the drop-down was open: only the one chosen.
+    if (kqt::fromAnsi(current->pointsSchemas->getSchemaName(dataIndex)) != text) return;
   }
   const std::int32_t id = current->setClassField(kqt::toAnsi(text), itemIndex, subItemIndex, dataIndex);
   repaintList(lvClasses);
@@ -429,6 +461,8 @@ void TregistrationForm::lvCompetitorsDataChanged(int itemIndex, int subItemIndex
   TSportEvent* current = event();
   if (current == nullptr || current->getCompetitor(itemIndex) == nullptr) return;
   if (subItemIndex == 4 && (dataIndex < 0 || dataIndex >= current->classCount())) return;
+  // The classes may have changed while the drop-down was open: only the one chosen.
+  if (subItemIndex == 4 && registration::classChoices(*current).value(dataIndex) != text) return;
   const std::int32_t id = current->setCompetitorField(kqt::toAnsi(text), itemIndex, subItemIndex, dataIndex);
   if (id >= 0 && current->isCompetitorInAnyRun(id) != 0 &&
       askYesNo(this, QStringLiteral("Обновить информацию в заездах?"), QStringLiteral("Подтверждение"))) {
@@ -481,6 +515,8 @@ void TregistrationForm::smSetClassClick() {
   for (int row : selectedRows(lvCompetitors)) {
     if (TCompetitorInfo* info = current->getCompetitor(row)) info->setClassId(classId);
   }
+  // Saved at once, as every other edit of the registration is.
+  current->save(std::string(), 0);
   repaintList(lvCompetitors);
 }
 
@@ -527,6 +563,7 @@ void TregistrationForm::bAddFreeCompetitorClick() {
   TSportEvent* current = event();
   if (current == nullptr) return;
   current->addFreeCompetitor();
+  current->save(std::string(), 0);
   const int last = current->freeCompetitorCount() - 1;
   lvFreeCompetitors->setItemCount(current->freeCompetitorCount());
   lvFreeCompetitors->SelectItem(last, 1);
@@ -538,6 +575,7 @@ void TregistrationForm::lvFreeCompetitorsDataChanged(int itemIndex, int subItemI
   TSportEvent* current = event();
   if (current == nullptr || subItemIndex != 1) return;
   current->setFreeCompetitorName(itemIndex, kqt::toAnsi(text));
+  current->save(std::string(), 0);
   repaintList(lvFreeCompetitors);
 }
 
@@ -548,6 +586,7 @@ void TregistrationForm::bRemoveFreeCompetitorClick() {
   for (int index : registration::removalIndexes(selectedRows(lvFreeCompetitors))) {
     current->removeFreeCompetitor(index);
   }
+  current->save(std::string(), 0);
   lvFreeCompetitors->setItemCount(current->freeCompetitorCount());
   bResultsRecalcClick();
   lvFreeCompetitors->SelectItem(-1, -1);
@@ -561,6 +600,7 @@ void TregistrationForm::N7Click() {
   const QStringList names = pastedNames(text);
   if (names.isEmpty()) return;
   for (const QString& name : names) current->addNamedFreeCompetitor(kqt::toAnsi(name));
+  current->save(std::string(), 0);
   lvFreeCompetitors->setItemCount(current->freeCompetitorCount());
   repaintList(lvFreeCompetitors);
 }

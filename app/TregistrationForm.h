@@ -163,6 +163,8 @@ class TregistrationForm : public QWidget {
   void rebuildResultColumns(const std::vector<TRun*>& leaving);
   void setResultColumns();
   std::vector<int> selectedRows(const TEditableListView* list) const;
+  // Closes an open cell editor in any of the page's lists without writing.
+  void dropEdits();
   void repaintList(TEditableListView* list) const;
   TSportEvent* event() const;
 

@@ -121,6 +121,7 @@ class TrunForm : public QWidget, private TRunWindowView {
   void sbStopClick();
   void sbClearRunClick();
   void updateRunTimerTimer();
+  // The results list, labels and feed, then the run log's rows and the scoreboard.
   void refreshResults();
   void bAssignPointsClick();
   // "Стартовая решетка": the grid editor for the shown run, modal.
@@ -273,6 +274,7 @@ class TrunForm : public QWidget, private TRunWindowView {
   bool showSectors() override;
   void repaintRunList() override;
   void focusRunList() override;
+  void showUnfilter(bool visible) override;
   void showResults(TRun* run) override;
   void repaintResults() override;
   void showComments(TRun* run) override;
@@ -294,6 +296,7 @@ class TrunForm : public QWidget, private TRunWindowView {
   void bindDevices();
   void drawStatusBar();
   TRunHit* shownHit(int row) const;
+  int firstSelectedRunRow() const;
   TRunCompetitor* shownCompetitor(int row) const;
   // After a log edit: rows, results, schedules, scoreboard.
   void afterLogEdit();

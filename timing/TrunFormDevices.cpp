@@ -105,7 +105,7 @@ void TrunForm::sbManualPassClick() {
   if (TRun* shown = displayedRun(); shown != nullptr) {
     ui->lvRun->clearSelection();
     setRunRows(shown->hitCount(), true);
-    refreshResults();
+    logic_->refreshResults();
   }
 }
 
@@ -122,7 +122,7 @@ void TrunForm::mCompetiorPenalizationClick() {
     if (competitor == nullptr) return;
     form.editor.restore();
     run->sortCompetitors();
-    refreshResults();
+    logic_->refreshResults();
     run->saveEvent();
     return;
   }
@@ -146,7 +146,7 @@ void TrunForm::onPenalizationUpdate() {
       }
     }
   }
-  refreshResults();
+  logic_->refreshResults();
 }
 
 void TrunForm::Button1Click() { TScoreboardDriver(scoreboard()).clear(1); }

@@ -9,13 +9,16 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/TassignPointsForm.h"
@@ -65,6 +68,23 @@ QStringList columnTexts(const TEditableListView* list, int column) {
   return texts;
 }
 
+QStringList utf8List(const std::vector<const char*>& texts) {
+  QStringList list;
+  for (const char* text : texts) list << QString::fromUtf8(text);
+  return list;
+}
+
+// Typed key by key, as the keyboard sends the characters (Cyrillic too).
+void typeKeys(QWidget* widget, const QString& text) {
+  for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+void clickHeader(TEditableListView* list, int column) {
+  QHeaderView* header = list->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+}
+
 QAction* menuItem(QMenu* menu, const QString& caption) {
   for (QAction* action : menu->actions()) {
     if (action->text() == caption) return action;
@@ -83,8 +103,8 @@ class RegistrationPageTest : public MainFormTest {
 
   // Classes "Юниоры" (id 0) and "Взрослые" (id 1), four registrations, the third seated in
   // two runs under another name; stored, then opened as the main window opens an event.
-  void openRegistrationEvent() {
-    folder = events() / "{REGISTRATION}";
+  void openRegistrationEvent(const std::string& folderName = "{REGISTRATION}") {
+    folder = events() / folderName;
     {
       TSportEvent event(ansi("Кубок"), root / "Data", nullptr, folder.string());
       const std::int32_t juniors = event.addClass(ansi("Юниоры"));
@@ -412,18 +432,23 @@ TEST_F(RegistrationPageTest, HeaderSortsKeepTheCursorOnItsCompetitor) {
   }
 }
 
-TEST_F(RegistrationPageTest, TheClassSubmenuSetsClassesWithoutSavingAndDragRowsComeInRowOrder) {
+TEST_F(RegistrationPageTest, TheClassSubmenuSetsClassesAndSavesAndDragRowsComeInRowOrder) {
   openRegistrationEvent();
-  const std::string evt = fileBytes(evtFile());
-  const std::string reg = fileBytes(regFile());
+  // The classes as the registration file holds them, row by row.
+  const auto storedClasses = [&] {
+    TSportEvent stored(std::string(), root / "Data", nullptr, folder.string());
+    std::vector<std::int32_t> classes;
+    for (int row = 0; row < stored.competitorCount(); ++row) classes.push_back(stored.getCompetitor(row)->getClassId());
+    return classes;
+  };
   selectRows(page->lvCompetitors, {0, 1, 3});
   menuItem(page->mSetClass, QStringLiteral("Сбросить"))->trigger();
   EXPECT_EQ(columnTexts(page->lvCompetitors, 4), (QStringList{QString(), QString(), QStringLiteral("Ю"), QString()}));
+  EXPECT_EQ(storedClasses(), (std::vector<std::int32_t>{-1, -1, 0, -1}));
   menuItem(page->mSetClass, QStringLiteral("Взрослые"))->trigger();
   EXPECT_EQ(columnTexts(page->lvCompetitors, 4),
             (QStringList{QStringLiteral("В"), QStringLiteral("В"), QStringLiteral("Ю"), QStringLiteral("В")}));
-  EXPECT_EQ(fileBytes(evtFile()), evt);
-  EXPECT_EQ(fileBytes(regFile()), reg);
+  EXPECT_EQ(storedClasses(), (std::vector<std::int32_t>{1, 1, 0, 1}));
 
   selectRows(page->lvCompetitors, {3, 1});
   EXPECT_EQ(page->lvCompetitorsStartDrag(),
@@ -534,6 +559,13 @@ class FreeCompetitorPageTest : public RegistrationPageTest {
   }
 
   QStringList names() const { return columnTexts(page->lvFreeCompetitors, 1); }
+  // The free competitors' names as the event files hold them.
+  QStringList storedFreeCompetitors() const {
+    TSportEvent stored(std::string(), root / "Data", nullptr, folder.string());
+    QStringList storedNames;
+    for (int i = 0; i < stored.freeCompetitorCount(); ++i) storedNames << kqt::fromAnsi(stored.freeCompetitor(i).name);
+    return storedNames;
+  }
 
   Vantor::TGroup* group = nullptr;
   TRun* qualification = nullptr;
@@ -568,13 +600,14 @@ TEST_F(FreeCompetitorPageTest, ResultColumnsCopyAndSortByResult) {
             (std::vector<registration::TDragRow>{{2, QStringLiteral("Смирнов")}, {3, QStringLiteral("Орлов")}}));
 }
 
-TEST_F(FreeCompetitorPageTest, PasteAddsNamesWithoutSavingOrRebuilding) {
+TEST_F(FreeCompetitorPageTest, PasteAddsNamesAndSavesWithoutRebuilding) {
   event().save(std::string(), 0);
   const std::string reg = fileBytes(folder / "default.reg");
   const QStringList before = names();
   QGuiApplication::clipboard()->setText(QStringLiteral("A"));
   page->N7Click();
   EXPECT_EQ(names(), before);
+  EXPECT_EQ(fileBytes(folder / "default.reg"), reg) << "nothing pasted, nothing written";
 
   // Seated after the last rebuild: no column until the next one.
   seat(addRun("Заезд", 0, 8), 2, 3, {});
@@ -584,15 +617,34 @@ TEST_F(FreeCompetitorPageTest, PasteAddsNamesWithoutSavingOrRebuilding) {
   EXPECT_EQ(names(), before + pasted);
   EXPECT_EQ(event().freeCompetitor(5).id, 6);
   EXPECT_EQ(columnCaptions(page->lvFreeCompetitors).size(), 4);
-  EXPECT_EQ(fileBytes(folder / "default.reg"), reg);
+  EXPECT_EQ(storedFreeCompetitors(), names());
+}
 
-  page->bAddFreeCompetitorClick();
-  EXPECT_EQ(page->lvFreeCompetitors->getSelectedItem(), 6);
+// Adding, renaming and removing free competitors reach the event files at once.
+TEST_F(FreeCompetitorPageTest, FreeCompetitorEditsAreSavedAtOnce) {
+  page->PageControl1->setCurrentWidget(page->Дополнительная);
+  mainForm->mainPageControl->setCurrentWidget(mainForm->tsRegPage);
+  mainForm->show();
+  QApplication::processEvents();
+  QTest::mouseClick(page->bAddFreeCompetitor, Qt::LeftButton);
+  EXPECT_EQ(page->lvFreeCompetitors->getSelectedItem(), 3);
   EXPECT_EQ(page->lvFreeCompetitors->getSelectedSubItem(), 1);
-  page->lvFreeCompetitors->endEdit(0);
-  page->lvFreeCompetitorsDataChanged(6, 1, QStringLiteral("Кузнецов"), 0);
-  EXPECT_EQ(names().value(6), QStringLiteral("Кузнецов"));
-  EXPECT_EQ(fileBytes(folder / "default.reg"), reg);
+  EXPECT_EQ(storedFreeCompetitors(), names()) << "the new one";
+  QLineEdit* editor = page->lvFreeCompetitors->EditControl;
+  ASSERT_TRUE(editor->isVisible());
+  editor->selectAll();
+  // Letter by letter as a Russian keyboard gives them (QTest types Latin-1 only).
+  for (QChar letter : QStringLiteral("Кузнецов"))
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(names().value(3), QStringLiteral("Кузнецов"));
+  EXPECT_EQ(storedFreeCompetitors(), names()) << "renamed";
+
+  selectRows(page->lvFreeCompetitors, {0, 3});
+  prompts.answer = platform::TPromptAnswer::Yes;
+  QTest::mouseClick(page->bRemoveFreeCompetitor, Qt::LeftButton);
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Смирнов"), QStringLiteral("Орлов")}));
+  EXPECT_EQ(storedFreeCompetitors(), names()) << "removed";
 }
 
 TEST_F(FreeCompetitorPageTest, RemovingAsksEvenWithoutSelectionAndRebuilds) {
@@ -664,6 +716,171 @@ TEST_F(FreeCompetitorPageTest, DestroyedRunsLeaveTheResultColumns) {
 }
 
 // The page as it sits in the main window's "Регистрация" page.
+// F2 on a cell of one of the page's lists, a few letters typed, then something moves the rows
+// (a real click on a button or a header, another event opened) before Enter: the edit lands
+// on the class or competitor it was opened on, or nowhere.
+TEST_F(RegistrationPageTest, AnOpenCellEditWritesOnlyToTheRowItOpenedOn) {
+  enum TList { kClasses, kCompetitors, kFree };
+  using platform::TPromptAnswer;
+  struct Case {
+    const char* what;
+    TList list;
+    int row, column;
+    const char* typed;
+    std::function<void()> meanwhile;
+    TPromptAnswer answer;
+    std::vector<const char*> texts;  // the column afterwards
+  };
+  const auto click = [](QPushButton* button) { return [button] { QTest::mouseClick(button, Qt::LeftButton); }; };
+  // The click lands while another window is active: the focus does not move with it.
+  const auto fromAnotherWindow = [this](std::function<void()> action) {
+    return [this, action] {
+      {
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QApplication::setActiveWindow(&elsewhere);
+        QApplication::processEvents();
+        action();
+      }
+      mainForm->activateWindow();
+      QApplication::setActiveWindow(mainForm);
+    };
+  };
+  const Case cases[] = {
+      {"competitor deleted, Yes",
+       kCompetitors,
+       0,
+       2,
+       "-Корр",
+       click(page->bRemoveCompetitor),
+       TPromptAnswer::Yes,
+       {"Антонов", "Белов", "Васин"}},
+      {"competitor deleted, No",
+       kCompetitors,
+       0,
+       2,
+       "-Корр",
+       click(page->bRemoveCompetitor),
+       TPromptAnswer::No,
+       {"Сидоров-Корр", "Антонов", "Белов", "Васин"}},
+      {"sorted by the ФИО header",
+       kCompetitors,
+       0,
+       2,
+       "-Корр",
+       [this] { clickHeader(page->lvCompetitors, 2); },
+       TPromptAnswer::Yes,
+       {"Антонов", "Белов", "Васин", "Сидоров-Корр"}},
+      {"sorted by the ФИО header from another window",
+       kCompetitors,
+       0,
+       2,
+       "-Корр",
+       fromAnotherWindow([this] { clickHeader(page->lvCompetitors, 2); }),
+       TPromptAnswer::Yes,
+       {"Антонов", "Белов", "Васин", "Сидоров-Корр"}},
+      {"another event opened",
+       kCompetitors,
+       0,
+       2,
+       "-Корр",
+       [this] {
+         // The same people, stored sorted by name: another competitor in the edited row.
+         openRegistrationEvent("{OTHER}");
+         event().sortCompetitors(2);
+         page->eventOpened();
+       },
+       TPromptAnswer::Yes,
+       {"Антонов", "Белов", "Васин", "Сидоров"}},
+      {"a class deleted under the class drop-down",
+       kCompetitors,
+       0,
+       4,
+       "",
+       [this, click] {
+         QTest::mouseClick(page->lvClasses->viewport(), Qt::LeftButton, {},
+                           page->lvClasses->visualRect(page->lvClasses->model()->index(0, 1)).center());
+         click(page->bRemoveClass)();
+       },
+       TPromptAnswer::Yes,
+       {"Ю", "UNKNWN", "Ю", ""}},
+      {"class deleted, Yes", kClasses, 0, 1, "-2", click(page->bRemoveClass), TPromptAnswer::Yes, {"Юниоры"}},
+      {"class added above it",
+       kClasses,
+       0,
+       1,
+       "-2",
+       click(page->bAddClass),
+       TPromptAnswer::Yes,
+       {"Новый Класс", "Взрослые-2", "Юниоры"}},
+      {"free competitor sorted by the ФИО header",
+       kFree,
+       0,
+       1,
+       "-Корр",
+       [this] { clickHeader(page->lvFreeCompetitors, 1); },
+       TPromptAnswer::Yes,
+       {"Орлов", "Петров-Корр", "Смирнов"}},
+      {"free competitor sorted by the ФИО header from another window",
+       kFree,
+       0,
+       1,
+       "-Корр",
+       fromAnotherWindow([this] { clickHeader(page->lvFreeCompetitors, 1); }),
+       TPromptAnswer::Yes,
+       {"Орлов", "Петров-Корр", "Смирнов"}},
+      {"free competitor deleted, Yes",
+       kFree,
+       0,
+       1,
+       "-Корр",
+       click(page->bRemoveFreeCompetitor),
+       TPromptAnswer::Yes,
+       {"Смирнов", "Орлов"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    openRegistrationEvent("{EDIT " + std::to_string(++n) + "}");
+    for (const char* name : {"Петров", "Смирнов", "Орлов"}) event().addNamedFreeCompetitor(ansi(name));
+    page->eventOpened();
+    TEditableListView* list = c.list == kClasses       ? page->lvClasses
+                              : c.list == kCompetitors ? page->lvCompetitors
+                                                       : page->lvFreeCompetitors;
+    page->PageControl1->setCurrentWidget(c.list == kFree ? page->Дополнительная : page->TabSheet1);
+    mainForm->mainPageControl->setCurrentWidget(mainForm->tsRegPage);
+    mainForm->show();
+    mainForm->activateWindow();
+    QApplication::setActiveWindow(mainForm);
+    QApplication::processEvents();
+    prompts.answer = c.answer;
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(c.row, c.column)).center());
+    QTest::keyClick(list, Qt::Key_F2);
+    if (list->columnTag(c.column) == 2) {
+      // The drop-down's list closes without a choice (a click beside it): the cell's own
+      // item stays chosen.
+      list->EditCombo->hidePopup();
+      mainForm->activateWindow();
+      QApplication::setActiveWindow(mainForm);
+      QApplication::processEvents();
+      ASSERT_EQ(QApplication::focusWidget(), list->EditCombo);
+    } else {
+      ASSERT_EQ(QApplication::focusWidget(), list->EditControl);
+      typeKeys(list->EditControl, QString::fromUtf8(c.typed));
+    }
+    c.meanwhile();
+    QApplication::processEvents();
+    // Enter in the editor when it is still open; the new class's editor writes its own name.
+    if (list->isEditing()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isEditing());
+    EXPECT_EQ(columnTexts(list, c.column), utf8List(c.texts));
+  }
+}
+
 QString renderPage(TregistrationForm& page, const QString& name) {
   mainForm->mainPageControl->setCurrentWidget(mainForm->tsRegPage);
   mainForm->show();

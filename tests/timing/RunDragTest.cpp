@@ -19,6 +19,7 @@
 #include "controls/TCompetitorDragObject.h"
 #include "controls/TListViewSeams.h"
 #include "controls/TRunListView.h"
+#include "timing/TGridModel.h"
 #include "timing/TPassingItemDragObject.h"
 #include "timing/TrunForm.h"
 
@@ -389,6 +390,31 @@ TEST_F(RunDragTest, FreeCompetitorsOtherDataAndDropsWithoutARunAreRefused) {
     leave(port);
   }
   EXPECT_EQ(run->competitors.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// A competitor dropped on the run window after the grid was arranged has a place on it: the
+// grid editor starts again from the run's competitors, as after a drop in the event editor.
+TEST_F(RunDragTest, ADropEmptiesTheArrangedGrid) {
+  TRun* run = newRun(3);
+  run->startingGrid = {run->competitors[2], nullptr, run->competitors[0], run->competitors[1]};
+  form->showRun(run);
+  form->show();
+  QApplication::processEvents();
+  TCompetitorDragObject data({201}, {QStringLiteral("Гонщик 201")});
+  ASSERT_TRUE(over(runPort(), &data, rowPoint(0) + QPoint(0, 5)));
+  drop(runPort(), &data, QPoint(30, 10));
+  ASSERT_EQ(run->competitors.size(), 4u);
+  EXPECT_TRUE(run->startingGrid.empty());
+  TGridModel editor;
+  editor.load(run);
+  const auto newcomer = std::find_if(editor.grid.begin(), editor.grid.end(),
+                                     [](const TRunCompetitor* c) { return c != nullptr && c->getId() == 201; });
+  EXPECT_NE(newcomer, editor.grid.end());
+  EXPECT_EQ(editor.grid.size(), 4u);
 }
 
 }  // namespace
