@@ -28,6 +28,7 @@
 #include "reports/TPrintPreview.h"
 #include "reports/TprintGridPreview.h"
 #include "reports/TprintPreview.h"
+#include "tests/QtRender.h"
 #include "tests/ScriptedDialogs.h"
 #include "tests/app/AppFixture.h"
 #include "timing/TcompetitorPenalizationForm.h"
@@ -171,6 +172,7 @@ TEST_F(ProtocolsPageFollowsTheEvent, OpeningAnotherEventWhileThePageIsShownShows
   EXPECT_EQ(ticks(), (std::vector<Qt::CheckState>{Qt::Unchecked, Qt::Unchecked}));
   EXPECT_EQ(sourceRuns()->item(0)->text(), QStringLiteral("B run (G)"));
   EXPECT_EQ(protocolsForm->ppProtocols()->pageCount(), 0);
+  renderToPng(*mainForm, QStringLiteral("mainForm_protocols_anotherEventOpened"));
   // A keystroke in the header lands nowhere while no protocol is selected.
   header()->setFocus();
   QTest::keyClicks(header(), QStringLiteral("x"));

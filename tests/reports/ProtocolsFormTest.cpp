@@ -253,6 +253,7 @@ TEST_F(ProtocolsForm, AfterADeleteTheSettingsAndThePreviewAreTheSelectedRowsOrNo
       EXPECT_TRUE(form->lvProtocols()->selectionModel()->selectedRows().isEmpty());
       EXPECT_EQ(child<QComboBox>("cbReportTemplate")->currentIndex(), -1);
       EXPECT_EQ(form->ppProtocols()->pageCount(), 0);
+      renderToPng(*form, QStringLiteral("TprotocolsForm_afterDeletingTheLast"));
       // Nothing is left to write into or to print.
       QTest::keyClicks(header, QStringLiteral("x"));
       runs->item(0)->setCheckState(Qt::Checked);
@@ -262,6 +263,7 @@ TEST_F(ProtocolsForm, AfterADeleteTheSettingsAndThePreviewAreTheSelectedRowsOrNo
     }
     const TComplexProtocol* shown = event->getProtocol(k.selected);
     ASSERT_EQ(shown->getName(), ansi(k.name));
+    renderToPng(*form, QStringLiteral("TprotocolsForm_afterDelete%1").arg(k.row));
     EXPECT_EQ(child<QComboBox>("cbReportTemplate")->currentText(), QStringLiteral("protocol.xml"));
     // "Распечатать" prints the pages of the protocol shown.
     ASSERT_GT(form->ppProtocols()->pageCount(), 0);
