@@ -137,6 +137,12 @@ class ProtocolsPageFollowsTheEvent : public MainFormTest {
   }
   QPlainTextEdit* header() const { return protocolsForm->findChild<QPlainTextEdit*>(QStringLiteral("mReportHeader")); }
   QListWidget* sourceRuns() const { return protocolsForm->findChild<QListWidget*>(QStringLiteral("cbDataForuse")); }
+  // A click on the check box of a source run, as the operator ticks it.
+  void tick(int row) const {
+    QListWidget* list = sourceRuns();
+    const QRect item = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(item.left() + item.height() / 2, item.center().y()));
+  }
   std::vector<Qt::CheckState> ticks() const {
     std::vector<Qt::CheckState> states;
     for (int i = 0; i < sourceRuns()->count(); ++i) states.push_back(sourceRuns()->item(i)->checkState());
@@ -184,7 +190,7 @@ TEST_F(ProtocolsPageFollowsTheEvent, OpeningAnotherEventWhileThePageIsShownShows
   EXPECT_EQ(ticks(), (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked}));
   header()->moveCursor(QTextCursor::End);
   QTest::keyClicks(header(), QStringLiteral("!"));
-  sourceRuns()->item(1)->setCheckState(Qt::Checked);
+  tick(1);
   const TComplexProtocol* shown = mainForm->currentEvent->getProtocol(1);
   EXPECT_EQ(shown->getHeader(), "B header 2!");
   ASSERT_EQ(shown->sourceRuns().size(), 2u) << "the tick adds to its runs";

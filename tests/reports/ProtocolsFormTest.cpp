@@ -256,7 +256,8 @@ TEST_F(ProtocolsForm, AfterADeleteTheSettingsAndThePreviewAreTheSelectedRowsOrNo
       renderToPng(*form, QStringLiteral("TprotocolsForm_afterDeletingTheLast"));
       // Nothing is left to write into or to print.
       QTest::keyClicks(header, QStringLiteral("x"));
-      runs->item(0)->setCheckState(Qt::Checked);
+      const QRect box = runs->visualItemRect(runs->item(0));
+      QTest::mouseClick(runs->viewport(), Qt::LeftButton, {}, QPoint(box.left() + box.height() / 2, box.center().y()));
       child<QPushButton>("Button1")->click();
       EXPECT_TRUE(office.jobs.empty());
       continue;
@@ -275,8 +276,10 @@ TEST_F(ProtocolsForm, AfterADeleteTheSettingsAndThePreviewAreTheSelectedRowsOrNo
     header->moveCursor(QTextCursor::End);
     QTest::keyClicks(header, QStringLiteral("!"));
     EXPECT_EQ(shown->getHeader(), stored + "!");
-    const int unticked = k.runs[0] == Qt::Checked ? 1 : 0;
-    runs->item(unticked)->setCheckState(Qt::Checked);
+    // A click on the unticked run's check box.
+    const QRect unticked = runs->visualItemRect(runs->item(k.runs[0] == Qt::Checked ? 1 : 0));
+    QTest::mouseClick(runs->viewport(), Qt::LeftButton, {},
+                      QPoint(unticked.left() + unticked.height() / 2, unticked.center().y()));
     EXPECT_TRUE(shown->hasSourceRun(first) && shown->hasSourceRun(second));
   }
   form->hide();
