@@ -57,7 +57,7 @@ bool TprintPreview::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-TRun* TprintPreview::run() const { return displayedRun ? displayedRun() : nullptr; }
+TRun* TprintPreview::run() const { return calls.displayedRun ? calls.displayedRun() : nullptr; }
 
 void TprintPreview::paintWith(const TPainter& painter) {
   if (!painter) return;

@@ -31,7 +31,7 @@ class PrintPreviewForm : public PrintFormTest {
     PrintFormTest::SetUp();
     form = std::make_unique<TprintPreview>();
     form->resize(980, 680);
-    form->displayedRun = [this] { return shownRun; };
+    form->calls.displayedRun = [this] { return shownRun; };
     form->runResultsPainter = [this](TRun& painted, platform::TPrintDocument& d) { paintRun(painted, d); };
     form->previewPainter = [this](platform::TPrintDocument& d) { paintRun(*run, d); };
     shownRun = run.get();
@@ -460,7 +460,7 @@ TEST_F(PrintPreviewForm, SaveDialogsStartWhereTheLastFileWentElseInTheDocumentsF
 TEST_F(PrintPreviewForm, TheRunsOwnResultsReportReachesThePdfInResultOrder) {
   RecordingPrinters printers;
   TprintPreview real;
-  real.displayedRun = [this] { return run.get(); };
+  real.calls.displayedRun = [this] { return run.get(); };
   real.previewPainter = [this](platform::TPrintDocument& d) { run->printResults(d); };
   run->setReportTemplate("protocol.xml");
   real.FormShow();
