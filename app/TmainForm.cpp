@@ -223,13 +223,14 @@ void TmainForm::applyPaneSizes(QSplitter* splitter) {
   std::int64_t total = 0;
   for (int size : sizes) total += size;
   if (total <= 0) return;
-  // A stored pane leaves every other pane at least its smallest size: a damaged settings file
-  // must not squeeze the run window out of its page.
+  // A stored pane leaves every other pane its smallest size, or its equal share of a splitter
+  // too small for that: a damaged settings file must not squeeze the run window out of its page.
   const bool horizontal = splitter->orientation() == Qt::Horizontal;
   auto least = [&](int pane) {
     const QWidget* widget = splitter->widget(pane);
     const QSize hint = widget != nullptr ? widget->minimumSizeHint() : QSize();
-    return std::max<std::int64_t>(horizontal ? hint.width() : hint.height(), 1);
+    const std::int64_t share = total / sizes.size();
+    return std::clamp<std::int64_t>(horizontal ? hint.width() : hint.height(), 1, std::max<std::int64_t>(share, 1));
   };
   // The stored panes get their sizes; the last other pane takes what is left, so the
   // splitter does not scale them all.

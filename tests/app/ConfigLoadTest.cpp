@@ -212,7 +212,10 @@ TEST_F(MainFormTest, ADamagedGeometryLeavesTheWindowAndItsPanesWithinReach) {
     }
     const QList<int> panes = mainForm->Splitter2->sizes();
     ASSERT_EQ(panes.size(), 2);
-    EXPECT_GE(panes[1], mainForm->timingPanel->minimumSizeHint().width());
+    // Its smallest size, or a fair part of a splitter too small for both panes' smallest sizes
+    // (the offscreen screen), which the splitter shares out in their proportion.
+    EXPECT_GE(panes[1], std::min(mainForm->timingPanel->minimumSizeHint().width(), (panes[0] + panes[1]) / 3));
+    EXPECT_TRUE(mainForm->Splitter2->rect().contains(mainForm->timingPanel->geometry()));
     EXPECT_GT(panes[1], 0);
     EXPECT_LE(panes[0] + panes[1], mainForm->Splitter2->width());
   }
