@@ -22,42 +22,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
-// Where the first byte from 0x80 up that is no part of a well-formed UTF-8 sequence
-// stands; npos when there is none.
-std::size_t firstNonUtf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    int follow = 0;
-    std::uint32_t minimum = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      follow = 1;
-      minimum = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      follow = 2;
-      minimum = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      follow = 3;
-      minimum = 0x10000;
-    } else {
-      return i;
-    }
-    if (i + follow >= bytes.size()) return i;
-    std::uint32_t code = c & (0x3F >> follow);
-    for (int k = 1; k <= follow; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return i;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return i;
-    i += follow + 1;
-  }
-  return std::string_view::npos;
-}
-
 // The line, from 1, of a byte: CR LF, LF and a lone CR each end a line.
 int lineAt(std::string_view bytes, std::size_t offset) {
   int line = 1;
@@ -149,6 +113,40 @@ std::optional<std::int32_t> parseTemplateNumber(std::string_view text) {
 
 int heldCoordinate(std::int64_t value) {
   return static_cast<int>(std::clamp<std::int64_t>(value, -coordinateLimit, coordinateLimit));
+}
+
+std::size_t firstNonUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    int follow = 0;
+    std::uint32_t minimum = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      follow = 1;
+      minimum = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      follow = 2;
+      minimum = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      follow = 3;
+      minimum = 0x10000;
+    } else {
+      return i;
+    }
+    if (i + follow >= bytes.size()) return i;
+    std::uint32_t code = c & (0x3F >> follow);
+    for (int k = 1; k <= follow; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return i;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return i;
+    i += follow + 1;
+  }
+  return std::string_view::npos;
 }
 
 TTemplate::TTemplate(std::string bytes, std::string path) : path_(std::move(path)) {

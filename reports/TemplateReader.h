@@ -81,6 +81,10 @@ class TTemplateError : public std::runtime_error {
 inline constexpr int coordinateLimit = 0x1FFFFFFF;
 int heldCoordinate(std::int64_t value);
 
+// Where the first byte from 0x80 up that is no part of a well-formed UTF-8 sequence stands;
+// npos when there is none.
+std::size_t firstNonUtf8(std::string_view bytes);
+
 // A whole number as templates write it: decimal, optionally signed, within 32 bits.
 std::optional<std::int32_t> parseTemplateNumber(std::string_view text);
 
