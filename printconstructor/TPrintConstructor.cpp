@@ -380,9 +380,13 @@ void TPrintConstructor::MouseMove(Qt::MouseButtons buttons, int x, int y) {
   const std::int64_t dy = std::int64_t(p.y) - dragY;
   modified = 1;
   const bool fits = dx >= INT32_MIN && dx <= INT32_MAX && dy >= INT32_MIN && dy <= INT32_MAX;
-  if (fits && applyDragStep(*selection.front(), handle, resizeFromStart, int(dx), int(dy), pageWidth, pageHeight)) {
-    dragX = p.x;
-    dragY = p.y;
+  const std::optional<platform::TPoint> taken =
+      fits ? applyDragStep(*selection.front(), handle, resizeFromStart, int(dx), int(dy), pageWidth, pageHeight)
+           : std::nullopt;
+  if (taken) {
+    // Where a side stopped at its least size, the drag goes on from where the edge is.
+    dragX += taken->x;
+    dragY += taken->y;
   }
   update();
 }
