@@ -150,9 +150,9 @@ class TEventForm : public QWidget {
   // The tree: only a run node under the pointer takes a drop.
   bool tvEventDragOver(const QMimeData* mime, QPoint pos) const;
   void tvEventDragDrop(const QMimeData* mime, QPoint pos);
-  // The drop on the run of node; globalPos places the arrangement menu.
-  void dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint globalPos, bool onList);
-
+  // The drop on the run of node; globalPos places the arrangement menu. onRow: the drop
+  // points at the list's current row (false below the list's rows).
+  void dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint globalPos, bool onList, bool onRow);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -89,6 +89,9 @@ void TEventForm::tvEventChange() {
   TRun* run = selectedRun();
   editedEntry_ = nullptr;
   lvRunCompetitorsList->setItemCount(run == nullptr ? 0 : run->competitorCount());
+  // A row pointed at in one run names nobody in the next: a single free competitor dropped
+  // there must not take that row's seat.
+  lvRunCompetitorsList->SelectItem(-1, -1);
   lvRunCompetitorsList->clearSelection();
   lvRunCompetitorsList->viewport()->update();
 }
@@ -128,6 +131,7 @@ void TEventForm::lvRunCompetitorsListDataChanged(int, int, const QString& text, 
       std::find(run->competitors.begin(), run->competitors.end(), entry) == run->competitors.end())
     return;
   entry->setName(kqt::toAnsi(text));
+  saveEvent();
   if (eventFormLinks().refreshResults) eventFormLinks().refreshResults();
   lvRunCompetitorsList->viewport()->update();
 }
@@ -184,6 +188,8 @@ void TEventForm::N5Click() {
     return;
   run->startingGrid.clear();
   TSeatDrawing::resetNames(*run);
+  // The seats are what the next drawing fills: a crash must not bring the old names back.
+  saveEvent();
   lvRunCompetitorsList->viewport()->update();
 }
 
@@ -218,10 +224,11 @@ void TEventForm::lvRunCompetitorsListStartDrag(QMimeData& mime) {
 }
 
 void TEventForm::lvRunCompetitorsListDragOver(QObject*, const QMimeData* mime, int x, int y, bool& accept) {
-  accept = selectedRun() != nullptr;
+  // Only competitors of this program: anything else, another copy's drag included, is refused.
+  const auto free = TFreeCompetitorDragObject::fromMime(mime);
+  accept = selectedRun() != nullptr && (free || TCompetitorDragObject::fromMime(mime));
   if (!accept) return;
   // A single free competitor from elsewhere goes to the row under the pointer.
-  const auto free = TFreeCompetitorDragObject::fromMime(mime);
   if (free && !free->fromRunList) {
     const int row = lvRunCompetitorsList->rowAt(y);
     (void)x;
@@ -230,10 +237,12 @@ void TEventForm::lvRunCompetitorsListDragOver(QObject*, const QMimeData* mime, i
 }
 
 void TEventForm::lvRunCompetitorsListDragDrop(QObject*, const QMimeData* mime, int x, int y) {
-  dropOnNode(selectedNode(), mime, lvRunCompetitorsList->viewport()->mapToGlobal(QPoint(x, y)), true);
+  // Below the rows nobody is pointed at, whatever row the pointer crossed on its way.
+  const bool onRow = lvRunCompetitorsList->rowAt(y) >= 0;
+  dropOnNode(selectedNode(), mime, lvRunCompetitorsList->viewport()->mapToGlobal(QPoint(x, y)), true, onRow);
 }
 
-void TEventForm::dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint globalPos, bool onList) {
+void TEventForm::dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint globalPos, bool onList, bool onRow) {
   TRun* run = node == nullptr ? nullptr : nodeRun(node);
   if (run == nullptr || currentEvent == nullptr) return;
   if (const auto registered = TCompetitorDragObject::fromMime(mime)) {
@@ -264,22 +273,27 @@ void TEventForm::dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint
   }
   std::vector<std::string> names;
   for (const QString& name : free->names) names.push_back(kqt::toAnsi(name));
-  // On another run than the list shows, a single competitor takes that run's first seat.
-  std::int32_t target = lvRunCompetitorsList->getSelectedItem();
-  if (run != selectedRun()) {
+  // A single competitor takes the row the operator points at: the one under the pointer on
+  // the list (the drag over made it the current row), the list's current row when the tree
+  // node of the shown run takes the drop. Pointing at nothing (below the rows, no current
+  // row, another run than the list shows) it takes the run's first seat.
+  std::int32_t target = run == selectedRun() && onRow ? lvRunCompetitorsList->getSelectedItem() : -1;
+  if (free->ids.size() == 1 && (target < 0 || target >= run->competitorCount())) {
     const std::vector<TRunCompetitor*> seats = TSeatDrawing::seats(*run);
-    target = seats.empty() ? -1
-                           : static_cast<std::int32_t>(std::find(run->competitors.begin(), run->competitors.end(),
-                                                                 seats.front()) -
-                                                       run->competitors.begin());
-    if (free->ids.size() == 1 && seats.empty()) {
+    if (seats.empty()) {
       platform::showPrompt(ownerWindow(), platform::ansi("Не хватило мест!"), platform::ansi("Предупреждение"),
                            platform::TPromptIcon::Warning);
       return;
     }
+    target = static_cast<std::int32_t>(std::find(run->competitors.begin(), run->competitors.end(), seats.front()) -
+                                       run->competitors.begin());
   }
-  if (TSeatDrawing::freeDrop(*run, free->ids, names, target, seatsArrangeMode == 1, seatRandom) ==
-      TSeatDrawing::TFreeDrop::NotEnoughSeats)
+  const TSeatDrawing::TFreeDrop outcome =
+      TSeatDrawing::freeDrop(*run, free->ids, names, target, seatsArrangeMode == 1, seatRandom);
+  // A drawing kept only in memory would be lost to a crash, and drawing again seats people
+  // differently.
+  if (outcome != TSeatDrawing::TFreeDrop::Nothing) saveEvent();
+  if (outcome == TSeatDrawing::TFreeDrop::NotEnoughSeats)
     platform::showPrompt(ownerWindow(), platform::ansi("Не хватило мест!"), platform::ansi("Предупреждение"),
                          platform::TPromptIcon::Warning);
   if (onList && registrationForm != nullptr) registrationForm->bResultsRecalcClick();
@@ -293,5 +307,5 @@ bool TEventForm::tvEventDragOver(const QMimeData*, QPoint pos) const {
 }
 
 void TEventForm::tvEventDragDrop(const QMimeData* mime, QPoint pos) {
-  dropOnNode(tvEvent->itemAt(pos), mime, tvEvent->viewport()->mapToGlobal(pos), false);
+  dropOnNode(tvEvent->itemAt(pos), mime, tvEvent->viewport()->mapToGlobal(pos), false, true);
 }

@@ -10,14 +10,23 @@
 namespace raceCopy {
 namespace {
 
-// A name beside the hits file that nothing uses yet: "%08x.run.bak", then ".bak2", ".bak3"…
-std::filesystem::path freeBackupName(const std::filesystem::path& hits) {
+// A name beside the file that nothing uses yet: "<name>.bak", then ".bak2", ".bak3"…
+std::filesystem::path freeBackupName(const std::filesystem::path& file) {
   std::error_code error;
-  std::filesystem::path candidate = hits.string() + ".bak";
+  std::filesystem::path candidate = file.string() + ".bak";
   for (int n = 2; std::filesystem::exists(candidate, error); ++n) {
-    candidate = hits.string() + ".bak" + std::to_string(n);
+    candidate = file.string() + ".bak" + std::to_string(n);
   }
   return candidate;
+}
+
+// Copies the event file to a free backup name beside it. False when a file that exists could
+// not be kept; no file is nothing to keep.
+bool keepBackup(const std::filesystem::path& eventFile) {
+  std::string bytes;
+  std::error_code error;
+  if (!std::filesystem::exists(eventFile, error)) return true;
+  return platform::readFile(eventFile, bytes) && platform::saveFileAtomically(freeBackupName(eventFile), bytes);
 }
 
 }  // namespace
@@ -40,12 +49,14 @@ bool copiedLine(std::string_view line, std::string& out) {
 }
 
 void copyStoredRace(const std::filesystem::path& source, const std::filesystem::path& target, bool groupsAndRuns,
-                    bool registration) {
+                    bool registration, bool keepReplacedEvent) {
   if (groupsAndRuns) {
     const std::filesystem::path temporary = target / "default.tmp";
     std::string sourceBytes;
     std::string header;
-    if (platform::readFile(source / "default.evt", sourceBytes) && platform::readFile(temporary, header)) {
+    // An event file that cannot be kept is not replaced: its runs may hold a day's timing.
+    if (platform::readFile(source / "default.evt", sourceBytes) && platform::readFile(temporary, header) &&
+        (!keepReplacedEvent || keepBackup(target / "default.evt"))) {
       std::string bytes = std::move(header);
       std::set<int> runIds;
       platform::TRecordReader reader(std::move(sourceBytes));

@@ -106,7 +106,7 @@ TRunSettingsValues TRunSettingsValues::keepUntouched(const TRunSettingsValues& s
   keep(&TRunSettingsValues::closeImmediately);
   keep(&TRunSettingsValues::qualLapsMode);
   keep(&TRunSettingsValues::qualLapsText);
-  keep(&TRunSettingsValues::pointsSchemaName);
+  if (!shownNow.pointsSchemaPicked) keep(&TRunSettingsValues::pointsSchemaName);
   keep(&TRunSettingsValues::qualReq);
   keep(&TRunSettingsValues::qualNumberText);
   keep(&TRunSettingsValues::qualTimeMs);
@@ -132,6 +132,17 @@ std::int32_t hourMinToMs(int hours, int minutes) { return (hours * 3600 + minute
 void msToHourMin(std::int32_t ms, int& hours, int& minutes) {
   hours = ms / 3600000;
   minutes = ((ms / 1000) % 3600) / 60;
+}
+
+std::optional<std::int32_t> parseDuration(std::string_view text) {
+  auto digit = [&text](std::size_t i) { return text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1; };
+  if (text.size() != 5 || text[2] != ':') return std::nullopt;
+  for (std::size_t i : {0u, 1u, 3u, 4u})
+    if (digit(i) < 0) return std::nullopt;
+  const int hours = digit(0) * 10 + digit(1);
+  const int minutes = digit(3) * 10 + digit(4);
+  if (minutes > 59) return std::nullopt;
+  return hourMinToMs(hours, minutes);
 }
 
 namespace {

@@ -33,6 +33,9 @@ struct TRunSettingsValues {
   std::int32_t qualLapsMode = 0;
   std::string qualLapsText = "3";
   std::string pointsSchemaName;
+  // The operator picked an entry of the points-schema list (the empty one too): the pick is
+  // stored even where it shows as what was loaded.
+  bool pointsSchemaPicked = false;
   std::int32_t qualReq = -1;
   std::string qualNumberText = "20";
   std::int32_t qualTimeMs = 600000;
@@ -70,6 +73,9 @@ void msToMinSec(std::int32_t ms, int& minutes, int& seconds);
 std::int32_t hourMinToMs(int hours, int minutes);
 void msToHourMin(std::int32_t ms, int& hours, int& minutes);
 inline constexpr int kMaxDurationHours = 99;
+// The duration field's text "HH:MM", both numbers of two digits, minutes below 60; nullopt
+// for any other text (an incomplete one too).
+std::optional<std::int32_t> parseDuration(std::string_view text);
 
 // The qualification-laps list typed as whole numbers separated by commas (blanks separate
 // too). ok is false when an item (an empty one too) is no whole number: the items before it

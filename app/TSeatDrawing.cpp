@@ -48,10 +48,12 @@ TSeatDrawing::TFreeDrop TSeatDrawing::freeDrop(TRun& run, const std::vector<std:
   };
   std::vector<Dropped> dropped;
   for (std::size_t i = 0; i < ids.size(); ++i) dropped.push_back({ids[i], i < names.size() ? names[i] : std::string()});
-  run.startingGrid.clear();
+  // The stored grid goes only when a seat is taken: a drop that seats nobody leaves the run
+  // as it was.
   std::vector<TRunCompetitor*> free = seats(run);
   if (dropped.size() == 1) {
     if (targetIndex < 0 || targetIndex >= run.competitorCount()) return TFreeDrop::Nothing;
+    run.startingGrid.clear();
     TRunCompetitor* target = run.competitors[static_cast<std::size_t>(targetIndex)];
     target->setName(dropped[0].name);
     target->freeCompetitorId = dropped[0].id;
@@ -62,6 +64,7 @@ TSeatDrawing::TFreeDrop TSeatDrawing::freeDrop(TRun& run, const std::vector<std:
     std::shuffle(free.begin(), free.end(), random);
   }
   const std::size_t placed = std::min(dropped.size(), free.size());
+  if (placed > 0) run.startingGrid.clear();
   for (std::size_t m = 0; m < placed; ++m) {
     free[m]->setName(dropped[m].name);
     free[m]->freeCompetitorId = dropped[m].id;

@@ -44,8 +44,8 @@ class TSeatDrawing {
 
   // Free competitors take seats. One alone takes the entry at targetIndex (whatever its
   // name; nothing when there is none). Several take the seats in order, or both lists are
-  // shuffled with random first; leftovers give NotEnoughSeats. The grid is emptied whenever
-  // anything is dropped; nothing is recalculated or saved.
+  // shuffled with random first; leftovers give NotEnoughSeats. The grid is emptied when a
+  // seat is taken, and only then; nothing is recalculated or saved.
   static TFreeDrop freeDrop(TRun& run, const std::vector<std::int32_t>& ids, const std::vector<std::string>& names,
                             std::int32_t targetIndex, bool shuffle, std::mt19937& random);
 

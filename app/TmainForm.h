@@ -178,8 +178,9 @@ class TmainForm : public QMainWindow {
   // The selected race of the race list after it closed with OK; empty otherwise.
   std::string chooseRace(bool showCopyChoices);
   // The copy from a stored race into the open event, which is deleted on the way; the caller
-  // opens its folder again.
-  void copyStoredRaceIntoCurrentEvent(const std::string& source);
+  // opens its folder again. keepReplacedEvent: the event file that the groups and runs
+  // replace is kept as a numbered backup beside it.
+  void copyStoredRaceIntoCurrentEvent(const std::string& source, bool keepReplacedEvent);
   void showEventCaption();
   // Sets a splitter pane's size (pixels along the splitter). A splitter on a page not shown
   // yet has no real width, so the size waits until the splitter is first laid out visible.

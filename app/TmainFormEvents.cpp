@@ -70,7 +70,7 @@ std::string TmainForm::chooseRace(bool showCopyChoices) {
   return selectRaceForm->races[static_cast<std::size_t>(row)].folder;
 }
 
-void TmainForm::copyStoredRaceIntoCurrentEvent(const std::string& source) {
+void TmainForm::copyStoredRaceIntoCurrentEvent(const std::string& source, bool keepReplacedEvent) {
   if (currentEvent == nullptr || selectRaceForm == nullptr) return;
   const bool groupsAndRuns = selectRaceForm->cbGroupsAndRuns->isChecked();
   const bool registration = selectRaceForm->cbRegistration->isChecked();
@@ -78,7 +78,7 @@ void TmainForm::copyStoredRaceIntoCurrentEvent(const std::string& source) {
   if (groupsAndRuns) currentEvent->save((target / "default.tmp").string(), 1);
   currentEvent->save((target / "default.evt").string(), 0);
   closeCurrentEvent();
-  raceCopy::copyStoredRace(source, target, groupsAndRuns, registration);
+  raceCopy::copyStoredRace(source, target, groupsAndRuns, registration, keepReplacedEvent);
 }
 
 void TmainForm::mLoadEventClick() {
@@ -114,7 +114,8 @@ void TmainForm::mNewEventClick() {
   const std::string folder = (fs::path(eventsRoot) / platform::newGuidText()).string();
   currentEvent = new TSportEvent(header.eventName, dataFolderPath(), static_cast<QWidget*>(this), folder);
   header.applyTo(*currentEvent);
-  if (!source.empty()) copyStoredRaceIntoCurrentEvent(source);
+  // A new event has nothing of its own to keep.
+  if (!source.empty()) copyStoredRaceIntoCurrentEvent(source, false);
   openEventFolder(folder);
   currentEvent->save(std::string(), 0);
   saveConfig();
@@ -139,7 +140,9 @@ void TmainForm::N8Click() {
   const std::string target = currentEvent->getEventFolder();
   // Copying the open event onto itself would only strip its runs of competitors and comments.
   if (raceCopy::sameFolder(source, target)) return;
-  copyStoredRaceIntoCurrentEvent(source);
+  // Both boxes start ticked: one click replaces the runs and their timing, so the replaced
+  // event file is kept beside the new one.
+  copyStoredRaceIntoCurrentEvent(source, true);
   openEventFolder(target);
 }
 

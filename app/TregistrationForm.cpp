@@ -483,6 +483,8 @@ void TregistrationForm::smSetClassClick() {
   for (int row : selectedRows(lvCompetitors)) {
     if (TCompetitorInfo* info = current->getCompetitor(row)) info->setClassId(classId);
   }
+  // Saved at once, as every other edit of the registration is.
+  current->save(std::string(), 0);
   repaintList(lvCompetitors);
 }
 
@@ -529,6 +531,7 @@ void TregistrationForm::bAddFreeCompetitorClick() {
   TSportEvent* current = event();
   if (current == nullptr) return;
   current->addFreeCompetitor();
+  current->save(std::string(), 0);
   const int last = current->freeCompetitorCount() - 1;
   lvFreeCompetitors->setItemCount(current->freeCompetitorCount());
   lvFreeCompetitors->SelectItem(last, 1);
@@ -540,6 +543,7 @@ void TregistrationForm::lvFreeCompetitorsDataChanged(int itemIndex, int subItemI
   TSportEvent* current = event();
   if (current == nullptr || subItemIndex != 1) return;
   current->setFreeCompetitorName(itemIndex, kqt::toAnsi(text));
+  current->save(std::string(), 0);
   repaintList(lvFreeCompetitors);
 }
 
@@ -550,6 +554,7 @@ void TregistrationForm::bRemoveFreeCompetitorClick() {
   for (int index : registration::removalIndexes(selectedRows(lvFreeCompetitors))) {
     current->removeFreeCompetitor(index);
   }
+  current->save(std::string(), 0);
   lvFreeCompetitors->setItemCount(current->freeCompetitorCount());
   bResultsRecalcClick();
   lvFreeCompetitors->SelectItem(-1, -1);
@@ -563,6 +568,7 @@ void TregistrationForm::N7Click() {
   const QStringList names = pastedNames(text);
   if (names.isEmpty()) return;
   for (const QString& name : names) current->addNamedFreeCompetitor(kqt::toAnsi(name));
+  current->save(std::string(), 0);
   lvFreeCompetitors->setItemCount(current->freeCompetitorCount());
   repaintList(lvFreeCompetitors);
 }

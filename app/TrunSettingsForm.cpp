@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <cmath>
@@ -20,26 +19,26 @@
 #include "event/TPointsSchemas.h"
 #include "event/TSportEvent.h"
 #include "platform/Clock.h"
+#include "platform/Cp1251.h"
+#include "platform/Prompts.h"
 #include "reports/TemplateFolder.h"
 
 TrunSettingsForm* runSettingsForm = nullptr;
 
 TDurationEdit::TDurationEdit(QWidget* parent) : QLineEdit(parent) {
-  setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,2}:?[0-5]?\\d?$")), this));
-  connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-    static const QRegularExpression whole(QStringLiteral("^(\\d{1,2}):([0-5]\\d)$"));
-    const QRegularExpressionMatch match = whole.match(text);
-    if (match.hasMatch()) ms_ = runsettings::hourMinToMs(match.captured(1).toInt(), match.captured(2).toInt());
-  });
+  // Both digits of the hours and of the minutes are needed: a half-typed "1:5" stays
+  // visibly incomplete instead of reading as some other duration.
+  setInputMask(QStringLiteral("99:99;_"));
 }
 
+std::optional<std::int32_t> TDurationEdit::ms() const { return runsettings::parseDuration(kqt::toAnsi(text())); }
+
 void TDurationEdit::setMs(std::int32_t ms) {
-  ms_ = ms;
   int hours = 0;
   int minutes = 0;
   runsettings::msToHourMin(ms, hours, minutes);
   // A stored duration past 99:59 (or below 0) shows the nearest the field holds; untouched,
-  // the editor stores the stored value back.
+  // the run editor stores the stored value back.
   hours = std::clamp(hours, 0, runsettings::kMaxDurationHours);
   minutes = std::clamp(minutes, 0, 59);
   setText(QStringLiteral("%1:%2").arg(hours, 2, 10, QLatin1Char('0')).arg(minutes, 2, 10, QLatin1Char('0')));
@@ -181,6 +180,11 @@ void TrunSettingsForm::buildControls() {
   dtQualTime = timePicker(GroupBox3, "dtQualTime");
   dtQualTime->setTime(QTime(10, 0));
   lQualTime = named(new QLabel(QStringLiteral("ММ:СС"), GroupBox3), "lQualTime");
+  // Until a requirement is chosen neither its number nor its time applies; each choice
+  // then shows one of them (a new run has none).
+  for (QWidget* field :
+       {static_cast<QWidget*>(eQualNumber), static_cast<QWidget*>(dtQualTime), static_cast<QWidget*>(lQualTime)})
+    field->hide();
   cbSortType =
       pickList(GroupBox3, "cbSortType", {"По лучшему кругу", "По кругам/общему времени", "По сумме кругов"}, 0);
   ePrintHeader = named(new QPlainTextEdit(GroupBox3), "ePrintHeader");
@@ -206,6 +210,8 @@ void TrunSettingsForm::buildControls() {
   Button2 = named(new QPushButton(QStringLiteral("Отмена"), this), "Button2");
   bAddContinue = named(new QPushButton(QStringLiteral("ОК и добавить новый"), this), "bAddContinue");
   bAddContinue->hide();
+  // No default button: Enter in a field must not close the dialog with what it shows.
+  for (QPushButton* button : {Button1, Button2, bAddContinue, Button3}) button->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(bAddContinue);
@@ -230,7 +236,10 @@ void TrunSettingsForm::buildControls() {
   connect(Button1, &QPushButton::clicked, this, &TrunSettingsForm::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TrunSettingsForm::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TrunSettingsForm::Button3Click);
-  connect(bAddContinue, &QPushButton::clicked, this, [this] { done(AddContinueResult); });
+  connect(bAddContinue, &QPushButton::clicked, this, [this] {
+    if (durationReadable()) done(AddContinueResult);
+  });
+  connect(cbPointsSchemas, &QComboBox::activated, this, [this] { schemaPicked_ = true; });
 }
 
 void TrunSettingsForm::FormCreate() { showStart(platform::currentClock().localNow()); }
@@ -298,7 +307,19 @@ bool TrunSettingsForm::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TrunSettingsForm::Button1Click() { done(QDialog::Accepted); }
+void TrunSettingsForm::Button1Click() {
+  if (durationReadable()) done(QDialog::Accepted);
+}
+
+bool TrunSettingsForm::durationReadable() {
+  if (dtRunDuration->ms()) return true;
+  platform::showPrompt(static_cast<QWidget*>(this),
+                       platform::ansi("Неверно указано время заезда: введите часы и минуты как ЧЧ:ММ, "
+                                      "от 00:00 до 99:59"),
+                       platform::ansi("Ошибка"), platform::TPromptIcon::Error);
+  if (dtRunDuration->isVisible()) dtRunDuration->setFocus();
+  return false;
+}
 
 void TrunSettingsForm::Button2Click() { done(QDialog::Rejected); }
 
@@ -327,6 +348,7 @@ void TrunSettingsForm::fillSchemas() {
   cbPointsSchemas->addItem(QString());
   for (const std::string& name : schemaNames()) cbPointsSchemas->addItem(kqt::fromAnsi(name));
   cbPointsSchemas->setCurrentIndex(0);
+  schemaPicked_ = false;
 }
 
 void TrunSettingsForm::selectSchema(const std::string& name) {
@@ -389,13 +411,15 @@ TRunSettingsValues TrunSettingsForm::shownValues() const {
   v.minLapMs = minSecShown(dtMinLapTime);
   v.finishMode = cbFinishMode->currentIndex();
   v.totalLapsText = kqt::toAnsi(eRunTotalLaps->text());
-  v.durationMs = dtRunDuration->ms();
+  // Text that is no duration (refused by OK) reads as none.
+  v.durationMs = dtRunDuration->ms().value_or(-1);
   v.extraLapsText = kqt::toAnsi(eExtraLaps->text());
   v.closeImmediately = cbCloseRunImmediatelly->isChecked();
   v.qualLapsMode = cbQualLapsMode->currentIndex();
   v.qualLapsText = kqt::toAnsi(eQualLapsN->text());
   v.pointsSchemaName =
       cbPointsSchemas->currentIndex() < 0 ? std::string() : kqt::toAnsi(cbPointsSchemas->currentText());
+  v.pointsSchemaPicked = schemaPicked_;
   v.qualReq = cbQualRequirements->currentIndex();
   v.qualNumberText = kqt::toAnsi(eQualNumber->text());
   v.qualTimeMs = minSecShown(dtQualTime);

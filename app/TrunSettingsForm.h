@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,17 +23,14 @@ class QPushButton;
 class QTimeEdit;
 class TSportEvent;
 
-// A duration "HH:MM" of up to 99 hours: a race by time may last 24 hours and more. Text
-// that is not yet a duration leaves the last one typed.
+// A duration "HH:MM" of up to 99:59: a race by time may last 24 hours and more. What it
+// shows is what it gives: a text that is no whole duration gives none.
 class TDurationEdit : public QLineEdit {
   Q_OBJECT
  public:
   explicit TDurationEdit(QWidget* parent = nullptr);
   void setMs(std::int32_t ms);
-  std::int32_t ms() const { return ms_; }
-
- private:
-  std::int32_t ms_ = 0;
+  std::optional<std::int32_t> ms() const;
 };
 
 class TrunSettingsForm : public QDialog {
@@ -121,6 +119,12 @@ class TrunSettingsForm : public QDialog {
  private:
   void buildControls();
   std::vector<std::string> schemaNames() const;
+  // OK and "ОК и добавить новый" close only with a readable duration; else a message.
+  bool durationReadable();
+
+  // Whether the operator picked a points-schema entry since the list was filled: picking
+  // the empty entry clears a schema the store no longer has, which the list cannot show.
+  bool schemaPicked_ = false;
 };
 
 // The program's one run dialog; null until the program entry creates it.

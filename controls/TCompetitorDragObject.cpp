@@ -1,16 +1,23 @@
 #include "controls/TCompetitorDragObject.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QIODevice>
 
 namespace {
 
-// Lengths are written first so a damaged or foreign payload is refused, not half read.
+// Qt hands drag data from one process to another, and the ids are small counters of one
+// event: another copy of the program, holding another event, would name somebody here. The
+// data is stamped with the process that wrote it and read only in that process.
+qint64 processStamp() { return QCoreApplication::applicationPid(); }
+
+// The stamp and the lengths are written first so a damaged or foreign payload is refused,
+// not half read.
 QByteArray pack(bool fromRunList, const std::vector<std::int32_t>& ids, const QStringList& names) {
   QByteArray bytes;
   QDataStream out(&bytes, QIODevice::WriteOnly);
-  out << fromRunList << static_cast<qint32>(ids.size());
+  out << processStamp() << fromRunList << static_cast<qint32>(ids.size());
   for (std::int32_t id : ids) out << static_cast<qint32>(id);
   out << names;
   return bytes;
@@ -18,9 +25,10 @@ QByteArray pack(bool fromRunList, const std::vector<std::int32_t>& ids, const QS
 
 bool unpack(const QByteArray& bytes, bool& fromRunList, std::vector<std::int32_t>& ids, QStringList& names) {
   QDataStream in(bytes);
+  qint64 stamp = 0;
   qint32 count = 0;
-  in >> fromRunList >> count;
-  if (in.status() != QDataStream::Ok || count < 0 || count > bytes.size()) return false;
+  in >> stamp >> fromRunList >> count;
+  if (in.status() != QDataStream::Ok || stamp != processStamp() || count < 0 || count > bytes.size()) return false;
   ids.reserve(static_cast<std::size_t>(count));
   for (qint32 i = 0; i < count; ++i) {
     qint32 id = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // The drag objects that carry competitors into runs. Each writes its fields into a private
 // MIME format named after the class, so a drop target recognises the kind by format alone and
-// a drag built anywhere (a list, a test, the run window) reads alike. QDrag owns and frees the
-// object when the drag ends.
+// a drag built anywhere in the program (a list, a test, the run window) reads alike. The data
+// names the process that wrote it: a drag from another copy of the program, which holds
+// another event, reads as nothing. QDrag owns and frees the object when the drag ends.
 //
 //   auto* data = new TCompetitorDragObject(ids, names);   // registered competitors
 //   drag->setMimeData(data);
@@ -30,7 +31,8 @@ class TCompetitorDragObject : public QMimeData {
 
   TCompetitorDragObject(const std::vector<std::int32_t>& ids, const QStringList& names);
 
-  // The ids and names carried by data, or nothing when data is not this kind.
+  // The ids and names carried by data, or nothing when data is not this kind or was written
+  // by another process.
   static std::optional<Content> fromMime(const QMimeData* data);
 
   std::vector<std::int32_t> competitorIds;

@@ -118,6 +118,10 @@ TcompetitorPenalizationForm::TcompetitorPenalizationForm(QWidget* parent) : QDia
     connect(down, &QToolButton::clicked, this, row.down);
     // Typed values only: a refill's setText never comes back here.
     connect(row.target, &QLineEdit::textEdited, this, row.change);
+    // Typing is over: the field shows the value in effect (a clamped place, say).
+    connect(row.target, &QLineEdit::editingFinished, this, [this] {
+      if (!penaltyRefreshing && competitor() != nullptr) refill(nullptr);
+    });
     ++line;
   }
   layout->addLayout(grid);
@@ -132,6 +136,8 @@ TcompetitorPenalizationForm::TcompetitorPenalizationForm(QWidget* parent) : QDia
   Button2->setObjectName(QStringLiteral("Button2"));
   Button1 = new QPushButton(QStringLiteral("Применить"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
+  // No default button: Enter in a final value must not reset, cancel or apply.
+  for (QPushButton* button : {Button3, Button2, Button1}) button->setAutoDefault(false);
   buttons->addWidget(Button3);
   buttons->addStretch(1);
   buttons->addWidget(Button2);
@@ -174,7 +180,9 @@ void TcompetitorPenalizationForm::FormShow() {
   eTargetTime->deselect();
 }
 
-void TcompetitorPenalizationForm::refreshPenalties() {
+void TcompetitorPenalizationForm::refreshPenalties() { refill(nullptr); }
+
+void TcompetitorPenalizationForm::refill(const QLineEdit* typing) {
   if (competitor() == nullptr) return;
   const TPenaltyTexts t = editor.texts();
   lCompetitorName->setText(kqt::fromAnsi(t.competitorName));
@@ -185,11 +193,16 @@ void TcompetitorPenalizationForm::refreshPenalties() {
   lTimePenalty->setText(kqt::fromAnsi(t.timePenalty));
   lBestLapPenalty->setText(kqt::fromAnsi(t.bestLapPenalty));
   lPosPenalty->setText(kqt::fromAnsi(t.posPenalty));
-  eTargetLaps->setText(kqt::fromAnsi(t.targetLaps));
-  eTargetTime->setText(kqt::fromAnsi(t.targetTime));
-  eTargetBestLap->setText(kqt::fromAnsi(t.targetBestLap));
+  // The field being typed in keeps its text and cursor: a rewrite would put the cursor at
+  // the end, and the masked field would drop the next key.
+  auto target = [typing](QLineEdit* edit, const std::string& text) {
+    if (edit != typing) edit->setText(kqt::fromAnsi(text));
+  };
+  target(eTargetLaps, t.targetLaps);
+  target(eTargetTime, t.targetTime);
+  target(eTargetBestLap, t.targetBestLap);
   eRunPos->setText(kqt::fromAnsi(t.runPos));
-  eTargetPos->setText(kqt::fromAnsi(t.targetPos));
+  target(eTargetPos, t.targetPos);
   run()->sortCompetitors();
   if (notifyWindow) notifyWindow(WM_PENALIZATION_UPDATE, 0, 0);
 }
@@ -201,13 +214,13 @@ void TcompetitorPenalizationForm::spun(bool changed) {
   penaltyRefreshing = false;
 }
 
-void TcompetitorPenalizationForm::typed(bool changed) {
-  if (changed) refreshPenalties();
+void TcompetitorPenalizationForm::typed(bool changed, const QLineEdit* typing) {
+  if (changed) refill(typing);
 }
 
 void TcompetitorPenalizationForm::Button1Click() { accept(); }
 void TcompetitorPenalizationForm::Button2Click() { reject(); }
-void TcompetitorPenalizationForm::Button3Click() { typed(editor.reset()); }
+void TcompetitorPenalizationForm::Button3Click() { typed(editor.reset(), nullptr); }
 void TcompetitorPenalizationForm::sbLapsPenaltyUpClick() { spun(editor.lapsUp()); }
 void TcompetitorPenalizationForm::sbLapsPenaltyDownClick() { spun(editor.lapsDown()); }
 void TcompetitorPenalizationForm::sbTimePenaltyUpClick() { spun(editor.timeStep(1000)); }
@@ -218,17 +231,17 @@ void TcompetitorPenalizationForm::sbBestLapPenaltyUpClick() { spun(editor.bestLa
 void TcompetitorPenalizationForm::sbBestLapPenaltyDownClick() { spun(editor.bestLapStep(-1000)); }
 
 void TcompetitorPenalizationForm::eTargetLapsChange() {
-  if (!penaltyRefreshing) typed(editor.typedLaps(kqt::toAnsi(eTargetLaps->text())));
+  if (!penaltyRefreshing) typed(editor.typedLaps(kqt::toAnsi(eTargetLaps->text())), eTargetLaps);
 }
 
 void TcompetitorPenalizationForm::eTargetTimeChange() {
-  if (!penaltyRefreshing) typed(editor.typedTime(kqt::toAnsi(eTargetTime->displayText())));
+  if (!penaltyRefreshing) typed(editor.typedTime(kqt::toAnsi(eTargetTime->displayText())), eTargetTime);
 }
 
 void TcompetitorPenalizationForm::eTargetPosChange() {
-  if (!penaltyRefreshing) typed(editor.typedPosition(kqt::toAnsi(eTargetPos->text())));
+  if (!penaltyRefreshing) typed(editor.typedPosition(kqt::toAnsi(eTargetPos->text())), eTargetPos);
 }
 
 void TcompetitorPenalizationForm::eTargetBestLapChange() {
-  if (!penaltyRefreshing) typed(editor.typedBestLap(kqt::toAnsi(eTargetBestLap->displayText())));
+  if (!penaltyRefreshing) typed(editor.typedBestLap(kqt::toAnsi(eTargetBestLap->displayText())), eTargetBestLap);
 }

@@ -78,7 +78,9 @@ class TcompetitorPenalizationForm : public QDialog {
 
  private:
   void spun(bool changed);
-  void typed(bool changed);
+  // A typed value refills every field but the one typed in.
+  void typed(bool changed, const QLineEdit* typing);
+  void refill(const QLineEdit* typing);
   void setTargetsEnabled(bool enabled);
 };
 

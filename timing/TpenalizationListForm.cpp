@@ -25,6 +25,9 @@ TpenalizationListForm::TpenalizationListForm(QWidget* mainWindow)
   lvPenalizations->setObjectName(QStringLiteral("lvPenalizations"));
   Button1->setObjectName(QStringLiteral("Button1"));
   Button3->setObjectName(QStringLiteral("Button3"));
+  // No default button: an Enter the list leaves alone must not delete a comment.
+  Button1->setAutoDefault(false);
+  Button3->setAutoDefault(false);
   lvPenalizations->setColumns({{QStringLiteral("#"), 32, taLeftJustify, 0},
                                {QStringLiteral("Время"), 70, taLeftJustify, 0},
                                {QStringLiteral("Комментарий"), 300, taLeftJustify, 1}});

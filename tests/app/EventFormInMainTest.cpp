@@ -256,7 +256,7 @@ TEST_F(SeatDrawingInProgram, FreeCompetitorsFromThePageTakeSeatsAndAListDropRebu
   renderToPng(*mainForm, QStringLiteral("EventForm_seatedFromTheRegistrationPage"));
 }
 
-TEST_F(SeatDrawingInProgram, TheProgramsEndSavesTheSeatsOfAFreeDropThroughTheEditor) {
+TEST_F(SeatDrawingInProgram, AFreeDropIsSavedAtOnceAndTheProgramsEndSavesOnceMore) {
   for (std::int32_t id = 1; id <= 3; ++id) runs[0]->addCompetitor(id, std::string());
   event->save("", 0);
   EventForm->tvEvent->setCurrentItem(runNode(0));
@@ -281,15 +281,18 @@ TEST_F(SeatDrawingInProgram, TheProgramsEndSavesTheSeatsOfAFreeDropThroughTheEdi
       for (const TRunCompetitor* c : run->competitors) names.push_back(c->getName());
     return names;
   };
-  EXPECT_EQ(storedNames(), (std::vector<std::string>{"", "", ""})) << "a free drop saves nothing";
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{platform::ansi("Фёдоров"), platform::ansi("Юдин"), std::string()}))
+      << "the drawing is in the files at once";
 
+  // A change the model holds only in memory reaches the files through the editor's end.
+  runs[0]->competitors[2]->setName(platform::ansi("Зотов"));
   deleteProgramForms();
   EXPECT_EQ(runForm, nullptr);
   EXPECT_EQ(registrationForm, nullptr);
   EXPECT_EQ(EventForm, nullptr);
   EXPECT_EQ(mainForm, nullptr);
   EXPECT_EQ(storedNames(),
-            (std::vector<std::string>{platform::ansi("Фёдоров"), platform::ansi("Юдин"), std::string()}));
+            (std::vector<std::string>{platform::ansi("Фёдоров"), platform::ansi("Юдин"), platform::ansi("Зотов")}));
 }
 
 TEST_F(SeatDrawingInProgram, ShowingTheRegistrationPageRefillsTheRunList) {

@@ -397,7 +397,7 @@ TEST_F(EventFormTest, APlainOkKeepsWhatTheDialogCouldNotShow) {
 
   // Typed values are stored: a duration past 23:59, a changed minimum lap.
   dialogs.onDialog([&](QDialog&) {
-    dialog->dtRunDuration->setText(QString());
+    QTest::keyClick(dialog->dtRunDuration, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(dialog->dtRunDuration, QStringLiteral("24:00"));
     dialog->dtMinLapTime->setTime(QTime(1, 30));
     return int(QDialog::Accepted);

@@ -206,6 +206,7 @@ TEST_F(EventLifecycleTest, ANewEventFromAPreviousRaceTakesItsGroupsAndRegistrati
   EXPECT_EQ(run->getRunState(), 0);  // a copied run has no log yet
   EXPECT_EQ(event->freeCompetitorCount(), 1);
   EXPECT_FALSE(fs::exists(folders[0] / "default.tmp"));
+  EXPECT_FALSE(fs::exists(folders[0] / "default.evt.bak")) << "a new event has nothing to keep";
   EXPECT_EQ(title(), "Kestrova - Новая гонка");
 }
 
@@ -308,6 +309,42 @@ TEST_F(EventLifecycleTest, RegistrationImportFromTheOpenEventsOwnFolderChangesNo
   ASSERT_EQ(mainForm->currentEvent->groupCount(), 1);
   EXPECT_EQ(mainForm->currentEvent->getGroup(0)->runs()[0]->getRunState(), 0);
   EXPECT_EQ(read(race / "default.reg"), before.at("default.reg"));
+}
+
+TEST_F(EventLifecycleTest, RegistrationImportKeepsTheReplacedEventFileAsANumberedBackup) {
+  const fs::path race = makeRace("{11111111-2222-3333-4444-555555555555}", "Этап", RUN_FINISHED);
+  const fs::path other = makeRace("{AAAAAAAA-2222-3333-4444-555555555555}", "Другой");
+  mainForm->FormShow();
+  ScriptedDialogs dialogs;
+  dialogs.onDialog(pickRace(race));
+  mainForm->mLoadEventClick();
+  // A timed run: its entry and its result are in the event file only.
+  mainForm->currentEvent->getGroup(0)->runs()[0]->addCompetitor(1, a("Гонщик"));
+  mainForm->currentEvent->save(std::string(), 0);
+  const std::string timed = read(race / "default.evt");
+
+  // The dialog as it opens: both boxes ticked.
+  dialogs.onDialog([&](QDialog& dialog) {
+    EXPECT_TRUE(selectRaceForm->cbGroupsAndRuns->isChecked());
+    EXPECT_TRUE(selectRaceForm->cbRegistration->isChecked());
+    return pickRace(other)(dialog);
+  });
+  mainForm->N8Click();
+  EXPECT_EQ(mainForm->currentEvent->getGroup(0)->runs()[0]->competitorCount(), 0) << "the runs were replaced";
+  EXPECT_EQ(read(race / "default.evt.bak"), timed);
+
+  // A second import keeps the second file under the next number; the first backup stays.
+  const std::string second = read(race / "default.evt");
+  dialogs.onDialog(pickRace(other));
+  mainForm->N8Click();
+  EXPECT_EQ(read(race / "default.evt.bak"), timed);
+  EXPECT_EQ(read(race / "default.evt.bak2"), second);
+
+  // The registration alone replaces no event file: nothing more is kept.
+  selectRaceForm->cbGroupsAndRuns->setChecked(false);
+  dialogs.onDialog(pickRace(other));
+  mainForm->N8Click();
+  EXPECT_FALSE(fs::exists(race / "default.evt.bak3"));
 }
 
 TEST_F(EventLifecycleTest, DeletingFromTheRaceListSparesTheOpenEventAndNeedsARow) {

@@ -109,11 +109,17 @@ TEST(RaceCopy, GroupsAndRegistrationTable) {
       std::string ownReg;
       ASSERT_TRUE(platform::readFile(t / "default.reg", ownReg));
 
-      raceCopy::copyStoredRace(s, t, groups, registration);
+      raceCopy::copyStoredRace(s, t, groups, registration, true);
 
       std::string after;
       ASSERT_TRUE(platform::readFile(t / "default.evt", after));
       EXPECT_EQ(after, groups ? header + source.copied() : before);
+      // The replaced event file is kept beside the new one; an event file left alone is not.
+      std::string kept;
+      EXPECT_EQ(platform::readFile(t / "default.evt.bak", kept), groups);
+      if (groups) {
+        EXPECT_EQ(kept, before);
+      }
       EXPECT_FALSE(fs::exists(t / "default.tmp"));
       std::string reg;
       ASSERT_TRUE(platform::readFile(t / "default.reg", reg));
@@ -157,9 +163,10 @@ TEST(RaceCopy, WithoutTheSourcesEventFileTheTargetKeepsItsOwn) {
   fs::create_directories(t);
   ASSERT_TRUE(platform::saveFileAtomically(t / "default.evt", "EVENT:x\r\n"));
   ASSERT_TRUE(platform::saveFileAtomically(t / "default.tmp", "EVENT:x\r\n"));
-  raceCopy::copyStoredRace(temp.path() / "missing", t, true, true);
+  raceCopy::copyStoredRace(temp.path() / "missing", t, true, true, true);
   std::string bytes;
   ASSERT_TRUE(platform::readFile(t / "default.evt", bytes));
   EXPECT_EQ(bytes, "EVENT:x\r\n");
   EXPECT_FALSE(fs::exists(t / "default.tmp"));
+  EXPECT_FALSE(fs::exists(t / "default.evt.bak")) << "nothing was replaced";
 }

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <fstream>
 #include <sstream>
 
@@ -401,18 +402,23 @@ TEST_F(RegistrationPageTest, HeaderSortsKeepTheCursorOnItsCompetitor) {
   }
 }
 
-TEST_F(RegistrationPageTest, TheClassSubmenuSetsClassesWithoutSavingAndDragRowsComeInRowOrder) {
+TEST_F(RegistrationPageTest, TheClassSubmenuSetsClassesAndSavesAndDragRowsComeInRowOrder) {
   openRegistrationEvent();
-  const std::string evt = fileBytes(evtFile());
-  const std::string reg = fileBytes(regFile());
+  // The classes as the registration file holds them, row by row.
+  const auto storedClasses = [&] {
+    TSportEvent stored(std::string(), root / "Data", nullptr, folder.string());
+    std::vector<std::int32_t> classes;
+    for (int row = 0; row < stored.competitorCount(); ++row) classes.push_back(stored.getCompetitor(row)->getClassId());
+    return classes;
+  };
   selectRows(page->lvCompetitors, {0, 1, 3});
   menuItem(page->mSetClass, QStringLiteral("Сбросить"))->trigger();
   EXPECT_EQ(columnTexts(page->lvCompetitors, 4), (QStringList{QString(), QString(), QStringLiteral("Ю"), QString()}));
+  EXPECT_EQ(storedClasses(), (std::vector<std::int32_t>{-1, -1, 0, -1}));
   menuItem(page->mSetClass, QStringLiteral("Взрослые"))->trigger();
   EXPECT_EQ(columnTexts(page->lvCompetitors, 4),
             (QStringList{QStringLiteral("В"), QStringLiteral("В"), QStringLiteral("Ю"), QStringLiteral("В")}));
-  EXPECT_EQ(fileBytes(evtFile()), evt);
-  EXPECT_EQ(fileBytes(regFile()), reg);
+  EXPECT_EQ(storedClasses(), (std::vector<std::int32_t>{1, 1, 0, 1}));
 
   selectRows(page->lvCompetitors, {3, 1});
   EXPECT_EQ(page->lvCompetitorsStartDrag(),
@@ -533,6 +539,13 @@ class FreeCompetitorPageTest : public RegistrationPageTest {
   }
 
   QStringList names() const { return columnTexts(page->lvFreeCompetitors, 1); }
+  // The free competitors' names as the event files hold them.
+  QStringList storedFreeCompetitors() const {
+    TSportEvent stored(std::string(), root / "Data", nullptr, folder.string());
+    QStringList storedNames;
+    for (int i = 0; i < stored.freeCompetitorCount(); ++i) storedNames << kqt::fromAnsi(stored.freeCompetitor(i).name);
+    return storedNames;
+  }
 
   Vantor::TGroup* group = nullptr;
   TRun* qualification = nullptr;
@@ -567,13 +580,14 @@ TEST_F(FreeCompetitorPageTest, ResultColumnsCopyAndSortByResult) {
             (std::vector<registration::TDragRow>{{2, QStringLiteral("Смирнов")}, {3, QStringLiteral("Орлов")}}));
 }
 
-TEST_F(FreeCompetitorPageTest, PasteAddsNamesWithoutSavingOrRebuilding) {
+TEST_F(FreeCompetitorPageTest, PasteAddsNamesAndSavesWithoutRebuilding) {
   event().save(std::string(), 0);
   const std::string reg = fileBytes(folder / "default.reg");
   const QStringList before = names();
   QGuiApplication::clipboard()->setText(QStringLiteral("A"));
   page->N7Click();
   EXPECT_EQ(names(), before);
+  EXPECT_EQ(fileBytes(folder / "default.reg"), reg) << "nothing pasted, nothing written";
 
   // Seated after the last rebuild: no column until the next one.
   seat(addRun("Заезд", 0, 8), 2, 3, {});
@@ -583,15 +597,34 @@ TEST_F(FreeCompetitorPageTest, PasteAddsNamesWithoutSavingOrRebuilding) {
   EXPECT_EQ(names(), before + pasted);
   EXPECT_EQ(event().freeCompetitor(5).id, 6);
   EXPECT_EQ(columnCaptions(page->lvFreeCompetitors).size(), 4);
-  EXPECT_EQ(fileBytes(folder / "default.reg"), reg);
+  EXPECT_EQ(storedFreeCompetitors(), names());
+}
 
-  page->bAddFreeCompetitorClick();
-  EXPECT_EQ(page->lvFreeCompetitors->getSelectedItem(), 6);
+// Adding, renaming and removing free competitors reach the event files at once.
+TEST_F(FreeCompetitorPageTest, FreeCompetitorEditsAreSavedAtOnce) {
+  page->PageControl1->setCurrentWidget(page->Дополнительная);
+  mainForm->mainPageControl->setCurrentWidget(mainForm->tsRegPage);
+  mainForm->show();
+  QApplication::processEvents();
+  QTest::mouseClick(page->bAddFreeCompetitor, Qt::LeftButton);
+  EXPECT_EQ(page->lvFreeCompetitors->getSelectedItem(), 3);
   EXPECT_EQ(page->lvFreeCompetitors->getSelectedSubItem(), 1);
-  page->lvFreeCompetitors->endEdit(0);
-  page->lvFreeCompetitorsDataChanged(6, 1, QStringLiteral("Кузнецов"), 0);
-  EXPECT_EQ(names().value(6), QStringLiteral("Кузнецов"));
-  EXPECT_EQ(fileBytes(folder / "default.reg"), reg);
+  EXPECT_EQ(storedFreeCompetitors(), names()) << "the new one";
+  QLineEdit* editor = page->lvFreeCompetitors->EditControl;
+  ASSERT_TRUE(editor->isVisible());
+  editor->selectAll();
+  // Letter by letter as a Russian keyboard gives them (QTest types Latin-1 only).
+  for (QChar letter : QStringLiteral("Кузнецов"))
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(names().value(3), QStringLiteral("Кузнецов"));
+  EXPECT_EQ(storedFreeCompetitors(), names()) << "renamed";
+
+  selectRows(page->lvFreeCompetitors, {0, 3});
+  prompts.answer = platform::TPromptAnswer::Yes;
+  QTest::mouseClick(page->bRemoveFreeCompetitor, Qt::LeftButton);
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Смирнов"), QStringLiteral("Орлов")}));
+  EXPECT_EQ(storedFreeCompetitors(), names()) << "removed";
 }
 
 TEST_F(FreeCompetitorPageTest, RemovingAsksEvenWithoutSelectionAndRebuilds) {

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDropEvent>
-#include <QMimeData>
-#include <algorithm>
 #include <QFont>
 #include <QHeaderView>
+#include <QIODevice>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <tuple>
@@ -21,10 +25,10 @@
 #include "QtRender.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
-#include "controls/TCompetitorDragObject.h"
 #include "app/TEventForm.h"
 #include "app/TEventFormLinks.h"
 #include "app/TregistrationForm.h"
+#include "controls/TCompetitorDragObject.h"
 #include "controls/TEditableListView.h"
 #include "core/RunFlags.h"
 #include "core/TRun.h"
@@ -35,6 +39,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
 #include "platform/DataRoot.h"
+#include "platform/FileSystem.h"
 #include "timing/TstartingGridForm.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +61,44 @@ void sendMouse(QWidget* widget, QEvent::Type type, QPoint pos) {
   const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent event(type, pos, widget->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
   QCoreApplication::sendEvent(widget, &event);
+}
+
+void click(QWidget* widget, QPoint pos) {
+  sendMouse(widget, QEvent::MouseButtonPress, pos);
+  sendMouse(widget, QEvent::MouseButtonRelease, pos);
+}
+
+// A drag that comes over the viewport and ends at the position, as Qt delivers it: enter,
+// move, drop. True when the drop was taken; a refused drag gets no drop.
+bool dragAndDrop(QWidget* viewport, QPoint at, const QMimeData& data) {
+  const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+  QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &move);
+  if (!move.isAccepted()) {
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(viewport, &leave);
+    return false;
+  }
+  QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &drop);
+  return drop.isAccepted();
+}
+
+// The data of a drag object as another copy of the program writes it: the same fields, that
+// process's stamp.
+std::unique_ptr<QMimeData> fromAnotherProcess(const QString& format, const std::vector<std::int32_t>& ids,
+                                              const QStringList& names) {
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
+  out << static_cast<qint64>(QCoreApplication::applicationPid() + 1) << false << static_cast<qint32>(ids.size());
+  for (std::int32_t id : ids) out << static_cast<qint32>(id);
+  out << names;
+  auto data = std::make_unique<QMimeData>();
+  data->setData(format, bytes);
+  return data;
 }
 
 // A click on a column header, as the user makes it.
@@ -102,6 +145,33 @@ class RunCompetitorsListTest : public ::testing::Test {
     eventFormLinks() = TEventFormLinks{};
     platform::setClock(nullptr);
     platform::setDataRoot(std::string());
+  }
+  // The run as the event files hold it.
+  std::vector<std::string> storedNames(const TRun* of) const {
+    TSportEvent stored("ev", root.path() / "Data", nullptr, (root.path() / "ev").string());
+    std::vector<std::string> names;
+    if (const TRun* read = stored.findRunById(of->getRunId()))
+      for (const TRunCompetitor* c : read->competitors) names.push_back(c->getName());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static std::vector<std::string> sortedNames(const TRun* of) {
+    std::vector<std::string> sorted = names(of);
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+  }
+  static std::vector<std::string> names(const TRun* of) {
+    std::vector<std::string> names;
+    for (const TRunCompetitor* c : of->competitors) names.push_back(c->getName());
+    return names;
+  }
+  void clickNode(const TRun* of) {
+    click(form->tvEvent->viewport(), form->tvEvent->visualItemRect(form->nodeOfRun(of)).center());
+  }
+  // A point of the list's viewport below its last row.
+  QPoint belowTheRows() const {
+    TEditableListView* lv = form->lvRunCompetitorsList;
+    return {20, lv->cellBounds(lv->itemCount() - 1, 1).bottom() + 20};
   }
   int rowOf(std::int32_t id) const {
     for (int row = 0; row < run->competitorCount(); ++row)
@@ -463,6 +533,146 @@ TEST_F(RunCompetitorsListTest, ADoubleClickShowsTheRegistrationAndNothingForAnUn
   EXPECT_EQ(page.lvCompetitors->getSelectedItem(), 1);
   EXPECT_EQ(page.lvCompetitors->getSelectedSubItem(), 2);
   registrationForm = nullptr;
+}
+
+// The operator clicks a row of run R, then selects run B and drops one free competitor
+// below B's rows: nobody in B was pointed at, so the first seat is taken, or the warning.
+TEST_F(RunCompetitorsListTest, AChangeOfRunClearsTheCursorAndADropBelowTheRowsTakesTheFirstSeat) {
+  TRun* other = event->addRun(run->group, "B");
+  other->addCompetitor(1, "b1");
+  other->addCompetitor(2, "");
+  other->addCompetitor(3, "b3");
+  form->loadEvent(event);
+  form->show();
+  QCoreApplication::processEvents();
+  TEditableListView* lv = form->lvRunCompetitorsList;
+  clickNode(run);
+  click(lv->viewport(), lv->cellBounds(2, 1).center());
+  ASSERT_EQ(lv->getSelectedItem(), 2);
+  clickNode(other);
+  ASSERT_EQ(lv->itemCount(), 3);
+  EXPECT_EQ(lv->getSelectedItem(), -1) << "a row of R is no row of B";
+
+  ASSERT_LT(lv->rowAt(belowTheRows().y()), 0);
+  TFreeCompetitorDragObject z(nullptr, {9}, {QStringLiteral("Z")});
+  EXPECT_TRUE(dragAndDrop(lv->viewport(), belowTheRows(), z));
+  EXPECT_EQ(other->findCompetitor(2)->getName(), "Z");
+  EXPECT_EQ(other->findCompetitor(2)->freeCompetitorId, 9);
+  EXPECT_EQ(other->findCompetitor(1)->getName(), "b1");
+  EXPECT_EQ(other->findCompetitor(3)->getName(), "b3");
+  EXPECT_TRUE(prompts.shown.empty());
+
+  // No seat left: the warning, and nobody loses a seat.
+  TFreeCompetitorDragObject y(nullptr, {8}, {QStringLiteral("Y")});
+  dragAndDrop(lv->viewport(), belowTheRows(), y);
+  EXPECT_EQ(names(other), (std::vector<std::string>{"b1", "Z", "b3"}));
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, platform::ansi("Не хватило мест!"));
+
+  // Dropped on a row, it takes that row, whatever it holds.
+  dragAndDrop(lv->viewport(), lv->cellBounds(0, 1).center(), y);
+  EXPECT_EQ(names(other), (std::vector<std::string>{"Y", "Z", "b3"}));
+}
+
+// The run's stored grid goes only when a drop seats somebody.
+TEST_F(RunCompetitorsListTest, AFreeDropThatSeatsNobodyKeepsTheStoredGrid) {
+  for (TRunCompetitor* c : run->competitors)
+    if (c->getName().empty()) c->setName("X");  // no seat anywhere
+  form->show();
+  QCoreApplication::processEvents();
+  ScriptedDialogs dialogs;
+  struct Case {
+    std::vector<std::int32_t> ids;
+    QStringList names;
+  };
+  for (const Case& c : {Case{{9}, {QStringLiteral("Z")}}, Case{{8, 9}, {QStringLiteral("Y"), QStringLiteral("Z")}}}) {
+    SCOPED_TRACE(c.ids.size());
+    if (c.ids.size() > 1) dialogs.onMenu([](QMenu& menu) { return menu.actions().value(0); });
+    run->startingGrid = {run->competitors[1], run->competitors[0]};
+    prompts.shown.clear();
+    const std::vector<std::string> before = names(run);
+    TFreeCompetitorDragObject dropped(nullptr, c.ids, c.names);
+    dragAndDrop(form->lvRunCompetitorsList->viewport(), belowTheRows(), dropped);
+    EXPECT_EQ(names(run), before);
+    EXPECT_EQ(run->startingGrid.size(), 2u);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, platform::ansi("Не хватило мест!"));
+  }
+}
+
+// A name typed in the list, the names' reset and a seat drawing are in the event files as
+// soon as they are made: a crash after a shuffled drawing must not lose it.
+TEST_F(RunCompetitorsListTest, NameEditsResetsAndDrawingsAreSavedAtOnce) {
+  form->show();
+  QCoreApplication::processEvents();
+  TEditableListView* lv = form->lvRunCompetitorsList;
+  lv->SelectItem(rowOf(1), 3);
+  lv->startEditCell();
+  ASSERT_TRUE(lv->EditControl->isVisible());
+  lv->EditControl->selectAll();
+  typeText(lv->EditControl, QStringLiteral("Новиков"));
+  sendKey(lv->EditControl, Qt::Key_Return);
+  ASSERT_EQ(run->findCompetitor(1)->getName(), platform::ansi("Новиков"));
+  EXPECT_EQ(storedNames(run), sortedNames(run));
+
+  // "Сбросить имена" from the list's menu, answered Yes.
+  ScriptedDialogs dialogs;
+  dialogs.onMenu([this](QMenu& menu) {
+    EXPECT_EQ(&menu, form->puCompetitors);
+    return form->N5;
+  });
+  prompts.answer = platform::TPromptAnswer::Yes;
+  const QPoint at = lv->cellBounds(0, 1).center();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, lv->viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(lv->viewport(), &menu);
+  ASSERT_EQ(names(run), std::vector<std::string>(4, std::string()));
+  EXPECT_EQ(storedNames(run), sortedNames(run));
+
+  // Four free competitors drawn at random onto the four seats.
+  dialogs.onMenu([this](QMenu&) { return form->N7; });
+  TFreeCompetitorDragObject four(nullptr, {1, 2, 3, 4},
+                                 {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+  ASSERT_TRUE(dragAndDrop(lv->viewport(), lv->cellBounds(0, 1).center(), four));
+  ASSERT_EQ(form->seatsArrangeMode, 1);
+  EXPECT_EQ(storedNames(run), sortedNames(run));
+  for (const std::string& name : names(run)) EXPECT_EQ(name.size(), 1u);
+}
+
+// Qt carries the private formats between processes: a drag from a second copy of the
+// program, holding another event, names nobody here.
+TEST_F(RunCompetitorsListTest, DragsFromAnotherCopyOfTheProgramAreRefused) {
+  prompts.answer = platform::TPromptAnswer::Yes;
+  form->N5Click();  // four seats a foreign drop could fill
+  form->show();
+  QCoreApplication::processEvents();
+  const std::string evt = [&] {
+    std::string bytes;
+    platform::readFile(root.path() / "ev" / "default.evt", bytes);
+    return bytes;
+  }();
+  const std::vector<std::string> before = names(run);
+  const int count = run->competitorCount();
+  TEditableListView* lv = form->lvRunCompetitorsList;
+  const QPoint runNode = form->tvEvent->visualItemRect(form->nodeOfRun(run)).center();
+  for (const auto& data :
+       {fromAnotherProcess(TCompetitorDragObject::mimeFormat(), {1, 4}, {QStringLiteral("A"), QStringLiteral("B")}),
+        fromAnotherProcess(TFreeCompetitorDragObject::mimeFormat(), {9}, {QStringLiteral("Z")})}) {
+    SCOPED_TRACE(data->formats().value(0).toStdString());
+    EXPECT_FALSE(dragAndDrop(lv->viewport(), lv->cellBounds(1, 1).center(), *data));
+    EXPECT_FALSE(dragAndDrop(form->tvEvent->viewport(), runNode, *data));
+    // Even a drop that came without its drag over reads nothing.
+    QDropEvent drop(QPointF(lv->cellBounds(1, 1).center()), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(lv->viewport(), &drop);
+  }
+  EXPECT_EQ(run->competitorCount(), count);
+  EXPECT_EQ(names(run), before);
+  std::string after;
+  platform::readFile(root.path() / "ev" / "default.evt", after);
+  EXPECT_EQ(after, evt) << "nothing saved";
+  // The program's own drag is still taken.
+  TFreeCompetitorDragObject own(nullptr, {9}, {QStringLiteral("Z")});
+  EXPECT_TRUE(dragAndDrop(lv->viewport(), lv->cellBounds(1, 1).center(), own));
+  EXPECT_EQ(run->competitors[1]->getName(), "Z");
 }
 
 }  // namespace

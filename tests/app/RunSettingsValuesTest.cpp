@@ -32,6 +32,23 @@ TEST(RunSettingsValues, TimeEncodings) {
   EXPECT_EQ(a * 100 + b, 2405);
 }
 
+TEST(RunSettingsValues, DurationText) {
+  struct Case {
+    const char* text;
+    std::int32_t ms;  // -1: no duration
+  };
+  const Case cases[] = {
+      {"00:10", 600000}, {"01:30", 5400000}, {"99:59", 359940000}, {"00:00", 0},  {"24:00", 86400000},
+      {"25:", -1},       {"25:__", -1},      {"1:5", -1},          {"13:0", -1},  {"10:60", -1},
+      {"", -1},          {"0130", -1},       {"01:3x", -1},        {"-1:30", -1}, {"100:00", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<std::int32_t> ms = parseDuration(c.text);
+    EXPECT_EQ(ms.value_or(-1), c.ms);
+  }
+}
+
 TEST(RunSettingsValues, LapsListParser) {
   struct Case {
     const char* text;
@@ -187,6 +204,16 @@ TEST(RunSettingsValues, AChangedControlStoresWhatItShows) {
   now.minLapMs = minSecToMs(1, 30);
   TRunSettingsValues::keepUntouched(stored, shown, now).storeInto(run, false);
   EXPECT_EQ(run.getMinLapTime(), 90000);
+}
+
+TEST(RunSettingsValues, APickedSchemaEntryIsStoredEvenWhenItLooksUnchanged) {
+  TRunSettingsValues stored;
+  stored.pointsSchemaName = "Gone";
+  TRunSettingsValues shown;  // the list shows its empty entry
+  EXPECT_EQ(TRunSettingsValues::keepUntouched(stored, shown, shown).pointsSchemaName, "Gone");
+  TRunSettingsValues picked = shown;
+  picked.pointsSchemaPicked = true;
+  EXPECT_EQ(TRunSettingsValues::keepUntouched(stored, shown, picked).pointsSchemaName, "");
 }
 
 TEST(RunSettingsValues, FailureTable) {

@@ -138,9 +138,14 @@ TEST_F(SeatDrawingTest, OneFreeCompetitorTakesTheTargetRowWhateverItHolds) {
   EXPECT_EQ(nameAt(0), "Z");
   EXPECT_EQ(freeIdAt(0), 9);
   EXPECT_TRUE(run->startingGrid.empty());
+  // Seating nobody leaves the stored grid: one aimed past the entries, several without a seat.
+  run->startingGrid = {run->competitors[2]};
   for (std::int32_t past : {3, -1})
     EXPECT_EQ(TSeatDrawing::freeDrop(*run, {8}, {"Y"}, past, false, random), TSeatDrawing::TFreeDrop::Nothing);
   EXPECT_EQ(nameAt(1), "");
+  run->competitors[1]->setName("E1");
+  EXPECT_EQ(TSeatDrawing::freeDrop(*run, {7, 8}, {"X", "Y"}, 0, true, random), TSeatDrawing::TFreeDrop::NotEnoughSeats);
+  EXPECT_EQ(run->startingGrid.size(), 1u);
 }
 
 TEST_F(SeatDrawingTest, ShuffleIsABijectionReproduciblePerSeedAndReachesEveryPlacement) {

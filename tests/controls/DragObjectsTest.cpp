@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QIODevice>
 #include <QMimeData>
 #include <memory>
 
@@ -40,4 +43,26 @@ TEST(DragObjects, ForeignOrDamagedDataIsRefused) {
   // Ids and names of different lengths are refused too.
   TCompetitorDragObject uneven({1, 2}, {QStringLiteral("А")});
   EXPECT_FALSE(TCompetitorDragObject::fromMime(&uneven).has_value());
+}
+
+// The same fields as a second copy of the program writes them: another process's stamp.
+TEST(DragObjects, DataWrittenByAnotherProcessIsRefused) {
+  for (const QString& format : {TCompetitorDragObject::mimeFormat(), TFreeCompetitorDragObject::mimeFormat()}) {
+    SCOPED_TRACE(format.toStdString());
+    const auto written = [&](qint64 process) {
+      QByteArray bytes;
+      QDataStream out(&bytes, QIODevice::WriteOnly);
+      out << process << false << static_cast<qint32>(1) << static_cast<qint32>(3) << QStringList{QStringLiteral("Z")};
+      auto data = std::make_unique<QMimeData>();
+      data->setData(format, bytes);
+      return data;
+    };
+    const auto read = [&](const QMimeData& data) {
+      return format == TCompetitorDragObject::mimeFormat() ? TCompetitorDragObject::fromMime(&data).has_value()
+                                                           : TFreeCompetitorDragObject::fromMime(&data).has_value();
+    };
+    EXPECT_TRUE(read(*written(QCoreApplication::applicationPid()))) << "this process's own";
+    EXPECT_FALSE(read(*written(QCoreApplication::applicationPid() + 1)));
+    EXPECT_FALSE(read(*written(0)));
+  }
 }

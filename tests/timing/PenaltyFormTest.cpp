@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
+#include <functional>
 
 #include "QtRender.h"
 #include "RunWindowFixture.h"
@@ -44,6 +47,21 @@ class PenaltyFormTest : public RunWindowTest {
         run->addHit(static_cast<std::int64_t>(kT0) + 10000 + lap * 60000 + i * 1000, 101 + static_cast<unsigned>(i),
                     HIT_PASSING, std::string(), 1, 0, 0, 0);
       }
+    }
+    run->sortCompetitors();
+    form->refreshResults();
+    return run;
+  }
+  // A race of four whose winner, 101, has a total time of 1:25.000 over two laps.
+  TRun* raceOf85() {
+    TRun* run = newRun(4);
+    run->setRunMode(2);
+    form->showRun(run);
+    form->sbGreenFlagClick();
+    for (int i = 0; i < 4; ++i) {
+      for (std::uint64_t at : {25000u, 85000u})
+        run->addHit(static_cast<std::int64_t>(kT0 + at) + i * 1000, 101 + static_cast<unsigned>(i), HIT_PASSING,
+                    std::string(), 1, 0, 0, 0);
     }
     run->sortCompetitors();
     form->refreshResults();
@@ -154,4 +172,114 @@ TEST_F(PenaltyFormTest, WithoutARowOnlyTheCommentIsUsable) {
   form->mCompetiorPenalizationClick();
   EXPECT_EQ(run->comments.size(), 1u);
   for (TRunCompetitor* c : run->competitors) EXPECT_EQ(c->getLapsPenalty(), 0);
+}
+
+// Final values typed as a hand types them, key by key with the cursor placed by the arrows,
+// or over the whole field selected: every key lands, and the penalty is the typed value's.
+TEST_F(PenaltyFormTest, TypedFinalValuesHoldKeyByKeyAndOverASelection) {
+  TRun* run = raceOf85();
+  TRunCompetitor* winner = run->getCompetitor(0);
+  ASSERT_EQ(winner->getTotalTime(), 85000);
+  results().SelectItem(0, 0);
+  struct Case {
+    const char* field;
+    int rights;  // presses of Right after Home (each skips a separator too); -1: all selected
+    const char* keys;
+    const char* shown;
+    std::function<std::int32_t(const TRunCompetitor&)> penalty;
+    std::int32_t want;
+  };
+  auto time = [](const TRunCompetitor& c) { return c.getTimePenalty(); };
+  auto best = [](const TRunCompetitor& c) { return c.getBestLapPenalty(); };
+  auto laps = [](const TRunCompetitor& c) { return c.getLapsPenalty(); };
+  auto place = [](const TRunCompetitor& c) { return c.getPositionPenalty(); };
+  const std::int32_t bestLap = winner->getBestLapTime();
+  ASSERT_EQ(bestLap, 60000);
+  const Case cases[] = {
+      // 1:25.000 typed as 00:01:30.000 is five seconds more.
+      {"eTargetTime", -1, "00:01:30.000", "00:01:30.000", time, 5000},
+      {"eTargetTime", -1, "000130000", "00:01:30.000", time, 5000},
+      {"eTargetTime", 4, "30", "00:01:30.000", time, 5000},
+      {"eTargetTime", 4, "59", "00:01:59.000", time, 34000},
+      {"eTargetTime", 6, "250", "00:01:25.250", time, 250},
+      {"eTargetBestLap", -1, "00:01:02.500", "00:01:02.500", best, 2500},
+      {"eTargetBestLap", 4, "05", "00:01:05.000", best, 5000},
+      {"eTargetLaps", -1, "12", "12", laps, 12 - winner->getLaps()},
+      {"eTargetPos", -1, "3", "3", place, 2},
+  };
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([&](QDialog& d) {
+    auto& f = static_cast<TcompetitorPenalizationForm&>(d);
+    f.show();
+    QApplication::processEvents();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.field) + " " + c.keys);
+      QTest::mouseClick(f.Button3, Qt::LeftButton);  // "Сброс": every penalty back to 0
+      auto* field = f.findChild<QLineEdit*>(QString::fromLatin1(c.field));
+      field->setFocus();
+      if (c.rights < 0) {
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+      } else {
+        QTest::keyClick(field, Qt::Key_Home);
+        for (int i = 0; i < c.rights; ++i) QTest::keyClick(field, Qt::Key_Right);
+      }
+      for (const char* key = c.keys; *key != '\0'; ++key) QTest::keyClicks(field, QString(QLatin1Char(*key)));
+      EXPECT_EQ(field->displayText(), QString::fromLatin1(c.shown));
+      EXPECT_EQ(c.penalty(*winner), c.want);
+    }
+    // The Part's case, applied: the run's time of the winner is now 1:30.000.
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    f.eTargetTime->setFocus();
+    QTest::keyClick(f.eTargetTime, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f.eTargetTime, QStringLiteral("00:01:30.000"));
+    EXPECT_EQ(f.lTimePenalty->text(), QStringLiteral("+05.000"));
+    f.hide();
+    return QDialog::Accepted;
+  });
+  form->mCompetiorPenalizationClick();
+  EXPECT_EQ(winner->getTimePenalty(), 5000);
+  EXPECT_EQ(winner->getLapsPenalty(), 0);
+}
+
+// Enter in a final value presses no button: the typed penalties stay, the dialog stays
+// open, and the field shows the value in effect.
+TEST_F(PenaltyFormTest, EnterInAFinalValuePressesNothing) {
+  TRun* run = raceOf85();
+  TRunCompetitor* winner = run->getCompetitor(0);
+  results().SelectItem(0, 0);
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([&](QDialog& d) {
+    auto& f = static_cast<TcompetitorPenalizationForm&>(d);
+    f.show();
+    QApplication::processEvents();
+    struct Case {
+      QLineEdit* field;
+      const char* keys;
+      const char* shownAfterEnter;
+    };
+    const Case cases[] = {
+        {f.eTargetTime, "00:01:30.000", "00:01:30.000"},
+        {f.eTargetBestLap, "00:01:01.000", "00:01:01.000"},
+        {f.eTargetLaps, "5", "5"},
+        {f.eTargetPos, "9", "4"},  // past the last place: the last place, shown once typing ends
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.keys);
+      c.field->setFocus();
+      QTest::keyClick(c.field, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(c.field, QString::fromLatin1(c.keys));
+      QTest::keyClick(c.field, Qt::Key_Return);
+      EXPECT_TRUE(f.isVisible());
+      EXPECT_EQ(c.field->text(), QString::fromLatin1(c.shownAfterEnter));
+    }
+    EXPECT_EQ(winner->getTimePenalty(), 5000);
+    EXPECT_EQ(winner->getBestLapPenalty(), 1000);
+    EXPECT_EQ(winner->getLapsPenalty(), 5 - winner->getLaps());
+    EXPECT_EQ(winner->getPositionPenalty(), 3);
+    for (QPushButton* button : {f.Button1, f.Button2, f.Button3}) EXPECT_FALSE(button->isDefault());
+    f.hide();
+    return QDialog::Accepted;
+  });
+  form->mCompetiorPenalizationClick();
+  EXPECT_EQ(winner->getTimePenalty(), 5000);
 }

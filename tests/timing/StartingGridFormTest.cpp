@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <algorithm>
 #include <functional>
 #include <iterator>
@@ -375,6 +377,34 @@ TEST_F(StartingGridFormTest, EachOfTheThreeCommandsFillsAnEmptyRunFromTheSelecte
   selectSources({0});
   form->Button6Click();
   EXPECT_EQ(gridRow(3)[2], QStringLiteral("Pilot 2"));
+}
+
+// Enter in "N" or on a variant presses no button: "Использовать результаты" would fill the
+// grid again (asking for the start position) and rename the places.
+TEST_F(StartingGridFormTest, EnterInNOrOnAVariantPressesNoButton) {
+  finishedRace({{101, 0}, {102, 10}, {103, 8}});
+  TRun* run = event->addRun(group, "grid");
+  open(run);
+  selectSources({0});
+  form->Button6Click();
+  form->show();
+  QApplication::processEvents();
+  choose(GRID_REVERSE_FIRST_N);
+  const std::string before = places();
+  ASSERT_EQ(form->grid.size(), 3u);
+  InputRecordingDialogs script;  // no step: an input box asked for fails the test
+  std::vector<QWidget*> fields{form->eReverseN};
+  for (QAbstractButton* variant : form->rgGridVariantItems->buttons()) fields.push_back(variant);
+  for (QWidget* field : fields) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(places(), before);
+  }
+  EXPECT_TRUE(script.inputs.empty());
+  for (QPushButton* button : form->findChildren<QPushButton*>()) EXPECT_FALSE(button->isDefault());
+  form->hide();
 }
 
 TEST_F(StartingGridFormTest, SeatsAskForTheStartPositionAndCancelChangesNothing) {

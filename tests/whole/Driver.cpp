@@ -469,7 +469,7 @@ std::unique_ptr<QMimeData> TDriver::competitorDrop(const QString& object, const 
                                                    const QStringList& names) {
   QByteArray bytes;
   QDataStream out(&bytes, QIODevice::WriteOnly);
-  out << false << static_cast<qint32>(ids.size());
+  out << static_cast<qint64>(QCoreApplication::applicationPid()) << false << static_cast<qint32>(ids.size());
   for (int id : ids) out << static_cast<qint32>(id);
   out << names;
   auto data = std::make_unique<QMimeData>();

@@ -111,8 +111,9 @@ class TDriver {
   // position (viewport coordinates). True when the drop was accepted.
   bool drop(QWidget* target, const QPoint& position, std::unique_ptr<QMimeData> data);
   // Drop data written the way the program's drag objects write theirs, under the object's
-  // format ("TCompetitorDragObject" or "TFreeCompetitorDragObject"): a flag (from the event
-  // editor's run list), the count, the ids and the names.
+  // format ("TCompetitorDragObject" or "TFreeCompetitorDragObject"): the process that wrote it
+  // (the program's own: the driver runs inside it), a flag (from the event editor's run list),
+  // the count, the ids and the names.
   static std::unique_ptr<QMimeData> competitorDrop(const QString& object, const std::vector<int>& ids,
                                                    const QStringList& names);
 
