@@ -14,7 +14,7 @@ cd "$root"
 
 seeds=()
 case "$target" in
-  template_reader) seeds=(tests/data/reports templates) ;;
+  template_reader) seeds=(tests/data/reports templates tests/fuzz/seeds/template_reader) ;;
 esac
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
