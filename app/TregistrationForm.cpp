@@ -9,10 +9,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSplitter>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/TFreeCompetitorColumns.h"
-#include "app/TmainForm.h"
 #include "controls/QtPrompts.h"
 #include "controls/QtText.h"
 #include "controls/TCompetitorDragObject.h"
@@ -99,7 +99,6 @@ TregistrationForm::TregistrationForm(QWidget* parent)
   buildLists();
   buildMenus();
   connectHandlers();
-  FormCreate();
 }
 
 TregistrationForm::~TregistrationForm() {
@@ -195,6 +194,25 @@ void TregistrationForm::connectHandlers() {
   };
   lvFreeCompetitors->OnColumnClick = [this](int column) { lvFreeCompetitorsColumnClick(column); };
 
+  // An open cell editor belongs to the class or competitor of its row: deletes, sorts and
+  // new classes move the rows under it, and the edit must never land on another one.
+  lvClasses->OnGetItemKey = [this](int row) {
+    const TSportEvent* current = event();
+    const TClassInfo* info = current != nullptr ? current->getClass(row) : nullptr;
+    return info != nullptr ? QVariant::fromValue(reinterpret_cast<quintptr>(info)) : QVariant();
+  };
+  lvCompetitors->OnGetItemKey = [this](int row) {
+    const TSportEvent* current = event();
+    const TCompetitorInfo* info = current != nullptr ? current->getCompetitor(row) : nullptr;
+    return info != nullptr ? QVariant::fromValue(reinterpret_cast<quintptr>(info)) : QVariant();
+  };
+  // Free competitors are values that a sort moves between slots: their id is their identity.
+  lvFreeCompetitors->OnGetItemKey = [this](int row) {
+    const TSportEvent* current = event();
+    if (current == nullptr || row < 0 || row >= current->freeCompetitorCount()) return QVariant();
+    return QVariant(current->freeCompetitor(row).id);
+  };
+
   // Both lists are drag sources of the event editor's tree and run list. The list hands a
   // plain QMimeData: the drag object's format is copied into it.
   lvCompetitors->OnStartDrag = [this](QMimeData& mime) {
@@ -224,15 +242,14 @@ void TregistrationForm::connectHandlers() {
   connect(N8, &QAction::triggered, this, &TregistrationForm::N8Click);
 }
 
-void TregistrationForm::FormCreate() {
-  if (mainForm == nullptr) return;
-  if (mainForm->regPanel != nullptr) {
-    mainForm->regPanel->layout()->addWidget(this);
-  }
-  connect(mainForm, &TmainForm::currentEventClosing, this, &TregistrationForm::currentEventClosing);
+void TregistrationForm::FormCreate(QWidget* regPanel) {
+  if (regPanel == nullptr) return;
+  setParent(regPanel);
+  if (regPanel->layout() == nullptr) (new QVBoxLayout(regPanel))->setContentsMargins(0, 0, 0, 0);
+  regPanel->layout()->addWidget(this);
 }
 
-TSportEvent* TregistrationForm::event() { return mainForm != nullptr ? mainForm->currentEvent : nullptr; }
+TSportEvent* TregistrationForm::event() const { return calls.currentEvent ? calls.currentEvent() : nullptr; }
 
 void TregistrationForm::repaintList(TEditableListView* list) const { list->viewport()->update(); }
 
@@ -248,7 +265,17 @@ std::vector<int> TregistrationForm::selectedRows(const TEditableListView* list) 
 
 // ---- The refill on open and the runs going away ----
 
+void TregistrationForm::dropEdits() {
+  for (TEditableListView* list : {lvClasses, lvCompetitors, lvFreeCompetitors}) {
+    if (!list->isEditing()) continue;
+    list->endEdit(0);
+    list->endEditCombo(0);
+  }
+}
+
 void TregistrationForm::eventOpened() {
+  // An edit begun on the event before belongs to none of this one's rows.
+  dropEdits();
   TSportEvent* current = event();
   if (current == nullptr) return;
   lvClasses->setItemCount(registration::classRowCount(*current));
@@ -268,6 +295,7 @@ void TregistrationForm::runsDestroyed(const std::vector<TRun*>& runs) {
 }
 
 void TregistrationForm::currentEventClosing() {
+  dropEdits();
   resultRuns.clear();
   setResultColumns();
   for (TEditableListView* list : {lvClasses, lvCompetitors, lvFreeCompetitors}) {
@@ -332,6 +360,8 @@ void TregistrationForm::lvClassesDataChanged(int itemIndex, int subItemIndex, co
   if (subItemIndex == 4) {
     const int schemas = current->pointsSchemas != nullptr ? current->pointsSchemas->schemaCount() : 0;
     if (dataIndex < 0 || dataIndex >= schemas) return;
+    // The schemas may have changed while the drop-down was open: only the one chosen.
+    if (kqt::fromAnsi(current->pointsSchemas->getSchemaName(dataIndex)) != text) return;
   }
   const std::int32_t id = current->setClassField(kqt::toAnsi(text), itemIndex, subItemIndex, dataIndex);
   repaintList(lvClasses);
@@ -431,6 +461,8 @@ void TregistrationForm::lvCompetitorsDataChanged(int itemIndex, int subItemIndex
   TSportEvent* current = event();
   if (current == nullptr || current->getCompetitor(itemIndex) == nullptr) return;
   if (subItemIndex == 4 && (dataIndex < 0 || dataIndex >= current->classCount())) return;
+  // The classes may have changed while the drop-down was open: only the one chosen.
+  if (subItemIndex == 4 && registration::classChoices(*current).value(dataIndex) != text) return;
   const std::int32_t id = current->setCompetitorField(kqt::toAnsi(text), itemIndex, subItemIndex, dataIndex);
   if (id >= 0 && current->isCompetitorInAnyRun(id) != 0 &&
       askYesNo(this, QStringLiteral("Обновить информацию в заездах?"), QStringLiteral("Подтверждение"))) {

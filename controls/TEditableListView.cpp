@@ -18,6 +18,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -121,6 +122,9 @@ TEditableListView::TEditableListView(QWidget* parent)
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
     if (OnColumnClick) OnColumnClick(column);
   });
+  // A press on the header is a press into the list: it ends an open edit, written to its
+  // own row before a column click can re-sort the rows under it.
+  horizontalHeader()->viewport()->installEventFilter(this);
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
     if (column >= 0 && column < static_cast<int>(ownerData->columns.size())) ownerData->columns[column].width = width;
   });
@@ -146,8 +150,16 @@ TEditableListView::~TEditableListView() {
 }
 
 void TEditableListView::setColumns(const std::vector<TListColumn>& columns) {
+  // An edit whose column goes or changes its kind has no cell left to write.
+  if (isEditing() && (editCol >= static_cast<int>(columns.size()) ||
+                      columns[static_cast<std::size_t>(editCol)].Tag != columnTag(editCol)))
+    closeEditor(0);
   ownerData->setColumns(columns);
   for (int c = 0; c < static_cast<int>(columns.size()); ++c) horizontalHeader()->resizeSection(c, columns[c].width);
+  if (QWidget* editor = openEditor()) {
+    const QRect cell = cellBounds(editRow, editCol);
+    if (!cell.isNull()) editor->setGeometry(cell.left(), cell.top(), editor->width(), cell.height());
+  }
 }
 
 void TEditableListView::addColumn(const TListColumn& column) {
@@ -164,10 +176,18 @@ int TEditableListView::columnTag(int column) const {
 }
 
 void TEditableListView::setItemCount(int count) {
+  const int before = ownerData->count;
   ownerData->setCount(count);
   // The scroll range follows at once, not at the next turn of the event loop: the owner
   // brings the new last row into view right after adding it.
   executeDelayedItemsLayout();
+  if (!isEditing() || ownerData->count == before) return;
+  // The owner changed its rows under the open editor. With row keys the edit finds its
+  // object again; without them only rows added at the end leave every row where it was.
+  if (editKeyed)
+    followEditedRow();
+  else if (ownerData->count < before)
+    closeEditor(0);
 }
 
 int TEditableListView::itemCount() const { return ownerData->count; }
@@ -301,8 +321,54 @@ void TEditableListView::startEditCell() {
   }
   editRow = curRow;
   editCol = curSub;
+  editKeyed = static_cast<bool>(OnGetItemKey);
+  editKey = editKeyed ? OnGetItemKey(editRow) : QVariant();
   commit = 1;
   viewport()->update();
+}
+
+QWidget* TEditableListView::openEditor() const {
+  switch (editorState) {
+    case TEditorState::Text:
+      return EditControl;
+    case TEditorState::DropDown:
+      return EditCombo;
+    case TEditorState::Closed:
+      break;
+  }
+  return nullptr;
+}
+
+int TEditableListView::boundEditRow() const {
+  if (editRow < 0) return -1;
+  if (!editKeyed) return editRow < ownerData->count ? editRow : -1;
+  if (editRow < ownerData->count && OnGetItemKey(editRow) == editKey) return editRow;
+  for (int row = 0; row < ownerData->count; ++row)
+    if (OnGetItemKey(row) == editKey) return row;
+  return -1;
+}
+
+void TEditableListView::followEditedRow() {
+  followQueued = false;
+  QWidget* editor = openEditor();
+  if (!editor) return;
+  const int row = boundEditRow();
+  if (row < 0) {
+    closeEditor(0);
+    return;
+  }
+  editRow = row;
+  const QRect cell = cellBounds(editRow, editCol);
+  if (!cell.isNull()) placeEditor(editor, cell);
+}
+
+void TEditableListView::closeEditor(int commitFlag) {
+  commit = commitFlag;
+  keepFocus = 0;
+  if (editorState == TEditorState::Text)
+    closeText();
+  else if (editorState == TEditorState::DropDown)
+    closeDropDown(false);
 }
 
 // The list takes the focus before the editor hides: hiding a focused child would walk the
@@ -311,8 +377,9 @@ void TEditableListView::closeText() {
   editorState = TEditorState::Closed;
   if (EditControl->hasFocus()) setFocus(Qt::OtherFocusReason);
   EditControl->hide();
-  if (commit == 1 && editRow >= 0) {
-    if (OnDataChanged) OnDataChanged(editRow, editCol, EditControl->text(), 0);
+  const int row = commit == 1 ? boundEditRow() : -1;
+  if (row >= 0) {
+    if (OnDataChanged) OnDataChanged(row, editCol, EditControl->text(), 0);
     viewport()->update();
   }
 }
@@ -323,9 +390,10 @@ void TEditableListView::closeDropDown(bool writeWithoutChoice) {
   if (EditCombo->hasFocus()) setFocus(Qt::OtherFocusReason);
   EditCombo->hide();
   const int index = EditCombo->currentIndex();
-  if (commit == 1 && editRow >= 0 && (index >= 0 || writeWithoutChoice)) {
+  const int row = commit == 1 && (index >= 0 || writeWithoutChoice) ? boundEditRow() : -1;
+  if (row >= 0) {
     const QString text = index >= 0 ? EditCombo->itemText(index) : comboText;
-    if (OnDataChanged) OnDataChanged(editRow, editCol, text, index);
+    if (OnDataChanged) OnDataChanged(row, editCol, text, index);
     viewport()->update();
   }
 }
@@ -420,6 +488,10 @@ bool TEditableListView::focusLossIsExit(QFocusEvent* event) {
 }
 
 bool TEditableListView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonPress && isEditing()) {
+    closeEditor(1);
+    setFocus(Qt::MouseFocusReason);
+  }
   if (watched == EditControl || watched == EditCombo) {
     const bool text = watched == EditControl;
     if (event->type() == QEvent::KeyPress) {
@@ -439,17 +511,29 @@ bool TEditableListView::eventFilter(QObject* watched, QEvent* event) {
 
 void TEditableListView::scrollContentsBy(int dx, int dy) {
   QTableView::scrollContentsBy(dx, dy);
-  QWidget* editor = editorState == TEditorState::Text       ? static_cast<QWidget*>(EditControl)
-                    : editorState == TEditorState::DropDown ? static_cast<QWidget*>(EditCombo)
-                                                            : nullptr;
+  // The editor stays on the cell it will write, wherever the cell cursor went meanwhile.
+  QWidget* editor = openEditor();
   if (!editor) return;
-  const QRect cell = cellBounds(curRow, curSub);
+  const QRect cell = cellBounds(editRow, editCol);
   if (!cell.isNull()) placeEditor(editor, cell);
+}
+
+bool TEditableListView::focusNextPrevChild(bool next) {
+  // Tab and Shift+Tab in an open editor go nowhere: the editor keeps the focus and the
+  // cell cursor stays on the cell being edited.
+  if (isEditing()) return true;
+  return QTableView::focusNextPrevChild(next);
 }
 
 // ---- Keys and mouse ----------------------------------------------------------------------
 
 void TEditableListView::keyPressEvent(QKeyEvent* event) {
+  // A key the open editor leaves unused (the arrows, the page keys) ends here: neither the
+  // cell cursor, the selection nor the owner hears of it while a cell is being edited.
+  if (isEditing()) {
+    event->accept();
+    return;
+  }
   int key = event->key();
   const Qt::KeyboardModifiers shift = event->modifiers() & ~Qt::KeypadModifier;
   // F2 opens the editor before anything else sees the key, the owner's handler included.
@@ -633,6 +717,35 @@ void TEditableListView::paintEvent(QPaintEvent* event) {
     painter.save();
     DrawItem(painter, item, itemBounds(row), isRowSelected(row), selectedCount);
     painter.restore();
+  }
+  if (showGrid()) drawGrid(painter, first, last);
+  // The owner may have re-sorted its rows without a count change: an open editor moves on
+  // to its object's row once this paint is over.
+  if (isEditing() && editKeyed && !followQueued && (editRow >= ownerData->count || OnGetItemKey(editRow) != editKey)) {
+    followQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this] { followEditedRow(); }, Qt::QueuedConnection);
+  }
+}
+
+// A line along the bottom of each row and the right edge of each column, in the last pixel
+// of the row and the cell, as the table view draws its grid.
+void TEditableListView::drawGrid(QPainter& painter, int firstRow, int lastRow) const {
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const auto colour = static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this));
+  painter.setPen(QPen(QColor::fromRgba(colour), 0, gridStyle()));
+  const int left = -horizontalOffset();
+  const int right = left + horizontalHeader()->length() - 1;
+  const int top = rowViewportPosition(firstRow);
+  const int bottom = rowViewportPosition(lastRow) + rowHeight(lastRow) - 1;
+  for (int row = firstRow; row <= lastRow; ++row) {
+    const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+    painter.drawLine(left, y, right, y);
+  }
+  for (int column = 0; column < static_cast<int>(ownerData->columns.size()); ++column) {
+    const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+    painter.drawLine(x, top, x, bottom);
   }
 }
 

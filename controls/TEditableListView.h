@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTableView>
+#include <QVariant>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -105,6 +106,8 @@ class TEditableListView : public QTableView {
   // text the cell had). Then the list takes the focus.
   void endEdit(int commit);
   void endEditCombo(int commit);
+  // An editor is open.
+  bool isEditing() const { return editorState != TEditorState::Closed; }
 
   static Qt::Alignment selectAlignment(TAlignment alignment);
 
@@ -146,6 +149,13 @@ class TEditableListView : public QTableView {
   // A row's background as a TColor (0x00BBGGRR), preset to kNoLineColour.
   std::function<void(int itemIndex, std::int32_t& c)> OnGetLineColor;
   std::function<void(int itemIndex, int subItemIndex)> OnBeforeEdit;
+  // The identity of the object a row shows (unique among the rows). With it an open edit
+  // belongs to the object of the row it opened on: when the rows move (a count change, or
+  // any repaint that finds another object there) the editor moves onto that object's row,
+  // the edit is written to that row, and when no row shows it any more the editor closes
+  // and writes nothing. Without it an edit belongs to its row index, and a shrinking row
+  // count closes the editor without writing.
+  std::function<QVariant(int itemIndex)> OnGetItemKey;
   // subItemIndex is 0-based (sub-item s stands in column s + 1); indx preset to -1.
   std::function<void(int itemIndex, int subItemIndex, int& indx)> OnGetSubItemImageIndex;
   // A row's selection changed; a change over several rows at once reports row -1.
@@ -189,6 +199,7 @@ class TEditableListView : public QTableView {
   void scrollContentsBy(int dx, int dy) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  public:
   void keyboardSearch(const QString& search) override;
@@ -198,6 +209,14 @@ class TEditableListView : public QTableView {
 
   void closeText();
   void closeDropDown(bool writeWithoutChoice);
+  // Closes the open editor as a click into the list does: commit 1 writes back, 0 drops.
+  void closeEditor(int commitFlag);
+  QWidget* openEditor() const;
+  // The row the open edit belongs to now (see OnGetItemKey); -1 when it has none.
+  int boundEditRow() const;
+  // Moves the open editor onto its row, or closes it without writing when the row is gone.
+  void followEditedRow();
+  void drawGrid(QPainter& painter, int firstRow, int lastRow) const;
   // Whether losing the focus this way is an exit (a widget of the same window took it).
   bool focusLossIsExit(QFocusEvent* event);
   void takeFocusBack(QWidget* editor);
@@ -209,6 +228,9 @@ class TEditableListView : public QTableView {
   int dragCellMode = 0;
   int editRow = -1;
   int editCol = -1;
+  QVariant editKey;  // OnGetItemKey of the edited row when its editor opened
+  bool editKeyed = false;
+  bool followQueued = false;
   int keepFocus = 0;
   int commit = 0;
   int curRow = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "core/RunFlags.h"
 #include "core/TRun.h"
@@ -77,7 +78,9 @@ void TRunWindowLogic::setTimedRun(TRun* run) {
   // the window may have left enabled.
   setButton(TRunButton::Clear, false, 11);
   // A run restored as active after a restart is announced as activation does, so the
-  // RMonitor clients know the run and its standings at once.
+  // RMonitor clients know the run and its standings at once: from its stored log, which is
+  // read (and classified) first.
+  run->hitCount();
   announceRun(run);
   outputs_.commitRecords();
 }
@@ -94,6 +97,7 @@ void TRunWindowLogic::showRun(TRun* run) {
     setButton(TRunButton::Close, false, 7);
     setButton(TRunButton::Clear, false, 11);
     view_.setRunRows(0, false);
+    view_.showUnfilter(false);
     refreshResults();
     view_.setTimingCaption(platform::ansi("Хронометраж"));
     return;
@@ -127,6 +131,8 @@ void TRunWindowLogic::showRun(TRun* run) {
   const std::int32_t rows = run->hitCount();
   if (view_.runColumnCount() != run->maxSectorCount() + 9) view_.rebuildRunColumns();
   view_.setRunRows(rows, changed && rows > 0);
+  // The filter is the run's own: the button follows the run on screen.
+  view_.showUnfilter(run->isLogFilterOn());
   refreshResults();
 }
 
@@ -175,6 +181,7 @@ void TRunWindowLogic::onResultsClientsChanged() {
 void TRunWindowLogic::dropRuns() {
   activeRun_ = nullptr;
   closeWaitRun_ = nullptr;
+  autoFinish_ = {};
   setButton(TRunButton::ShowActive, false, 9);
   showRun(nullptr);
 }
@@ -187,7 +194,10 @@ void TRunWindowLogic::dropRunsAmong(const std::vector<TRun*>& runs) {
   if (among(activeRun_)) {
     activeRun_ = nullptr;
     setButton(TRunButton::ShowActive, false, 9);
+    // The run that stays shown is no longer kept from timing by another one.
+    if (!among(displayedRun_) && displayedRun_ != nullptr) showRun(displayedRun_);
   }
+  if (among(autoFinish_.run)) autoFinish_ = {};
   if (among(displayedRun_)) showRun(nullptr);
 }
 
@@ -304,6 +314,9 @@ void TRunWindowLogic::sbFinishClick() {
 void TRunWindowLogic::sbStopClick() {
   TRun* run = activeRun_;
   if (run == nullptr || run != displayedRun_ || closing_) return;
+  // Passings still waiting in the libraries were timed before the close: they go in first.
+  pullPassings();
+  if (activeRun_ != run || displayedRun_ != run || closing_) return;
   TGuard closing(closing_);
   closeWaitRun_ = nullptr;
   addFlagEntry(HIT_CLOSED, "Заезд закрыт");
@@ -464,9 +477,16 @@ void TRunWindowLogic::heartbeat(TRun* run) {
                         run->flagState());
 }
 
+TRunWindowLogic::TAutoFinish TRunWindowLogic::autoFinishFor(TRun* run) {
+  return TAutoFinish{run, run->getTotalLaps(), run->getTotalTime(), run->startHitTime()};
+}
+
 void TRunWindowLogic::automaticFinish(TRun* run) {
   const std::int32_t state = run->getRunState();
   if ((state & RUN_FINISHED) != 0) return;
+  // The finish this tick would give was given already and the operator deleted it: it stays
+  // deleted until the lap count or the run time changes or a new start is given.
+  if (autoFinish_ == autoFinishFor(run)) return;
   if (run->getFinishMode() == 1) {
     finishByLaps(run);
     return;
@@ -477,6 +497,7 @@ void TRunWindowLogic::automaticFinish(TRun* run) {
   if (!run->isStarted() || run->startHitTime() == 0) return;
   const std::int64_t end = static_cast<std::int64_t>(run->startHitTime()) + run->getTotalTime();
   if (run->getExtraLaps() == 0) {
+    autoFinish_ = autoFinishFor(run);
     run->addHit(end, 0, HIT_FINISH, platform::ansi("Финиш"), 1, 0, 0, 0);
     if (run->closeImmediately != 0) {
       closeWaitRun_ = run;
@@ -502,9 +523,12 @@ void TRunWindowLogic::automaticFinish(TRun* run) {
 void TRunWindowLogic::finishByLaps(TRun* run) {
   TRunCompetitor* leader = run->leader();
   const std::int32_t total = run->getTotalLaps();
-  if (leader == nullptr || leader->getLaps() < total) return;
+  // A lap count of 0 (typed, or left empty on a new run) sets no distance: the leader's
+  // first crossing would finish the run.
+  if (total <= 0 || leader == nullptr || leader->getLaps() < total) return;
   const std::uint64_t crossing = leader->lapCrossingTime(total);
   if (crossing == 0) return;
+  autoFinish_ = autoFinishFor(run);
   run->addHit(static_cast<std::int64_t>(crossing) - 1, 0, HIT_FINISH, platform::ansi("Финиш"), 1, 0, 0, 0);
   std::vector<TRunHit*> entries;
   for (const auto& state : leader->states()) entries.push_back(state.entry);
@@ -660,14 +684,28 @@ void TRunWindowLogic::pullPassings() {
   TRunHit* lastAccepted = nullptr;
   int taken = 0;
   bool more = false;
+  std::vector<ControllerPassing> records;
+  std::vector<std::int64_t> earliestFrom;
   while (n > 0) {
-    for (std::int32_t i = 0; i < n; ++i) {
+    // The pass is taken whole before it is applied, so a run started by its first competitor
+    // can take the pass's earliest crossing for its start, whichever controller holds it.
+    records.clear();
+    for (std::int32_t i = 0; i < n && taken < kMaxPullPerMessage; ++i) {
       ControllerPassing record{};
       fetchPassing(&record);
       ++taken;
-      if (!applyRecord(record, lastAccepted)) break;
-      if (taken >= kMaxPullPerMessage) break;
+      records.push_back(record);
     }
+    earliestFrom.assign(records.size() + 1, std::numeric_limits<std::int64_t>::max());
+    for (std::size_t i = records.size(); i-- > 0;) {
+      const ControllerPassing& r = records[i];
+      const bool crossing = r.transponder != -1 && r.transponder != TRANSPONDER_SIGNAL &&
+                            r.transponder != TRANSPONDER_START_TIME && (r.kind & 0x70) != 0x70;
+      earliestFrom[i] = crossing ? std::min(r.time, earliestFrom[i + 1]) : earliestFrom[i + 1];
+    }
+    // A record dropped by its kind ends nothing here: the records after it are taken already
+    // and would be the next pass's first.
+    for (std::size_t i = 0; i < records.size(); ++i) applyRecord(records[i], earliestFrom[i], lastAccepted);
     n = pendingPassings();
     if (taken >= kMaxPullPerMessage && n > 0) {
       more = true;
@@ -702,15 +740,17 @@ void TRunWindowLogic::pullPassings() {
   if (more && selfPost_) selfPost_(WM_CONTROLLER_EVENT, CONTROLLER_PASSINGS, 0);
 }
 
-bool TRunWindowLogic::applyRecord(const ControllerPassing& record, TRunHit*& lastAccepted) {
-  if (record.transponder == -1) return true;
+void TRunWindowLogic::applyRecord(const ControllerPassing& record, std::int64_t earliestCrossing,
+                                  TRunHit*& lastAccepted) {
+  if (record.transponder == -1) return;
   if (record.transponder == TRANSPONDER_SIGNAL) {
     const std::uint16_t kind = record.kind;
     const bool start = kind == 1 || kind == 4;
     const bool finish = kind == 2 || kind == 3;
     if (TRun* run = activeRun_; run != nullptr) {
       if (start && run->isStarted() == 0) sbGreenFlagClick();
-      if (finish && run->isFinished() == 0) sbFinishClick();
+      // Finished in the current session: a finish of an earlier session does not count.
+      if (finish && (run->getRunState() & RUN_FINISHED) == 0) sbFinishClick();
     }
     if (first_ != nullptr) {
       if (finish) {
@@ -720,22 +760,24 @@ bool TRunWindowLogic::applyRecord(const ControllerPassing& record, TRunHit*& las
         if (activeRun_ == nullptr && displayedRun_ != nullptr && displayedRun_->hasNoHits() != 0) sbGreenFlagClick();
       }
     }
-    return true;
+    return;
   }
   TRun* run = activeRun_;
-  if (run == nullptr) return true;
-  if ((record.kind & 0x70) == 0x70) return false;
+  if (run == nullptr) return;
+  if ((record.kind & 0x70) == 0x70) return;
   if (run->getStartMode() == 1 && run->flagState() == 0) {
-    run->setStartHitTime(static_cast<std::uint64_t>(record.time - 100));
+    run->setStartHitTime(static_cast<std::uint64_t>(std::min(record.time, earliestCrossing) - 100));
     run->sortCompetitors();
   }
+  const std::size_t logged = run->runLog().size();
   TRunHit* hit = run->addHit(record.time, static_cast<std::uint32_t>(record.transponder), HIT_PASSING, std::string(), 1,
                              record.battery, record.kind, 0);
-  if (hit == nullptr) return true;
+  // Only a passing the intake has just made is news: a passing delivered again gives back the
+  // entry logged the first time, and a start-time record the start entry it re-timed.
+  if (hit == nullptr || run->runLog().size() == logged || (hit->flags & HIT_PASSING) == 0) return;
   lastAccepted = hit;
   publishHit(run, hit);
   practiceDisplay(run, hit);
-  return true;
 }
 
 void TRunWindowLogic::publishHit(TRun* run, TRunHit* hit) {

@@ -78,6 +78,8 @@ class TRunWindowView {
   virtual bool showSectors() = 0;
   virtual void repaintRunList() = 0;
   virtual void focusRunList() = 0;
+  // "Откл. фильтр": shown while the shown run's log is filtered.
+  virtual void showUnfilter(bool visible) = 0;
   // lvResults' count and the best-lap labels for the shown run (null: empty).
   virtual void showResults(TRun* run) = 0;
   virtual void repaintResults() = 0;
@@ -192,12 +194,23 @@ class TRunWindowLogic {
   // Yellow, red and finish: the entry into the active run, then the lists and the focus.
   // False (nothing done) while closing or with no active run.
   bool flagButtonClick(std::uint32_t flags, const char* utf8Text);
+  // The automatic finish last given: its run, with the lap count, run time and start time
+  // it was given for.
+  struct TAutoFinish {
+    TRun* run = nullptr;
+    std::int32_t totalLaps = 0;
+    std::int32_t totalTime = 0;
+    std::uint64_t start = 0;
+    bool operator==(const TAutoFinish&) const = default;
+  };
+  static TAutoFinish autoFinishFor(TRun* run);
   void automaticFinish(TRun* run);
   void finishByLaps(TRun* run);
   void sendRunClock(TRun* run);
   void showIdleClock();
   void pullPassings();
-  bool applyRecord(const ControllerPassing& record, TRunHit*& lastAccepted);
+  // earliestCrossing: the earliest passing time among this record and the rest of its pass.
+  void applyRecord(const ControllerPassing& record, std::int64_t earliestCrossing, TRunHit*& lastAccepted);
   void publishHit(TRun* run, TRunHit* hit);
   void practiceDisplay(TRun* run, TRunHit* hit);
   void heartbeat(TRun* run);
@@ -223,4 +236,5 @@ class TRunWindowLogic {
   bool inPull_ = false;
   bool closing_ = false;
   TRun* closeWaitRun_ = nullptr;
+  TAutoFinish autoFinish_;
 };

@@ -41,6 +41,7 @@ TpenalizationListForm::TpenalizationListForm(QWidget* mainWindow)
   lvPenalizations->OnDataChanged = [this](int row, int sub, const QString& text, int index) {
     lvPenalizationsDataChanged(row, sub, text, index);
   };
+  lvPenalizations->OnBeforeEdit = [this](int, int) { editedRun_ = run(); };
   connect(Button1, &QPushButton::clicked, this, &TpenalizationListForm::Button1Click);
   connect(Button3, &QPushButton::clicked, this, &TpenalizationListForm::Button3Click);
 }
@@ -64,6 +65,9 @@ void TpenalizationListForm::showFor(TrunForm* form) {
 }
 
 void TpenalizationListForm::setRun(TRun* shown) {
+  // A comment being edited belongs to the run it was opened in: another run's comments are
+  // not its rows. (A delete shrinks the list, which ends the edit by itself.)
+  if (lvPenalizations->isEditing() && shown != editedRun_) lvPenalizations->endEdit(0);
   lvPenalizations->setItemCount(shown != nullptr ? static_cast<int>(shown->comments.size()) : 0);
   lvPenalizations->viewport()->update();
 }

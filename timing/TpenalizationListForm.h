@@ -36,6 +36,7 @@ class TpenalizationListForm : public QDialog {
  private:
   TRun* run() const;
   QPointer<TrunForm> form_;
+  TRun* editedRun_ = nullptr;  // the run whose comment the open editor edits (not owned)
   bool placed_ = false;
 };
 

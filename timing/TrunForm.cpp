@@ -79,9 +79,11 @@ class TrunForm::TServers : public TRunWindowOutputs {
 namespace {
 
 constexpr int kButtonSize = 40;
+constexpr int kManualPassImage = 12;
 
 // The pictures of buttonImages: 0 warm-up, 1 start, 2 yellow, 3 red, 4 finish, 5 a disabled
-// flag, 6 close, 7 close disabled, 8/9 show the active run, 10/11 clear.
+// flag, 6 close, 7 close disabled, 8/9 show the active run, 10/11 clear, 12 the manual
+// passing (a stopwatch with a passing added by hand).
 QPixmap drawButtonImage(int index) {
   QPixmap pixmap(kButtonSize, kButtonSize);
   pixmap.fill(Qt::transparent);
@@ -139,6 +141,27 @@ QPixmap drawButtonImage(int index) {
       p.drawLine(17, 16, 17, 30);
       p.drawLine(24, 16, 24, 30);
       break;
+    case kManualPassImage: {
+      const QColor dark(0x30, 0x30, 0x30);
+      p.setPen(Qt::NoPen);
+      p.setBrush(dark);
+      p.drawRect(QRect(14, 3, 8, 4));
+      p.drawRect(QRect(16, 6, 4, 4));
+      p.setPen(QPen(dark, 3));
+      p.setBrush(Qt::white);
+      p.drawEllipse(QPoint(18, 23), 12, 12);
+      p.setPen(QPen(QColor(0xE0, 0x20, 0x20), 2));
+      p.drawLine(18, 23, 18, 14);
+      p.drawLine(18, 23, 24, 23);
+      // The passing added by hand.
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0x10, 0xB0, 0x30));
+      p.drawEllipse(QPoint(31, 31), 8, 8);
+      p.setPen(QPen(Qt::white, 3));
+      p.drawLine(27, 31, 35, 31);
+      p.drawLine(31, 27, 31, 35);
+      break;
+    }
     default:
       break;
   }
@@ -167,7 +190,8 @@ TrunForm::TrunForm(QWidget* parent, TPorts ports, std::filesystem::path controll
   const int widths[] = {250, 180, 50};
   for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
     statusPanels_[i]->setFixedWidth(widths[i]);
-    ui->statusBar->addPermanentWidget(statusPanels_[i]);
+    // From the left, the controller's lamp first.
+    ui->statusBar->addWidget(statusPanels_[i]);
   }
   updateRunTimer = new QTimer(this);
   updateRunTimer->setInterval(500);
@@ -266,7 +290,8 @@ void TrunForm::Dispatch(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t 
 }
 
 void TrunForm::makeButtonImages() {
-  for (int i = 0; i < 12; ++i) buttonImages_.push_back(drawButtonImage(i));
+  for (int i = 0; i <= kManualPassImage; ++i) buttonImages_.push_back(drawButtonImage(i));
+  ui->sbManualPass->setIcon(QIcon(buttonImages_[kManualPassImage]));
 }
 
 // ---- Calls from the main window and the handlers ----
@@ -329,7 +354,14 @@ void TrunForm::sbClearRunClick() {
   showComments(displayedRun());
 }
 void TrunForm::updateRunTimerTimer() { logic_->updateRunTimerTimer(); }
-void TrunForm::refreshResults() { logic_->refreshResults(); }
+// Other windows call this after they changed a run (competitors dropped in or removed,
+// names, points, settings): the run log's names and the scoreboard's lines follow the run as
+// the results list does, not only with the next batch of passings.
+void TrunForm::refreshResults() {
+  logic_->refreshResults();
+  refreshRunRows();
+  refreshScoreboard();
+}
 void TrunForm::bAssignPointsClick() { logic_->bAssignPointsClick(); }
 
 void TrunForm::bStartingGridClick() {
@@ -413,6 +445,7 @@ void TrunForm::rebuildRunColumns() { checkboxShowSectorsClick(); }
 bool TrunForm::showSectors() { return ui->checkboxShowSectors->isChecked(); }
 void TrunForm::repaintRunList() { ui->lvRun->viewport()->update(); }
 void TrunForm::focusRunList() { ui->lvRun->setFocus(); }
+void TrunForm::showUnfilter(bool visible) { ui->sbUnfilter->setVisible(visible); }
 
 void TrunForm::showResults(TRun* run) {
   ui->lvResults->setUpdatesEnabled(false);
@@ -433,27 +466,26 @@ void TrunForm::repaintResults() { ui->lvResults->viewport()->update(); }
 
 void TrunForm::showComments(TRun* run) {
   if (penalizationListForm != nullptr) penalizationListForm->setRun(run);
-  if (commentsHook) commentsHook(run);
 }
 
 void TrunForm::setActiveRunInEvent(TRun* run) {
-  if (setActiveRunHook) {
-    setActiveRunHook(run);
+  if (calls.setActiveRun) {
+    calls.setActiveRun(run);
   } else if (event_ != nullptr) {
     event_->setActiveRun(run);
   }
 }
 
 void TrunForm::repaintSchedules() {
-  if (repaintSchedulesHook) repaintSchedulesHook();
+  if (calls.repaintSchedules) calls.repaintSchedules();
 }
 
 void TrunForm::openPointsDialog(TRun* run) {
-  if (pointsDialogHook) pointsDialogHook(run);
+  if (calls.showPointsDialog) calls.showPointsDialog(run);
 }
 
 void TrunForm::recalcRegistrationResults() {
-  if (recalcRegistrationHook) recalcRegistrationHook();
+  if (calls.recalcFreeCompetitorResults) calls.recalcFreeCompetitorResults();
 }
 
 void TrunForm::setControllerStatus(const std::string& text) { statusPanels_[0]->setText(kqt::fromAnsi(text)); }
@@ -463,7 +495,7 @@ void TrunForm::addRepeaterPanel(int slot) {
   auto* panel = new QLabel(ui->statusBar);
   panel->setFixedWidth(200);
   // The newest repeater stands right after the scoreboard panel.
-  ui->statusBar->insertPermanentWidget(2, panel);
+  ui->statusBar->insertWidget(2, panel);
   statusPanels_.insert(statusPanels_.begin() + 2, panel);
   repeaterPanels_[static_cast<std::size_t>(slot)] = panel;
 }

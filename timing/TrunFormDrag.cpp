@@ -97,7 +97,7 @@ void TrunForm::lvRunDragDrop(TEditableListView* list, const QMimeData* dragData,
   const int at = TRunLogRetimer::shownRowOf(run, hit);
   if (at >= 0) ui->lvRun->SelectItem(at, 0);
   repaintRunList();
-  refreshResults();
+  logic_->refreshResults();
 }
 
 void TrunForm::lvRunEndDrag(Qt::DropAction /*action*/) {
@@ -134,6 +134,9 @@ void TrunForm::dropCompetitors(TRun* run, const std::vector<std::int32_t>& ids, 
       return;
     }
   }
+  // The arranged grid has no place for the newcomers: the grid editor and the grid print
+  // start again from the run's competitors, as after a drop in the event editor.
+  run->startingGrid.clear();
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const QString name = i < static_cast<std::size_t>(names.size()) ? names[static_cast<qsizetype>(i)] : QString();
     run->addCompetitor(ids[i], kqt::toAnsi(name));
@@ -141,7 +144,7 @@ void TrunForm::dropCompetitors(TRun* run, const std::vector<std::int32_t>& ids, 
   run->recalculate(0);
   run->sortCompetitors();
   repaintRunList();
-  refreshResults();
+  logic_->refreshResults();
   event_->save(std::string(), 0);
-  if (clearCompetitorSelectionHook) clearCompetitorSelectionHook();
+  if (calls.clearRegistrationSelection) calls.clearRegistrationSelection();
 }

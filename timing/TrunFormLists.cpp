@@ -238,9 +238,7 @@ void TrunForm::bindLists() {
   N8 = item(puCompetitors, "N8", "Фильтр журнала заезда");
   connect(N2, &QAction::triggered, this, &TrunForm::N2Click);
   connect(mDeleteCompetitor, &QAction::triggered, this, &TrunForm::mDeleteCompetitorClick);
-  connect(mCompetiorPenalization, &QAction::triggered, this, [this] {
-    if (penalizationDialogHook) penalizationDialogHook();
-  });
+  connect(mCompetiorPenalization, &QAction::triggered, this, &TrunForm::mCompetiorPenalizationClick);
   connect(N6, &QAction::triggered, this, &TrunForm::N6Click);
   connect(N8, &QAction::triggered, this, &TrunForm::N8Click);
   results->setPopupMenu(puCompetitors);
@@ -260,6 +258,16 @@ TRunCompetitor* TrunForm::shownCompetitor(int row) const {
 }
 
 // ---- The run log ----
+
+// The row the single-entry commands act on: the first selected row, never the cursor row
+// left behind once the selection is gone (after a manual passing or a multi-row delete).
+int TrunForm::firstSelectedRunRow() const {
+  int first = -1;
+  for (const QItemSelectionRange& range : ui->lvRun->selectionModel()->selection()) {
+    if (first < 0 || range.top() < first) first = range.top();
+  }
+  return first;
+}
 
 void TrunForm::lvRunData(TListItem& item) {
   item.Caption = QString::number(item.Index + 1);
@@ -319,7 +327,7 @@ void TrunForm::checkboxShowSectorsClick() {
 
 void TrunForm::afterLogEdit() {
   refreshRunRows();
-  refreshResults();
+  logic_->refreshResults();
   repaintSchedules();
   refreshScoreboard();
 }
@@ -328,7 +336,7 @@ void TrunForm::mDeleteItemClick() {
   TRun* run = displayedRun();
   if (run == nullptr) return;
   if (!runLogCtrlDown) {
-    const int row = ui->lvRun->getSelectedItem();
+    const int row = firstSelectedRunRow();
     if (row >= 0) run->deleteHit(static_cast<std::uint32_t>(row));
   } else {
     // The selected entries first, then each deleted at the row it holds by then, so every
@@ -355,7 +363,7 @@ void TrunForm::mDeleteItemClick() {
 void TrunForm::mUndeleteItemClick() {
   TRun* run = displayedRun();
   if (run == nullptr) return;
-  const int row = ui->lvRun->getSelectedItem();
+  const int row = firstSelectedRunRow();
   if (row >= 0) run->undeleteHit(static_cast<std::uint32_t>(row));
   afterLogEdit();
 }
@@ -363,20 +371,20 @@ void TrunForm::mUndeleteItemClick() {
 void TrunForm::N4Click() {
   TRun* run = displayedRun();
   if (run == nullptr) return;
-  const int row = ui->lvRun->getSelectedItem();
+  const int row = firstSelectedRunRow();
   if (row >= 0) run->setHitExcluded(static_cast<std::uint32_t>(row), 1);
   refreshRunRows();
-  refreshResults();
+  logic_->refreshResults();
   refreshScoreboard();
 }
 
 void TrunForm::N5Click() {
   TRun* run = displayedRun();
   if (run == nullptr) return;
-  const int row = ui->lvRun->getSelectedItem();
+  const int row = firstSelectedRunRow();
   if (row >= 0) run->setHitExcluded(static_cast<std::uint32_t>(row), 0);
   refreshRunRows();
-  refreshResults();
+  logic_->refreshResults();
   refreshScoreboard();
 }
 
@@ -524,7 +532,7 @@ void TrunForm::lvResultsDataChanged(int /*row*/, int subItem, const QString& tex
     float points = 0;
     if (parsePoints(text, points)) c->setPoints(points);
   }
-  refreshResults();
+  logic_->refreshResults();
   editedCompetitor = nullptr;
 }
 
@@ -560,13 +568,12 @@ void TrunForm::mDeleteCompetitorClick() {
     for (const std::int32_t id : ids) run->deleteCompetitor(id);
   }
   if (event_ != nullptr) event_->save(std::string(), 0);
-  refreshResults();
+  logic_->refreshResults();
   ui->lvResults->clearSelection();
 }
 
 void TrunForm::N6Click() {
-  if (penalizationListForm == nullptr) penalizationListForm = new TpenalizationListForm(window());
-  penalizationListForm->showFor(this);
+  if (penalizationListForm != nullptr) penalizationListForm->showFor(this);
 }
 
 void TrunForm::bPrintRunResultsClick() {
@@ -575,7 +582,7 @@ void TrunForm::bPrintRunResultsClick() {
   // The print flag first: from now on the report's race date is the run's own.
   run->setPrintFlag(1);
   if (run->getSplitClasses() != 0) run->classGaps();
-  if (printPreviewHook) printPreviewHook(run);
+  if (calls.showPrintPreview) calls.showPrintPreview(run);
   // The preview's modal loop lets the event go; the run is cleared only if it still exists.
   if (event_ != nullptr && displayedRun() == run) run->clearClassGaps();
 }

@@ -1,5 +1,6 @@
-// The registration page over a real event folder: classes, registrations, their runs, the
-// free competitors with their result columns, and the page letting go of runs that go away.
+// The registration page of the whole program over a real event folder: classes,
+// registrations, their runs, the free competitors with their result columns, the page letting
+// go of runs that go away, and the run window and the event editor following its edits.
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,19 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "app/TassignPointsForm.h"
 #include "app/TregistrationForm.h"
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
@@ -63,6 +68,23 @@ QStringList columnTexts(const TEditableListView* list, int column) {
   return texts;
 }
 
+QStringList utf8List(const std::vector<const char*>& texts) {
+  QStringList list;
+  for (const char* text : texts) list << QString::fromUtf8(text);
+  return list;
+}
+
+// Typed key by key, as the keyboard sends the characters (Cyrillic too).
+void typeKeys(QWidget* widget, const QString& text) {
+  for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+void clickHeader(TEditableListView* list, int column) {
+  QHeaderView* header = list->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+}
+
 QAction* menuItem(QMenu* menu, const QString& caption) {
   for (QAction* action : menu->actions()) {
     if (action->text() == caption) return action;
@@ -70,26 +92,19 @@ QAction* menuItem(QMenu* menu, const QString& caption) {
   return nullptr;
 }
 
+// The program's registration page, with the run window and the event editor beside it.
 class RegistrationPageTest : public MainFormTest {
  protected:
   void SetUp() override {
     MainFormTest::SetUp();
-    registrationForm = new TregistrationForm(mainForm);
     page = registrationForm;
-    page->calls.refreshResults = [this] { ++runWindowRefreshes; };
-    page->calls.refreshRunCompetitors = [this] { ++runListRefreshes; };
     mainForm->FormShow();
-  }
-
-  void TearDown() override {
-    delete registrationForm;
-    MainFormTest::TearDown();
   }
 
   // Classes "Юниоры" (id 0) and "Взрослые" (id 1), four registrations, the third seated in
   // two runs under another name; stored, then opened as the main window opens an event.
-  void openRegistrationEvent() {
-    folder = events() / "{REGISTRATION}";
+  void openRegistrationEvent(const std::string& folderName = "{REGISTRATION}") {
+    folder = events() / folderName;
     {
       TSportEvent event(ansi("Кубок"), root / "Data", nullptr, folder.string());
       const std::int32_t juniors = event.addClass(ansi("Юниоры"));
@@ -142,10 +157,19 @@ class RegistrationPageTest : public MainFormTest {
     return entries;
   }
 
+  // "Заезд 1" with its one seat (Белов, number 7): shown in the run window, its node selected
+  // in the event editor, the seat's row selected there.
+  TRun* showSeatedRun() {
+    TRun* run = event().getGroup(0)->runs()[0];
+    EventForm->loadEvent(&event());
+    EventForm->tvEvent->setCurrentItem(EventForm->nodeOfRun(run));
+    EventForm->lvRunCompetitorsList->SelectItem(0, 0);
+    watchRunWindow(run);
+    return run;
+  }
+
   TregistrationForm* page = nullptr;
   fs::path folder;
-  int runWindowRefreshes = 0;
-  int runListRefreshes = 0;
 };
 
 TEST_F(RegistrationPageTest, OpeningAnEventFillsTheListsAndTheClassSubmenu) {
@@ -308,12 +332,12 @@ TEST_F(RegistrationPageTest, CompetitorCellCommits) {
        78,
        1},
   };
+  showSeatedRun();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     prompts.shown.clear();
     prompts.answer = c.answer;
     fs::remove(regFile());
-    const int refreshes = runWindowRefreshes;
     page->lvCompetitorsDataChanged(c.row, c.column, c.text, c.dropDownIndex);
     ASSERT_EQ(prompts.shown.size(), c.prompts.size());
     for (std::size_t i = 0; i < c.prompts.size(); ++i) {
@@ -328,7 +352,8 @@ TEST_F(RegistrationPageTest, CompetitorCellCommits) {
       EXPECT_EQ(seat->getNumber(), c.seatNumber);
       EXPECT_EQ(seat->getName(), ansi("Посадка"));
     }
-    EXPECT_EQ(runWindowRefreshes - refreshes, c.refreshesAdded);
+    // A change of the seats refreshes the run window's results, which show them.
+    EXPECT_EQ(runWindowRefreshed(), c.refreshesAdded != 0);
   }
   // The conflict lists both holders.
   EXPECT_EQ(event().getCompetitor(1)->getTransponder(), 1001);
@@ -337,6 +362,10 @@ TEST_F(RegistrationPageTest, CompetitorCellCommits) {
 
 TEST_F(RegistrationPageTest, DeletingAsksOnceAndRemovesExactlyTheSelectedRows) {
   openRegistrationEvent();
+  showSeatedRun();
+  TEditableListView* runList = EventForm->lvRunCompetitorsList;
+  ASSERT_EQ(runList->itemCount(), 1);
+  ASSERT_EQ(runForm->lvResults()->itemCount(), 1);
   selectRows(page->lvCompetitors, {3});
   prompts.answer = platform::TPromptAnswer::No;
   page->bRemoveCompetitorClick();
@@ -345,8 +374,9 @@ TEST_F(RegistrationPageTest, DeletingAsksOnceAndRemovesExactlyTheSelectedRows) {
             ansi("Удалить данные участника\r\n  'Васин'?") + "\n" + ansi("Все результаты будут утеряны!"));
   EXPECT_EQ(prompts.shown[0].caption, ansi("Требуется подтверждение"));
   EXPECT_EQ(page->lvCompetitors->itemCount(), 4);
-  EXPECT_EQ(runWindowRefreshes, 0);
-  EXPECT_EQ(runListRefreshes, 1);  // whatever the answer
+  // The editor's run list is refilled whatever the answer; its selection goes.
+  EXPECT_EQ(runList->itemCount(), 1);
+  EXPECT_TRUE(runList->selectionModel()->selectedRows().isEmpty());
 
   page->bAddCompetitorClick();
   EXPECT_EQ(page->lvCompetitors->getSelectedItem(), 4);
@@ -364,10 +394,10 @@ TEST_F(RegistrationPageTest, DeletingAsksOnceAndRemovesExactlyTheSelectedRows) {
   EXPECT_EQ(columnTexts(page->lvCompetitors, 2),
             (QStringList{QStringLiteral("Антонов"), QStringLiteral("Васин"), QString()}));
   EXPECT_EQ(page->lvCompetitors->getSelectedItem(), -1);
-  // Their run entries went with them: the run window is told.
+  // Their run entries went with them: the run window and the editor's run list show none.
   EXPECT_TRUE(seatedEntries().empty());
-  EXPECT_EQ(runWindowRefreshes, 1);
-  EXPECT_EQ(runListRefreshes, 2);
+  EXPECT_EQ(runForm->lvResults()->itemCount(), 0);
+  EXPECT_EQ(runList->itemCount(), 0);
 
   selectRows(page->lvCompetitors, {});
   page->bRemoveCompetitorClick();
@@ -467,27 +497,17 @@ TEST_F(RegistrationPageTest, KeysAddAndDeleteInEachList) {
 
 TEST_F(RegistrationPageTest, PointsSchemasOpenTheDialogWithoutARun) {
   openRegistrationEvent();
-  page->bPointsSchemasClick();  // no dialog yet: nothing
-  QDialog dialog;
-  dialog.setObjectName(QStringLiteral("assignPointsForm"));
-  int prepared = 0;
-  page->calls.pointsSchemasDialogWithoutRun = [&] {
-    ++prepared;
-    return &dialog;
-  };
+  assignPointsForm->run = event().getGroup(0)->runs()[0];
   ScriptedDialogs dialogs;
-  dialogs.onDialog(QDialog::Rejected);
+  dialogs.onDialog([](QDialog& dialog) {
+    EXPECT_EQ(assignPointsForm->run, nullptr);
+    return dialog.result();
+  });
   page->bPointsSchemas->click();
-  EXPECT_EQ(prepared, 1);
   EXPECT_EQ(dialogs.dialogsShown, (std::vector<QString>{QStringLiteral("assignPointsForm")}));
 }
 
 // ---- Free competitors ----
-
-// What the event editor's runs-destroyed listener does; at shut-down the page is gone first.
-void eventEditorListener(const std::vector<TRun*>& runs) {
-  if (registrationForm != nullptr) registrationForm->runsDestroyed(runs);
-}
 
 class FreeCompetitorPageTest : public RegistrationPageTest {
  protected:
@@ -656,9 +676,12 @@ TEST_F(FreeCompetitorPageTest, DestroyedRunsLeaveTheResultColumns) {
     for (int column = 0; column < columns; ++column) page->lvFreeCompetitorsColumnClick(column);
     renderToPng(*page, QStringLiteral("registration_runs_destroyed"));
   };
-  // As the event editor installs it.
-  event().setRunsDestroyedListener(eventEditorListener);
-  group->removeRun(qualification);
+  // The event editor deletes a run.
+  prompts.answer = platform::TPromptAnswer::Yes;
+  EventForm->loadEvent(&event());
+  EventForm->tvEvent->setCurrentItem(EventForm->nodeOfRun(qualification));
+  EventForm->bDeleteRunClick();
+  ASSERT_EQ(group->runCount(), 2);
   EXPECT_EQ(page->resultRuns, (std::vector<TRun*>{finalA}));
   touchEveryColumn();
 
@@ -671,8 +694,11 @@ TEST_F(FreeCompetitorPageTest, DestroyedRunsLeaveTheResultColumns) {
   EXPECT_EQ(columnTexts(page->lvFreeCompetitors, 2), (QStringList{QStringLiteral("15"), QString(), QString()}));
   touchEveryColumn();
 
-  event().setRunsDestroyedListener(eventEditorListener);
-  event().deleteGroup(group);
+  // The event editor deletes the group.
+  EventForm->loadEvent(&event());
+  EventForm->tvEvent->setCurrentItem(EventForm->tvEvent->topLevelItem(0));
+  EventForm->bDeleteGroupClick();
+  ASSERT_EQ(event().groupCount(), 0);
   EXPECT_TRUE(page->resultRuns.empty());
   touchEveryColumn();
 
@@ -690,6 +716,171 @@ TEST_F(FreeCompetitorPageTest, DestroyedRunsLeaveTheResultColumns) {
 }
 
 // The page as it sits in the main window's "Регистрация" page.
+// F2 on a cell of one of the page's lists, a few letters typed, then something moves the rows
+// (a real click on a button or a header, another event opened) before Enter: the edit lands
+// on the class or competitor it was opened on, or nowhere.
+TEST_F(RegistrationPageTest, AnOpenCellEditWritesOnlyToTheRowItOpenedOn) {
+  enum TList { kClasses, kCompetitors, kFree };
+  using platform::TPromptAnswer;
+  struct Case {
+    const char* what;
+    TList list;
+    int row, column;
+    const char* typed;
+    std::function<void()> meanwhile;
+    TPromptAnswer answer;
+    std::vector<const char*> texts;  // the column afterwards
+  };
+  const auto click = [](QPushButton* button) { return [button] { QTest::mouseClick(button, Qt::LeftButton); }; };
+  // The click lands while another window is active: the focus does not move with it.
+  const auto fromAnotherWindow = [this](std::function<void()> action) {
+    return [this, action] {
+      {
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QApplication::setActiveWindow(&elsewhere);
+        QApplication::processEvents();
+        action();
+      }
+      mainForm->activateWindow();
+      QApplication::setActiveWindow(mainForm);
+    };
+  };
+  const Case cases[] = {
+      {"competitor deleted, Yes",
+       kCompetitors,
+       0,
+       2,
+       "-Корр",
+       click(page->bRemoveCompetitor),
+       TPromptAnswer::Yes,
+       {"Антонов", "Белов", "Васин"}},
+      {"competitor deleted, No",
+       kCompetitors,
+       0,
+       2,
+       "-Корр",
+       click(page->bRemoveCompetitor),
+       TPromptAnswer::No,
+       {"Сидоров-Корр", "Антонов", "Белов", "Васин"}},
+      {"sorted by the ФИО header",
+       kCompetitors,
+       0,
+       2,
+       "-Корр",
+       [this] { clickHeader(page->lvCompetitors, 2); },
+       TPromptAnswer::Yes,
+       {"Антонов", "Белов", "Васин", "Сидоров-Корр"}},
+      {"sorted by the ФИО header from another window",
+       kCompetitors,
+       0,
+       2,
+       "-Корр",
+       fromAnotherWindow([this] { clickHeader(page->lvCompetitors, 2); }),
+       TPromptAnswer::Yes,
+       {"Антонов", "Белов", "Васин", "Сидоров-Корр"}},
+      {"another event opened",
+       kCompetitors,
+       0,
+       2,
+       "-Корр",
+       [this] {
+         // The same people, stored sorted by name: another competitor in the edited row.
+         openRegistrationEvent("{OTHER}");
+         event().sortCompetitors(2);
+         page->eventOpened();
+       },
+       TPromptAnswer::Yes,
+       {"Антонов", "Белов", "Васин", "Сидоров"}},
+      {"a class deleted under the class drop-down",
+       kCompetitors,
+       0,
+       4,
+       "",
+       [this, click] {
+         QTest::mouseClick(page->lvClasses->viewport(), Qt::LeftButton, {},
+                           page->lvClasses->visualRect(page->lvClasses->model()->index(0, 1)).center());
+         click(page->bRemoveClass)();
+       },
+       TPromptAnswer::Yes,
+       {"Ю", "UNKNWN", "Ю", ""}},
+      {"class deleted, Yes", kClasses, 0, 1, "-2", click(page->bRemoveClass), TPromptAnswer::Yes, {"Юниоры"}},
+      {"class added above it",
+       kClasses,
+       0,
+       1,
+       "-2",
+       click(page->bAddClass),
+       TPromptAnswer::Yes,
+       {"Новый Класс", "Взрослые-2", "Юниоры"}},
+      {"free competitor sorted by the ФИО header",
+       kFree,
+       0,
+       1,
+       "-Корр",
+       [this] { clickHeader(page->lvFreeCompetitors, 1); },
+       TPromptAnswer::Yes,
+       {"Орлов", "Петров-Корр", "Смирнов"}},
+      {"free competitor sorted by the ФИО header from another window",
+       kFree,
+       0,
+       1,
+       "-Корр",
+       fromAnotherWindow([this] { clickHeader(page->lvFreeCompetitors, 1); }),
+       TPromptAnswer::Yes,
+       {"Орлов", "Петров-Корр", "Смирнов"}},
+      {"free competitor deleted, Yes",
+       kFree,
+       0,
+       1,
+       "-Корр",
+       click(page->bRemoveFreeCompetitor),
+       TPromptAnswer::Yes,
+       {"Смирнов", "Орлов"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    openRegistrationEvent("{EDIT " + std::to_string(++n) + "}");
+    for (const char* name : {"Петров", "Смирнов", "Орлов"}) event().addNamedFreeCompetitor(ansi(name));
+    page->eventOpened();
+    TEditableListView* list = c.list == kClasses       ? page->lvClasses
+                              : c.list == kCompetitors ? page->lvCompetitors
+                                                       : page->lvFreeCompetitors;
+    page->PageControl1->setCurrentWidget(c.list == kFree ? page->Дополнительная : page->TabSheet1);
+    mainForm->mainPageControl->setCurrentWidget(mainForm->tsRegPage);
+    mainForm->show();
+    mainForm->activateWindow();
+    QApplication::setActiveWindow(mainForm);
+    QApplication::processEvents();
+    prompts.answer = c.answer;
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(c.row, c.column)).center());
+    QTest::keyClick(list, Qt::Key_F2);
+    if (list->columnTag(c.column) == 2) {
+      // The drop-down's list closes without a choice (a click beside it): the cell's own
+      // item stays chosen.
+      list->EditCombo->hidePopup();
+      mainForm->activateWindow();
+      QApplication::setActiveWindow(mainForm);
+      QApplication::processEvents();
+      ASSERT_EQ(QApplication::focusWidget(), list->EditCombo);
+    } else {
+      ASSERT_EQ(QApplication::focusWidget(), list->EditControl);
+      typeKeys(list->EditControl, QString::fromUtf8(c.typed));
+    }
+    c.meanwhile();
+    QApplication::processEvents();
+    // Enter in the editor when it is still open; the new class's editor writes its own name.
+    if (list->isEditing()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isEditing());
+    EXPECT_EQ(columnTexts(list, c.column), utf8List(c.texts));
+  }
+}
+
 QString renderPage(TregistrationForm& page, const QString& name) {
   mainForm->mainPageControl->setCurrentWidget(mainForm->tsRegPage);
   mainForm->show();

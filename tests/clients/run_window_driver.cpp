@@ -52,7 +52,9 @@ std::string script(const std::vector<sim::SimEvent>& events) {
       out << e.at << " signal " << e.passing.kind << '\n';
     } else {
       out << e.at << " pass " << e.passing.transponder << " kind " << e.passing.kind << " battery "
-          << e.passing.battery << '\n';
+          << e.passing.battery;
+      if (e.late != 0) out << " late " << e.late;
+      out << '\n';
     }
   }
   return out.str();
@@ -107,6 +109,22 @@ int main(int argc, char** argv) {
     auto play = reinterpret_cast<SimPlayScriptFn>(platform::librarySymbol(library, "simctl_playScript"));
     auto advance = reinterpret_cast<SimAdvanceFn>(platform::librarySymbol(library, "simctl_advance"));
     std::vector<sim::SimEvent> events = sim::generateRace(1, {});
+    // A start-time record just after the start signal re-times the start; a lap passing comes
+    // twice in its batch (both loops' decoders) and once more later with its first time (a
+    // decoder resending after a reconnect). None of them is a passing of its own on the wire.
+    const auto again = std::find_if(events.begin(), events.end(), [](const sim::SimEvent& e) {
+      return e.kind == sim::SimEvent::Kind::Passing && e.passing.transponder != TRANSPONDER_SIGNAL &&
+             e.passing.kind == 0 && e.at > 70000;
+    });
+    if (again == events.end()) return 1;
+    sim::SimEvent twice = *again;
+    sim::SimEvent resent = *again;
+    resent.at += 4000;
+    resent.late = 4000;
+    sim::SimEvent startTime = twice;
+    startTime.at = 10200;
+    startTime.passing.transponder = static_cast<std::int32_t>(TRANSPONDER_START_TIME);
+    events.insert(events.end(), {twice, resent, startTime});
     std::stable_sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.at < b.at; });
     char error[256] = "";
     if (play == nullptr || advance == nullptr ||

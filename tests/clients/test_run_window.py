@@ -5,7 +5,8 @@ The driver runs the window offscreen with the timing-controller simulator playin
 a fake clock. An RMonitor client and a results client are connected before the race; a
 second results client connects after it. The RMonitor client must see the run announced
 ("$I", "$B", then every competitor's "$A") when the start box activates it, every passing
-once and in order (a lap passing after sector loops as "$JX" "S<n>" first), the final "$G"
+once and in order (a lap passing after sector loops as "$JX" "S<n>" first; a passing
+delivered twice and the start-time record are no passings of their own), the final "$G"
 and "$H" tables equal to the window's classification and best laps, and a heartbeat for
 every second of the race. The results clients must get REFRESH and UPDATE frames, the late
 one its rows at once.

@@ -9,11 +9,16 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "QtRender.h"
+#include "RunWindowDialogs.h"
 #include "RunWindowFixture.h"
+#include "ScriptedDialogs.h"
 #include "controls/QtText.h"
+#include "controls/TRunListView.h"
 #include "timing/TScoreboardDriver.h"
 #include "timing/TrunForm.h"
 #include "timing_host/SimHarness.h"
@@ -25,6 +30,7 @@ namespace {
 
 class DeviceControlsTest : public RunWindowTest {
  protected:
+  RunWindowDialogs runWindowDialogs;
   DeviceControlsTest() {
     folder.sim("vantorsexchange").sim("tabrixcontroller");
     form = std::make_unique<TrunForm>(nullptr, TrunForm::TPorts{0, 0}, folder.path());
@@ -154,3 +160,80 @@ TEST_F(DeviceControlsTest, TheSilenceTimerTurnsARepeaterRed) {
   renderToPng(*box, QStringLiteral("runForm_GroupBox1"));
   form->hide();
 }
+
+namespace {
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+// Another window changed the timed run (the event editor dropped competitors into it) and
+// calls refreshResults: before the start, with no passing to carry them, the board gets the
+// run's lines and the run log is drawn again.
+TEST_F(DeviceControlsTest, ARefreshFromAnotherWindowReachesTheBoardAndTheLog) {
+  TRun* run = newRun(2);
+  form->showRun(run);
+  form->sbWarmupClick();
+  form->show();
+  QApplication::processEvents();
+  take(*board, "");
+  PaintCounter log(form->lvRun()->viewport());
+  run->addCompetitor(103, "Pilot 3");
+  run->recalculate(0);
+  run->sortCompetitors();
+  form->refreshResults();
+  QApplication::processEvents();
+  const std::vector<std::string> lines = take(*board, "");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "clear 0");
+  EXPECT_EQ(lines.back(), "setMode 0 0");
+  EXPECT_GT(log.paints, 0);
+}
+
+// The status bar starts with the controller's lamp at the left, then the board's, then the
+// repeaters'.
+TEST_F(DeviceControlsTest, TheStatusBarStartsAtTheLeft) {
+  form->onControllerEvent(CONTROLLER_REPEATER, controllerRepeaterParam(4, 1));
+  form->show();
+  QApplication::processEvents();
+  const std::vector<QLabel*>& panels = form->statusPanels();
+  ASSERT_EQ(panels.size(), 4u);
+  EXPECT_LT(panels[0]->x(), 10);
+  for (std::size_t i = 1; i < panels.size(); ++i) EXPECT_GT(panels[i]->x(), panels[i - 1]->x()) << i;
+  EXPECT_EQ(panels[2]->text(), QStringLiteral("Ретранслятор №4"));
+  renderToPng(*form, QStringLiteral("runForm_statusBar"));
+}
+
+// The manual passing has a picture and its hint, and a click on it opens the dialog.
+TEST_F(DeviceControlsTest, TheManualPassingButtonShowsAndWorks) {
+  auto* button = form->findChild<QToolButton*>(QStringLiteral("sbManualPass"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->icon().isNull());
+  EXPECT_EQ(button->toolTip(), QStringLiteral("F10 - Ручной проход датчика"));
+  // Not a blank picture: dark and coloured pixels both.
+  const QImage picture = button->icon().pixmap(40, 40).toImage();
+  int drawn = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) drawn += qAlpha(picture.pixel(x, y)) > 0 ? 1 : 0;
+  }
+  EXPECT_GT(drawn, 200);
+  TRun* run = newRun(2);
+  form->showRun(run);
+  form->sbGreenFlagClick();
+  form->show();
+  QApplication::processEvents();
+  ScriptedDialogs dialogs;
+  dialogs.onDialog(QDialog::Rejected);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(dialogs.dialogsShown.size(), 1u);
+  renderToPng(*button, QStringLiteral("runForm_manualPass"));
+}
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include "controls/TCompetitorDragObject.h"
 #include "controls/TListViewSeams.h"
 #include "controls/TRunListView.h"
+#include "timing/TGridModel.h"
 #include "timing/TPassingItemDragObject.h"
 #include "timing/TrunForm.h"
 
@@ -54,7 +55,6 @@ class RunDragTest : public RunWindowTest {
     form = std::make_unique<TrunForm>(nullptr, TrunForm::TPorts{0, 0}, controllers.path());
     form->resize(1200, 640);
     form->setEvent(event.get());
-    form->clearCompetitorSelectionHook = [this] { ++selectionCleared; };
     runForm = form.get();
     form->logic().setDevices(controller.object(), nullptr, nullptr);
   }
@@ -148,7 +148,6 @@ class RunDragTest : public RunWindowTest {
   DragLoop loop;
   std::unique_ptr<TrunForm> form;
   TRunHit* hand = nullptr;
-  int selectionCleared = 0;
 };
 
 TEST_F(RunDragTest, AHandEnteredPassingTakesItsDropPlaceAndTheRunIsReplayed) {
@@ -351,7 +350,6 @@ TEST_F(RunDragTest, RegisteredCompetitorsDroppedOnEitherListJoinTheRun) {
       form->showRun(run);
       std::filesystem::remove(eventFile);
       prompts.shown.clear();
-      selectionCleared = 0;
       QStringList names;
       for (const std::int32_t id : c.ids) names << QStringLiteral("Гонщик %1").arg(id);
       TCompetitorDragObject data(c.ids, names);
@@ -359,7 +357,6 @@ TEST_F(RunDragTest, RegisteredCompetitorsDroppedOnEitherListJoinTheRun) {
       drop(list->viewport(), &data, QPoint(30, 10));
       EXPECT_EQ(run->competitors.size(), 3u + static_cast<std::size_t>(c.added));
       EXPECT_EQ(std::filesystem::exists(eventFile), !c.refused);
-      EXPECT_EQ(selectionCleared, c.refused ? 0 : 1);
       ASSERT_EQ(prompts.shown.size(), c.refused ? 1u : 0u);
       if (c.refused) {
         EXPECT_EQ(u8(prompts.shown[0].text), "Одновременное участие\r\nв заезде с одинаковыми\r\nдатчиками недопустимо.");
@@ -393,6 +390,31 @@ TEST_F(RunDragTest, FreeCompetitorsOtherDataAndDropsWithoutARunAreRefused) {
     leave(port);
   }
   EXPECT_EQ(run->competitors.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// A competitor dropped on the run window after the grid was arranged has a place on it: the
+// grid editor starts again from the run's competitors, as after a drop in the event editor.
+TEST_F(RunDragTest, ADropEmptiesTheArrangedGrid) {
+  TRun* run = newRun(3);
+  run->startingGrid = {run->competitors[2], nullptr, run->competitors[0], run->competitors[1]};
+  form->showRun(run);
+  form->show();
+  QApplication::processEvents();
+  TCompetitorDragObject data({201}, {QStringLiteral("Гонщик 201")});
+  ASSERT_TRUE(over(runPort(), &data, rowPoint(0) + QPoint(0, 5)));
+  drop(runPort(), &data, QPoint(30, 10));
+  ASSERT_EQ(run->competitors.size(), 4u);
+  EXPECT_TRUE(run->startingGrid.empty());
+  TGridModel editor;
+  editor.load(run);
+  const auto newcomer = std::find_if(editor.grid.begin(), editor.grid.end(),
+                                     [](const TRunCompetitor* c) { return c != nullptr && c->getId() == 201; });
+  EXPECT_NE(newcomer, editor.grid.end());
+  EXPECT_EQ(editor.grid.size(), 4u);
 }
 
 }  // namespace

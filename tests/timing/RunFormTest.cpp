@@ -42,6 +42,7 @@ std::string toScript(const std::vector<sim::SimEvent>& events) {
           out << "signal " << e.passing.kind;
         } else {
           out << "pass " << e.passing.transponder << " kind " << e.passing.kind << " battery " << e.passing.battery;
+          if (e.late != 0) out << " late " << e.late;
         }
         break;
     }
@@ -51,7 +52,9 @@ std::string toScript(const std::vector<sim::SimEvent>& events) {
 }
 
 // A short race of three with sector loops, a record of kind 0x70, a start-time record
-// (0xFFFE), start and finish signals and passings after the finish.
+// (0xFFFE), start and finish signals and passings after the finish; a passing delivered twice
+// in one batch (both loops' decoders) and one resent later with its first time (a decoder
+// after a reconnect).
 const char* const kScriptedRace = R"(0 connect
 100 display 1
 1000 signal 1
@@ -64,6 +67,7 @@ const char* const kScriptedRace = R"(0 connect
 30000 pass 65534
 40000 pass 101
 40000 pass 102 battery 3900
+40000 pass 101
 41000 pass 103
 55000 pass 101 loop 1
 60000 pass 103 loop 1
@@ -73,6 +77,7 @@ const char* const kScriptedRace = R"(0 connect
 78500 signal 2
 79000 pass 102
 80000 pass 103
+86000 pass 102 late 7000
 95000 pass 101
 )";
 
@@ -112,7 +117,8 @@ class RunFormTest : public RunWindowTest {
       now = at;
       deliver();
       for (; i < events.size() && events[i].at == at; ++i) {
-        if (events[i].kind == sim::SimEvent::Kind::Passing) feedReference(direct, events[i].passing, at);
+        if (events[i].kind == sim::SimEvent::Kind::Passing)
+          feedReference(direct, events[i].passing, at - events[i].late);
       }
       direct.sortCompetitors();
       form->updateRunTimerTimer();
@@ -194,20 +200,33 @@ TEST_F(RunFormTest, TheLibrariesAreLoadedAndTheButtonsStartDisabled) {
 }
 
 TEST_F(RunFormTest, AScriptedRaceGivesWhatTheRunGetsDirectly) {
-  TRun* run = newRun(3);
-  run->setRunMode(1);
-  form->showRun(run);
-  std::vector<sim::SimEvent> events;
-  std::string error;
-  ASSERT_TRUE(sim::parseScript(kScriptedRace, events, error)) << error;
-  play(events, referenceFor(*run));
-  EXPECT_EQ(form->activeRun(), run);
-  EXPECT_EQ(form->logic().controllerConnected(), 1);
-  EXPECT_EQ(form->logic().displayType(), 1);
-  EXPECT_TRUE(run->isFinished());
-  EXPECT_GT(countFlags(run, HIT_PASSING | HIT_SECTOR), 0);
-  expectSameRun(*run, *reference);
-  EXPECT_EQ(form->statusPanels()[0]->text(), QStringLiteral("Контроллер хронометража: подключен"));
+  // In a practice the display of type 1 shows every passing logged, and nothing else.
+  for (const std::int32_t mode : {1, 0}) {
+    SCOPED_TRACE("run mode " + std::to_string(mode));
+    form->closeCurrentEvent();
+    form->setEvent(event.get());
+    TRun* run = newRun(3);
+    run->setRunMode(mode);
+    form->showRun(run);
+    std::vector<sim::SimEvent> events;
+    std::string error;
+    ASSERT_TRUE(sim::parseScript(kScriptedRace, events, error)) << error;
+    SimControl control = folder.control("vantorsexchange");
+    control.clearLog();
+    play(events, referenceFor(*run));
+    EXPECT_EQ(form->activeRun(), run);
+    EXPECT_EQ(form->logic().controllerConnected(), 1);
+    EXPECT_EQ(form->logic().displayType(), 1);
+    EXPECT_TRUE(run->isFinished());
+    EXPECT_GT(countFlags(run, HIT_PASSING | HIT_SECTOR), 0);
+    expectSameRun(*run, *reference);
+    const std::vector<std::string> log = control.log();
+    const auto shown =
+        std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("command 7 ", 0) == 0; });
+    EXPECT_EQ(shown, mode == 0 ? countFlags(reference.get(), HIT_PASSING) : 0);
+    EXPECT_EQ(form->statusPanels()[0]->text(), QStringLiteral("Контроллер хронометража: подключен"));
+    form->sbStopClick();
+  }
 }
 
 TEST_F(RunFormTest, GeneratedRacesGiveWhatTheRunGetsDirectly) {

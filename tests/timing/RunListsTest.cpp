@@ -5,17 +5,24 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include "QtRender.h"
+#include "RunWindowDialogs.h"
 #include "RunWindowFixture.h"
 #include "ScriptedDialogs.h"
-#include "outputs/RMonitorTestSupport.h"
 #include "controls/QtText.h"
+#include "controls/TListViewSeams.h"
 #include "controls/TRunListView.h"
+#include "outputs/RMonitorTestSupport.h"
 #include "timing/TpenalizationListForm.h"
 #include "timing/TrunForm.h"
+#include "timing/TselectManualPassForm.h"
 
 using namespace rwtest;
 
@@ -23,6 +30,7 @@ namespace {
 
 class RunListsTest : public RunWindowTest {
  protected:
+  RunWindowDialogs runWindowDialogs;
   RunListsTest() {
     form = std::make_unique<TrunForm>(nullptr, TrunForm::TPorts{0, 0}, controllers.path());
     form->resize(1200, 640);
@@ -465,30 +473,6 @@ TEST_F(RunListsTest, ResultsCommands) {
   form->lvResultsColumnClick(0);
 }
 
-TEST_F(RunListsTest, PrintSetsTheFlagFirstAndGapsOnlyDuringASplitPreview) {
-  TRun* run = raceRun();
-  int shown = 0;
-  form->printPreviewHook = [&](TRun* printed) {
-    ++shown;
-    EXPECT_EQ(printed, run);
-    EXPECT_EQ(printed->getPrintFlag(), 1);
-  };
-  ASSERT_EQ(run->getPrintFlag(), 0);
-  // Gaps left over are gone after the preview, whatever the split flag.
-  run->competitors[1]->classGap = 1234;
-  form->bPrintRunResultsClick();
-  EXPECT_EQ(shown, 1);
-  EXPECT_EQ(run->getPrintFlag(), 1);
-  EXPECT_EQ(run->competitors[1]->classGap, 0);
-  form->showRun(nullptr);
-  form->bPrintRunResultsClick();
-  EXPECT_EQ(shown, 1);
-  // Without a preview hook nothing breaks.
-  form->showRun(run);
-  form->printPreviewHook = nullptr;
-  form->bPrintRunResultsClick();
-}
-
 TEST_F(RunListsTest, CommentsAreAddedEditedDeletedAndFollowTheShownRun) {
   TRun* run = raceRun();
   form->N6Click();
@@ -708,6 +692,138 @@ TEST_F(RunListsTest, DeleteKeysAndCellColours) {
   form->lvResultsKeyDown(key, Qt::ShiftModifier);
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(u8(prompts.shown[0].caption), "Подтверждение");
+}
+
+}  // namespace
+
+namespace {
+
+// Picks a pop-up menu's item by its caption, as the hand does once the menu is open.
+class MenuChoice : public kqt::TListViewSeams {
+ public:
+  MenuChoice() { kqt::setListViewSeams(this); }
+  ~MenuChoice() override { kqt::setListViewSeams(nullptr); }
+  Qt::DropAction execDrag(QDrag&, Qt::DropActions) override { return Qt::IgnoreAction; }
+  void execMenu(QMenu& menu, const QPoint&) override {
+    ++shown;
+    for (QAction* action : menu.actions()) {
+      if (action->text() == choice) action->trigger();
+    }
+  }
+  QString choice;
+  int shown = 0;
+};
+
+void clickRow(TEditableListView* list, int row, Qt::MouseButton button = Qt::LeftButton,
+              Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  const QPoint at = list->itemBounds(row).center();
+  QTest::mouseClick(list->viewport(), button, mods, at);
+  if (button == Qt::RightButton) {
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at), mods);
+    QApplication::sendEvent(list->viewport(), &menu);
+  }
+  QApplication::processEvents();
+}
+
+// With a Shift range and a right click on its last row, the single-entry commands take the
+// first selected row, not the row under the pointer.
+TEST_F(RunListsTest, TheSingleEntryCommandsTakeTheFirstSelectedRow) {
+  struct Case {
+    const char* item;
+    std::uint32_t before;  // flags both rows carry first
+    std::uint32_t flag;    // the flag the command sets or clears
+    bool sets;
+  };
+  const Case cases[] = {
+      {"Удалить", 0, HIT_DELETED, true},
+      {"Восстановить", HIT_DELETED, HIT_DELETED, false},
+      {"Исключить из результатов", 0, HIT_EXCLUDED, true},
+      {"Включить в результаты", HIT_EXCLUDED, HIT_EXCLUDED, false},
+  };
+  MenuChoice menu;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    TRun* run = raceRun();
+    form->show();
+    QApplication::processEvents();
+    TRunHit* first = run->getHit(1);
+    TRunHit* last = run->getHit(3);
+    first->flags |= c.before;
+    last->flags |= c.before;
+    clickRow(form->lvRun(), 1);
+    clickRow(form->lvRun(), 3, Qt::LeftButton, Qt::ShiftModifier);
+    menu.choice = QString::fromUtf8(c.item);
+    clickRow(form->lvRun(), 3, Qt::RightButton);
+    ASSERT_EQ(form->lvRun()->selectionModel()->selectedRows().size(), 3);
+    ASSERT_EQ(form->lvRun()->getSelectedItem(), 3);
+    EXPECT_EQ((first->flags & c.flag) != 0, c.sets);
+    EXPECT_EQ((last->flags & c.flag) != 0, !c.sets);
+  }
+  EXPECT_EQ(menu.shown, 4);
+}
+
+// After a manual passing the run log has no selection, but its cursor row is left: Delete and
+// Ctrl+Delete do nothing then (a hand-entered passing was once destroyed this way).
+TEST_F(RunListsTest, WithoutASelectedRowDeleteAndRestoreDoNothing) {
+  for (const Qt::KeyboardModifiers mods :
+       {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+    TRun* run = raceRun();
+    form->setTimedRun(run);
+    form->showRun(run);
+    form->show();
+    QApplication::processEvents();
+    run->getHit(5)->flags |= HIT_TOO_SHORT;
+    clickRow(form->lvRun(), 5);
+    ASSERT_EQ(form->lvRun()->selectionModel()->selectedRows().size(), 1);
+    clock.setSystemMs(kT0 + 90000);
+    ScriptedDialogs dialogs;
+    dialogs.onDialog([](QDialog& dialog) {
+      auto& choice = static_cast<TselectManualPassForm&>(dialog);
+      choice.inputUsed = 2;
+      choice.eTransponderNum->setText(QStringLiteral("104"));
+      return static_cast<int>(QDialog::Accepted);
+    });
+    int f10 = 121;  // F10, as the main window hands it on
+    form->FormKeyDown(nullptr, f10, {});
+    ASSERT_EQ(f10, 0);
+    ASSERT_EQ(run->hitCount(), 7);
+    ASSERT_TRUE(form->lvRun()->selectionModel()->selectedRows().isEmpty());
+    ASSERT_EQ(form->lvRun()->getSelectedItem(), 5);
+    const std::vector<std::uint32_t> before = [&] {
+      std::vector<std::uint32_t> flags;
+      for (const TRunHit* h : run->runLog()) flags.push_back(h->flags);
+      return flags;
+    }();
+    QTest::keyClick(form->lvRun(), Qt::Key_Delete, mods);
+    std::vector<std::uint32_t> after;
+    for (const TRunHit* h : run->runLog()) after.push_back(h->flags);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(run->hitCount(), 7);
+    form->closeCurrentEvent();
+    form->setEvent(event.get());
+  }
+}
+
+// The transponder filter belongs to its run: the button "Откл. фильтр" shows with the
+// filtered run and hides with another.
+TEST_F(RunListsTest, TheUnfilterButtonFollowsTheShownRun) {
+  MenuChoice menu;
+  menu.choice = QStringLiteral("Фильтр журнала заезда");
+  TRun* filtered = raceRun();
+  TRun* other = newRun(2);
+  form->show();
+  QApplication::processEvents();
+  clickRow(form->lvResults(), 0, Qt::RightButton);
+  ASSERT_TRUE(filtered->isLogFilterOn());
+  EXPECT_TRUE(form->sbUnfilter()->isVisible());
+  form->showRun(other);
+  EXPECT_FALSE(form->sbUnfilter()->isVisible());
+  form->showRun(filtered);
+  EXPECT_TRUE(form->sbUnfilter()->isVisible());
+  // Its button takes the filter off the run it shows with.
+  QTest::mouseClick(form->sbUnfilter(), Qt::LeftButton);
+  EXPECT_FALSE(filtered->isLogFilterOn());
+  EXPECT_EQ(form->lvRun()->itemCount(), filtered->hitCount());
 }
 
 }  // namespace

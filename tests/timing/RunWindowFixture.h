@@ -62,6 +62,8 @@ struct RecordingView : TRunWindowView {
   bool showSectors() override { return sectors; }
   void repaintRunList() override {}
   void focusRunList() override {}
+  void showUnfilter(bool visible) override { unfilterShown = visible; }
+  bool unfilterShown = false;
   void showResults(TRun* run) override { calls.push_back(run ? "results" : "results none"); }
   void repaintResults() override { calls.push_back("repaint results"); }
   void showComments(TRun*) override {}
@@ -92,9 +94,13 @@ struct RecordingOutputs : TRunWindowOutputs {
   int heartbeats = 0;
   std::vector<std::int32_t> lastHeartbeat;
   void newRun(std::int32_t n, const std::string&) override { calls.push_back("newRun " + std::to_string(n)); }
-  void announceCompetitor(std::int32_t, const std::string&, std::int32_t t, std::int32_t, std::int32_t) override {
+  void announceCompetitor(std::int32_t, const std::string&, std::int32_t t, std::int32_t lap,
+                          std::int32_t total) override {
     calls.push_back("announce " + std::to_string(t));
+    announced.push_back(std::to_string(t) + " " + std::to_string(lap) + " " + std::to_string(total));
   }
+  std::vector<std::string> announced;  // "<transponder> <last lap> <total>"
+
   void addPassing(std::int32_t, const std::string&, std::int32_t t, std::int32_t lap, std::int32_t total) override {
     passings.push_back("J " + std::to_string(t) + " " + std::to_string(lap) + " " + std::to_string(total));
   }

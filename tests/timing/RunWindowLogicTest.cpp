@@ -764,3 +764,280 @@ TEST_F(RunWindowTest, RunsAboutToBeDestroyedAreDroppedOnlyWhenTimedOrShown) {
   EXPECT_EQ(logic->displayedRun(), nullptr);
   EXPECT_FALSE(view.buttons[static_cast<int>(TRunButton::ShowActive)].enabled);
 }
+
+// ---- What an accepted record publishes, the finish, and the state of the shown run ----
+
+// A passing delivered twice (both controllers saw it, or a decoder resent its stored passings)
+// and a start-time record are logged as the intake says, but only a passing it has just made
+// reaches RMonitor, the display and the heartbeat.
+TEST_F(RunWindowTest, OnlyAPassingJustMadeIsPublished) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeController& first, FakeController& second)> deliver;
+  };
+  const Case cases[] = {
+      {"seen by both controllers",
+       [](FakeController& first, FakeController& second) {
+         first.passing(101, kT0 + 30000);
+         second.passing(101, kT0 + 30000);
+       }},
+      {"resent in a later batch",
+       [this](FakeController& first, FakeController&) {
+         first.passing(101, kT0 + 30000);
+         deliverPassings();
+         first.passing(101, kT0 + 30000);
+       }},
+      {"a start-time record",
+       [](FakeController& first, FakeController&) {
+         first.passing(101, kT0 + 30000);
+         first.passing(static_cast<std::int32_t>(TRANSPONDER_START_TIME), kT0 + 500);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeController second;
+    logic->dropRuns();
+    logic->setDevices(controller.object(), second.object(), nullptr);
+    logic->onControllerEvent(CONTROLLER_DISPLAY_TYPE, 1);
+    TRun* run = newRun(2);
+    run->setRunMode(RUN_MODE_PRACTICE);
+    logic->showRun(run);
+    clock.setSystemMs(kT0);
+    logic->sbGreenFlagClick();
+    outputs.passings.clear();
+    outputs.heartbeats = 0;
+    controller.commands.clear();
+    c.deliver(controller, second);
+    deliverPassings();
+    EXPECT_EQ(countFlags(run, HIT_PASSING), 1);
+    EXPECT_THAT(outputs.passings, ElementsAre(testing::StartsWith("J 101 ")));
+    EXPECT_EQ(controller.countCommand(CMD_DISPLAY_NUMBER), 1);
+    // The leader crossed once: one heartbeat.
+    EXPECT_EQ(outputs.heartbeats, 1);
+    logic->setDevices(controller.object(), nullptr, nullptr);
+  }
+}
+
+// Announcing a run restored as active reads its stored log first: the clients get its laps,
+// times and standings, not the registration order with nothing done.
+TEST_F(RunWindowTest, ARestoredActiveRunIsAnnouncedFromItsStoredLog) {
+  TRun* run = newRun(2);
+  run->hitCount();
+  run->addHit(static_cast<std::int64_t>(kT0), 0, HIT_GREEN, platform::ansi("Старт"), 1, 0, 0, 0);
+  for (int lap = 1; lap <= 2; ++lap) {
+    run->addHit(static_cast<std::int64_t>(kT0) + lap * 30000, 102, HIT_PASSING, std::string(), 1, 0, 0, 0);
+    run->addHit(static_cast<std::int64_t>(kT0) + lap * 31000, 101, HIT_PASSING, std::string(), 1, 0, 0, 0);
+  }
+  run->flushHits();
+  event->save(std::string(), 0);
+  const std::int32_t id = run->getRunId();
+  logic.reset();
+  event.reset();
+  event = std::make_unique<TSportEvent>("Race", std::filesystem::path(), nullptr, (dir.path() / "event").string());
+  logic = std::make_unique<TRunWindowLogic>(view, outputs);
+  logic->setEvent(event.get());
+  TRun* restored = event->findRunById(id);
+  ASSERT_NE(restored, nullptr);
+  ASSERT_EQ(restored->hitsLoaded(), 0);
+  outputs.calls.clear();
+  outputs.announced.clear();
+  logic->setTimedRun(restored);
+  EXPECT_THAT(outputs.announced, testing::UnorderedElementsAre("101 31000 62000", "102 30000 60000"));
+  EXPECT_THAT(std::vector<std::string>(outputs.calls.end() - 3, outputs.calls.end()),
+              ElementsAre("race 0 102", "race 1 101", "commit"));
+}
+
+// After warm-up, start and finish, a second warm-up and start of the same run: the start box's
+// finish signal finishes the second session too.
+TEST_F(RunWindowTest, TheStartBoxFinishesEverySession) {
+  TRun* run = newRun(2);
+  logic->showRun(run);
+  for (int session = 1; session <= 2; ++session) {
+    SCOPED_TRACE(session);
+    const std::uint64_t t0 = kT0 + static_cast<std::uint64_t>(session) * 600000;
+    clock.setSystemMs(t0);
+    logic->sbWarmupClick();
+    clock.setSystemMs(t0 + 60000);
+    controller.signal(1);
+    deliverPassings();
+    EXPECT_FALSE(run->getRunState() & RUN_FINISHED);
+    controller.passing(101, t0 + 90000);
+    clock.setSystemMs(t0 + 120000);
+    controller.signal(2);
+    deliverPassings();
+    EXPECT_EQ(countFlags(run, HIT_EVENT_FINISH), session);
+    EXPECT_TRUE(run->getRunState() & RUN_FINISHED);
+  }
+}
+
+// A run by laps with no lap count (0, or left empty) has no distance: the leader's first
+// crossing does not finish it.
+TEST_F(RunWindowTest, NoFinishByLapsWithoutALapCount) {
+  for (const int laps : {0, -1}) {
+    SCOPED_TRACE(laps);
+    logic->dropRuns();
+    TRun* run = newRun(2);
+    run->setFinishMode(1);
+    run->setTotalLaps(laps);
+    logic->showRun(run);
+    clock.setSystemMs(kT0);
+    logic->sbGreenFlagClick();
+    controller.commands.clear();
+    tickTo(kT0 + 500);
+    controller.passing(101, kT0 + 30000);
+    deliverPassings();
+    tickTo(kT0 + 30500);
+    tickTo(kT0 + 31000);
+    EXPECT_EQ(countFlags(run, HIT_EVENT_FINISH), 0);
+    EXPECT_FALSE(run->getRunState() & RUN_FINISHED);
+    EXPECT_EQ(controller.countCommand(CMD_LIGHTS_MASK), 0);
+  }
+}
+
+// The operator deletes the automatic finish: the next ticks leave it deleted until the lap
+// count or the run time changes; a run by time closes only once.
+TEST_F(RunWindowTest, ADeletedAutomaticFinishStaysDeleted) {
+  struct Case {
+    const char* name;
+    int finishMode;
+    std::function<void(TRun*)> change;
+  };
+  const Case cases[] = {
+      {"by laps", 1, [](TRun* run) { run->setTotalLaps(2); }},
+      {"by time", 2, [](TRun* run) { run->setTotalTime(40000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logic->dropRuns();
+    view.closeWaits.clear();
+    TRun* run = newRun(2);
+    run->setFinishMode(c.finishMode);
+    run->setTotalLaps(1);
+    run->setTotalTime(30000);
+    run->closeImmediately = 1;
+    logic->showRun(run);
+    clock.setSystemMs(kT0);
+    logic->sbGreenFlagClick();
+    for (const std::uint64_t at : {20000, 50000, 80000}) controller.passing(101, kT0 + at);
+    clock.setSystemMs(kT0 + 80000);
+    deliverPassings();
+    tickTo(kT0 + 80500);
+    ASSERT_EQ(countFlags(run, HIT_EVENT_FINISH), 1);
+    const std::size_t waits = view.closeWaits.size();
+    // The wait ran out while another run was shown: nothing closed.
+    logic->showRun(newRun(1));
+    logic->closeAfterWait(run);
+    logic->showRun(run);
+    ASSERT_EQ(logic->activeRun(), run);
+    TRunHit* finish = lastEntry(run, HIT_EVENT_FINISH);
+    for (std::uint32_t row = 0; row < static_cast<std::uint32_t>(run->hitCount()); ++row) {
+      if (run->getHit(row) == finish) run->deleteHit(row);
+    }
+    ASSERT_EQ(countFlags(run, HIT_EVENT_FINISH), 0);
+    ASSERT_FALSE(run->getRunState() & RUN_FINISHED);
+    for (std::uint64_t ms = 81000; ms <= 83000; ms += 500) tickTo(kT0 + ms);
+    EXPECT_EQ(countFlags(run, HIT_EVENT_FINISH), 0);
+    EXPECT_EQ(view.closeWaits.size(), waits);
+    EXPECT_EQ(countFlags(run, HIT_CLOSED), 0);
+    // A new distance: the finish comes again.
+    c.change(run);
+    tickTo(kT0 + 83500);
+    EXPECT_EQ(countFlags(run, HIT_EVENT_FINISH), 1);
+  }
+}
+
+// Passings waiting in the library when the run is closed were timed before the close: they
+// are logged and published before the close entry.
+TEST_F(RunWindowTest, TheClosePullsWhatIsWaitingFirst) {
+  struct Case {
+    const char* name;
+    bool automatic;
+  };
+  for (const Case c : {Case{"F9", false}, Case{"automatic close", true}}) {
+    SCOPED_TRACE(c.name);
+    logic->dropRuns();
+    TRun* run = newRun(2);
+    run->setFinishMode(2);
+    run->setTotalTime(60000);
+    run->closeImmediately = 1;
+    logic->showRun(run);
+    clock.setSystemMs(kT0);
+    logic->sbGreenFlagClick();
+    if (c.automatic) tickTo(kT0 + 60000);
+    clock.setSystemMs(kT0 + 61000);
+    controller.passing(101, kT0 + 60500);
+    controller.passing(102, kT0 + 60800);
+    outputs.passings.clear();
+    if (c.automatic) {
+      ASSERT_FALSE(view.closeWaits.empty());
+      logic->closeAfterWait(run);
+    } else {
+      logic->sbStopClick();
+    }
+    EXPECT_EQ(logic->activeRun(), nullptr);
+    EXPECT_TRUE(controller.queue.empty());
+    ASSERT_EQ(run->runLog().size(), c.automatic ? 5u : 4u);
+    EXPECT_EQ(run->runLog().back()->flags & HIT_CLOSED, HIT_CLOSED);
+    EXPECT_EQ(countFlags(run, HIT_PASSING), 2);
+    EXPECT_EQ(outputs.passings.size(), 2u);
+  }
+}
+
+// A run started by its first competitor with two controllers: the earlier crossing held by the
+// second controller starts the run, so both cars are in it from their first crossing.
+TEST_F(RunWindowTest, AStartByTheFirstCompetitorTakesTheBatchsEarliestCrossing) {
+  FakeController second;
+  logic->setDevices(controller.object(), second.object(), nullptr);
+  TRun* run = newRun(2);
+  run->setStartMode(1);
+  logic->showRun(run);
+  logic->sbGreenFlagClick();
+  controller.passing(101, kT0 + 6000);
+  second.passing(102, kT0 + 5000);
+  deliverPassings();
+  EXPECT_EQ(run->startHitTime(), kT0 + 4900);
+  for (TRunCompetitor* c : run->competitors) EXPECT_NE(c->getState(), 0) << c->getTransponder();
+  controller.passing(101, kT0 + 36000);
+  second.passing(102, kT0 + 35000);
+  deliverPassings();
+  EXPECT_GT(run->competitors[0]->getLaps(), 0);
+  EXPECT_EQ(run->competitors[0]->getLaps(), run->competitors[1]->getLaps());
+  EXPECT_EQ(run->leader()->getTransponder(), 102u);
+}
+
+// The filter belongs to its run: showing a run shows its own filter state on the button.
+TEST_F(RunWindowTest, TheUnfilterButtonFollowsTheShownRun) {
+  TRun* filtered = newRun(2);
+  TRun* plain = newRun(2);
+  filtered->filterHits(101);
+  logic->showRun(filtered);
+  EXPECT_TRUE(view.unfilterShown);
+  logic->showRun(plain);
+  EXPECT_FALSE(view.unfilterShown);
+  logic->showRun(filtered);
+  EXPECT_TRUE(view.unfilterShown);
+  logic->showRun(nullptr);
+  EXPECT_FALSE(view.unfilterShown);
+}
+
+// The timed run is deleted while another run is shown: the shown run can be warmed up and
+// started again at once.
+TEST_F(RunWindowTest, DroppingTheTimedRunFreesTheShownRunsButtons) {
+  TRun* timed = newRun();
+  TRun* shown = newRun();
+  logic->showRun(timed);
+  logic->sbGreenFlagClick();
+  logic->showRun(shown);
+  ASSERT_FALSE(view.buttons[static_cast<int>(TRunButton::Warmup)].enabled);
+  logic->dropRunsAmong({timed});
+  EXPECT_EQ(logic->activeRun(), nullptr);
+  EXPECT_EQ(logic->displayedRun(), shown);
+  EXPECT_EQ(view.buttons[static_cast<int>(TRunButton::Warmup)].image, 0);
+  EXPECT_EQ(view.buttons[static_cast<int>(TRunButton::Start)].image, 1);
+  EXPECT_EQ(view.buttons[static_cast<int>(TRunButton::Clear)].image, 10);
+  int key = 116;
+  logic->formKeyDown(key, nullptr);
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(logic->activeRun(), shown);
+  EXPECT_EQ(countFlags(shown, HIT_GREEN), 1);
+}

@@ -500,7 +500,7 @@ TEST_F(RunWindowGridButtonTest, TheButtonEditsTheShownRunAndTheResultsListTakesI
     return static_cast<int>(QDialog::Rejected);
   });
   QPushButton* button = window->findChild<QPushButton*>(QStringLiteral("bStartingGrid"));
-  EXPECT_EQ(button->toolTip(), QStringLiteral("Стартова решетка"));
+  EXPECT_EQ(button->toolTip(), QStringLiteral("Стартовая решетка"));
   button->click();
   EXPECT_EQ(run->competitorCount(), 3);
   EXPECT_EQ(window->lvResults()->itemCount(), 3);

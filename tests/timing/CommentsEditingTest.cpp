@@ -1,0 +1,106 @@
+// The comments window's editor against what moves its rows while a comment is being typed:
+// its own "Удалить" button and the run window showing another run.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+#include "RunWindowDialogs.h"
+#include "RunWindowFixture.h"
+#include "controls/QtText.h"
+#include "controls/TEditableListView.h"
+#include "timing/TpenalizationListForm.h"
+#include "timing/TrunForm.h"
+
+using namespace rwtest;
+
+namespace {
+
+class CommentsEditingTest : public RunWindowTest {
+ protected:
+  RunWindowDialogs runWindowDialogs;
+  CommentsEditingTest() {
+    form = std::make_unique<TrunForm>(nullptr, TrunForm::TPorts{0, 0}, controllers.path());
+    form->resize(1200, 640);
+    form->setEvent(event.get());
+    runForm = form.get();
+  }
+  ~CommentsEditingTest() override {
+    form.reset();
+    QApplication::processEvents();
+  }
+
+  TRun* runWithComments(std::initializer_list<const char*> texts) {
+    TRun* run = newRun(2);
+    for (const char* text : texts)
+      run->comments.push_back({static_cast<std::uint32_t>(kT0 / 1000), platform::ansi(text)});
+    return run;
+  }
+  static QStringList commentTexts(const TRun* run) {
+    QStringList texts;
+    for (const TCommentItem& comment : run->comments) texts << kqt::fromAnsi(comment.text);
+    return texts;
+  }
+
+  TempDir controllers;
+  PromptRecorder prompts;
+  std::unique_ptr<TrunForm> form;
+};
+
+QStringList utf8List(std::initializer_list<const char*> texts) {
+  QStringList list;
+  for (const char* text : texts) list << QString::fromUtf8(text);
+  return list;
+}
+
+}  // namespace
+
+// F2 on the first comment, "-2" typed, then something changes the rows before Enter.
+TEST_F(CommentsEditingTest, AnOpenEditWritesOnlyToTheCommentItOpenedOn) {
+  using platform::TPromptAnswer;
+  struct Case {
+    const char* what;
+    std::function<void(TpenalizationListForm&, TRun* other)> meanwhile;
+    TPromptAnswer answer;
+    QStringList shown, other;  // the comments of both runs afterwards
+  };
+  const auto clickDelete = [](TpenalizationListForm& comments, TRun*) {
+    QTest::mouseClick(comments.Button1, Qt::LeftButton);
+  };
+  const QStringList others = utf8List({"чужой 1", "чужой 2", "чужой 3"});
+  const Case cases[] = {
+      {"deleted, Yes", clickDelete, TPromptAnswer::Yes, utf8List({"второй", "третий"}), others},
+      {"deleted, No", clickDelete, TPromptAnswer::No, utf8List({"первый-2", "второй", "третий"}), others},
+      {"another run shown", [this](TpenalizationListForm&, TRun* other) { form->showRun(other); }, TPromptAnswer::Yes,
+       utf8List({"первый", "второй", "третий"}), others},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRun* shown = runWithComments({"первый", "второй", "третий"});
+    TRun* other = runWithComments({"чужой 1", "чужой 2", "чужой 3"});
+    form->showRun(shown);
+    form->N6Click();
+    ASSERT_NE(penalizationListForm, nullptr);
+    TpenalizationListForm& comments = *penalizationListForm;
+    comments.activateWindow();
+    QApplication::setActiveWindow(&comments);
+    QApplication::processEvents();
+    prompts.answer = c.answer;
+
+    TEditableListView* list = comments.lvPenalizations;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 2)).center());
+    QTest::keyClick(list, Qt::Key_F2);
+    ASSERT_EQ(QApplication::focusWidget(), list->EditControl);
+    QTest::keyClicks(list->EditControl, QStringLiteral("-2"));
+    c.meanwhile(comments, other);
+    QApplication::processEvents();
+    if (list->isEditing()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(list->isEditing());
+    EXPECT_EQ(commentTexts(shown), c.shown);
+    EXPECT_EQ(commentTexts(other), c.other);
+  }
+}
