@@ -259,6 +259,7 @@ TEST_F(ProtocolsForm, AfterADeleteTheSettingsAndThePreviewAreTheSelectedRowsOrNo
       const QRect box = runs->visualItemRect(runs->item(0));
       QTest::mouseClick(runs->viewport(), Qt::LeftButton, {}, QPoint(box.left() + box.height() / 2, box.center().y()));
       child<QPushButton>("Button1")->click();
+      ASSERT_TRUE(waitForPrints());
       EXPECT_TRUE(office.jobs.empty());
       continue;
     }
@@ -269,6 +270,7 @@ TEST_F(ProtocolsForm, AfterADeleteTheSettingsAndThePreviewAreTheSelectedRowsOrNo
     // "Распечатать" prints the pages of the protocol shown.
     ASSERT_GT(form->ppProtocols()->pageCount(), 0);
     child<QPushButton>("Button1")->click();
+    ASSERT_TRUE(waitForPrints());
     ASSERT_EQ(office.jobs.size(), 1u);
     EXPECT_EQ(office.jobs[0].pages, form->ppProtocols()->pageCount());
     // A keystroke and a tick go to the protocol shown, added to what it had.
