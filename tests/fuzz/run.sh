@@ -15,6 +15,7 @@ cd "$root"
 seeds=()
 case "$target" in
   template_reader) seeds=(tests/data/reports templates tests/fuzz/seeds/template_reader) ;;
+  race_archive) seeds=(tests/fuzz/seeds/race_archive) ;;
 esac
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \

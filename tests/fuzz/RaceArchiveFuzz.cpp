@@ -26,26 +26,33 @@ namespace {
 
 const fs::path& workFolder() {
   static const fs::path folder = [] {
+    // Each input is written and unpacked: in memory when the system has a place for it.
     const char* chosen = std::getenv("FUZZ_WORK");
-    fs::path root = chosen != nullptr ? fs::path(chosen) : fs::temp_directory_path();
-    root /= "kestrova-archive-fuzz-" + std::to_string(::getpid());
-    fs::create_directories(root);
-    std::atexit([] {
-      std::error_code error;
-      fs::remove_all(workFolder(), error);
-    });
-    return root;
+    std::error_code error;
+    fs::path root = chosen != nullptr                     ? fs::path(chosen)
+                    : fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm")
+                                                          : fs::temp_directory_path();
+    return root / ("kestrova-archive-fuzz-" + std::to_string(::getpid()));
   }();
   return folder;
 }
 
+// The work folder for one input, gone again after it: libFuzzer ends without the clean-up
+// that atexit would run.
+struct TWorkFolder {
+  TWorkFolder() { fs::create_directories(workFolder() / "events"); }
+  ~TWorkFolder() {
+    std::error_code error;
+    fs::remove_all(workFolder(), error);
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const TWorkFolder work;
   const fs::path archive = workFolder() / "in.sr";
   const fs::path events = workFolder() / "events";
-  fs::remove_all(events);
-  fs::create_directories(events);
   if (!platform::saveFileAtomically(archive, std::string_view(reinterpret_cast<const char*>(data), size))) {
     broken("cannot write the input");
   }
@@ -59,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int placed = raceArchive::extract(archive, contents, events);
   if (placed < 0 || static_cast<std::size_t>(placed) > contents.files.size()) broken("count placed");
 
+  for (const auto& entry : fs::directory_iterator(workFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (name != "in.sr" && name != "events") broken("beside the events folder: " + name);
+  }
   for (const auto& entry : fs::recursive_directory_iterator(events)) {
     const fs::path relative = fs::relative(entry.path(), events);
     const auto depth = std::distance(relative.begin(), relative.end());
