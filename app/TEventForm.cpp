@@ -16,10 +16,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/TEventFormLinks.h"
 #include "app/TRunSettingsValues.h"
-#include "app/TmainForm.h"
-#include "app/TregistrationForm.h"
 #include "app/TrunSettingsForm.h"
 #include "controls/QtText.h"
 #include "controls/TCompetitorDragObject.h"
@@ -37,16 +34,11 @@ namespace {
 
 constexpr int kNodeDataRole = Qt::UserRole;
 
-TRun* timedRun() {
-  const auto& link = eventFormLinks().timedRun;
-  return link ? link() : nullptr;
-}
-
 // Draws the node of the run being timed in bold; asks the run window at paint time, so the
 // bold text follows the timed run at the next repaint.
 class TEventTreeDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  TEventTreeDelegate(const TEventForm& form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
 
   // A label editor is open. Its Return and Enter, which the editor does not take, go on to
   // the tree and must not open the editor again.
@@ -65,10 +57,11 @@ class TEventTreeDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     const TRun* run = index.parent().isValid() ? static_cast<TRun*>(index.data(kNodeDataRole).value<void*>()) : nullptr;
-    option->font.setBold(run != nullptr && run == timedRun());
+    option->font.setBold(run != nullptr && run == form_.timedRun());
   }
 
  private:
+  const TEventForm& form_;
   mutable int openEditors_ = 0;
 };
 
@@ -101,14 +94,16 @@ TEventForm::~TEventForm() {
   if (EventForm == this) EventForm = nullptr;
   // An open label editor commits when it goes; by then there is no form to rename with.
   disconnect(tvEvent->itemDelegate(), nullptr, this, nullptr);
+  // Nor may the tree's selection, which goes with the tree, refill a list of a form that went.
+  disconnect(tvEvent, nullptr, this, nullptr);
   // The run window and the registration page have gone: nobody is left to hear of its runs.
   if (currentEvent != nullptr) currentEvent->setRunsDestroyedListener({});
   lvSchedule->setItemCount(0);
   if (currentEvent == nullptr) return;
-  if (mainForm != nullptr) {
+  if (calls.closeOpenEvent) {
     // The main window's event: closed the one way every holder of its runs hears of it,
-    // which saves it and, through closeCurrentEvent, empties this form.
-    if (mainForm->currentEvent == currentEvent) mainForm->closeCurrentEvent();
+    // which saves it.
+    calls.closeOpenEvent();
     currentEvent = nullptr;
     return;
   }
@@ -161,7 +156,7 @@ void TEventForm::buildControls() {
   tvEvent->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tvEvent->setSelectionMode(QAbstractItemView::SingleSelection);
   tvEvent->setContextMenuPolicy(Qt::CustomContextMenu);
-  tvEvent->setItemDelegate(new TEventTreeDelegate(tvEvent));
+  tvEvent->setItemDelegate(new TEventTreeDelegate(*this, tvEvent));
   QPalette palette = tvEvent->palette();
   palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
   palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
@@ -244,6 +239,8 @@ void TEventForm::buildControls() {
   lvSchedule->OnDragDrop = [](QObject*, const QMimeData*, int, int) {};
 }
 
+TRun* TEventForm::timedRun() const { return calls.timedRun ? calls.timedRun() : nullptr; }
+
 void TEventForm::FormCreate() {
   if (auto* page = parentWidget()) {
     if (page->layout() == nullptr) (new QVBoxLayout(page))->setContentsMargins(0, 0, 0, 0);
@@ -287,9 +284,8 @@ void TEventForm::loadEvent(TSportEvent* event) {
   tvEvent->clear();
   if (event == nullptr) return;
   // The run window and the registration page must not keep a run the event destroys.
-  event->setRunsDestroyedListener([](const std::vector<TRun*>& runs) {
-    if (const auto& drop = eventFormLinks().runWindowDropRuns) drop(runs);
-    if (registrationForm != nullptr) registrationForm->runsDestroyed(runs);
+  event->setRunsDestroyedListener([this](const std::vector<TRun*>& runs) {
+    if (calls.runsDestroyed) calls.runsDestroyed(runs);
   });
   for (std::int32_t g = 0; g < event->groupCount(); ++g) {
     Vantor::TGroup* group = event->getGroup(g);
@@ -313,19 +309,17 @@ void TEventForm::clearEvent() {
   // the destructor must not delete it a second time.
   currentEvent = nullptr;
   lvSchedule->setItemCount(0);
-  if (const auto& rows = eventFormLinks().mainScheduleRows) rows(0);
+  if (calls.mainScheduleRows) calls.mainScheduleRows(0);
   tvEvent->clear();
 }
-
-void TEventForm::closeCurrentEvent() { clearEvent(); }
 
 void TEventForm::refreshSchedule() {
   if (currentEvent == nullptr) return;
   currentEvent->rebuildSchedule();
   lvSchedule->setItemCount(currentEvent->scheduleCount());
-  if (const auto& refresh = eventFormLinks().refreshProtocolSources) refresh();
+  if (calls.refreshProtocolSources) calls.refreshProtocolSources();
   lvSchedule->viewport()->update();
-  if (const auto& rows = eventFormLinks().mainScheduleRows) rows(lvSchedule->itemCount());
+  if (calls.mainScheduleRows) calls.mainScheduleRows(lvSchedule->itemCount());
 }
 
 void TEventForm::saveEvent() {
@@ -500,23 +494,22 @@ bool TEventForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TEventForm::lvScheduleSelectItem(int row, bool selected) {
   if (!selected || row < 0) return;
-  if (const auto& select = eventFormLinks().mainScheduleSelect) select(row);
+  if (calls.mainScheduleSelect) calls.mainScheduleSelect(row);
 }
 
 void TEventForm::lvScheduleDblClick() {
   const int row = lvSchedule->getSelectedItem();
   if (currentEvent == nullptr || row < 0 || row >= currentEvent->scheduleCount()) return;
   TRun* run = currentEvent->getScheduleRun(row);
-  if (const auto& page = eventFormLinks().showTimingPage) page();
-  if (const auto& show = eventFormLinks().showRun) show(run);
+  if (calls.showTimingPage) calls.showTimingPage();
+  if (calls.showRun) calls.showRun(run);
 }
 
 void TEventForm::Button5Click() {
   if (currentEvent == nullptr) return;
-  const auto& preview = eventFormLinks().previewSchedule;
-  if (!preview) return;
+  if (!calls.previewSchedule) return;
   TSportEvent* event = currentEvent;
-  preview([event](platform::TPrintDocument& page) { event->printSchedule(page); });
+  calls.previewSchedule([event](platform::TPrintDocument& page) { event->printSchedule(page); });
 }
 
 void TEventForm::bAddRunClick() {
@@ -583,9 +576,12 @@ void TEventForm::bEditRunClick() {
   saveEvent();
   node->setText(0, runLabel(*run));
   refreshGroupRuns(node->parent());
+  // The re-sort moves the runs across the group's nodes: the selection stays with the edited
+  // run, and so does the run competitors list.
+  if (QTreeWidgetItem* edited = nodeOfRun(run)) tvEvent->setCurrentItem(edited);
   run->applyQualificationLaps();
   run->recalculate(0);
   run->sortCompetitors();
-  if (const auto& refresh = eventFormLinks().refreshResults) refresh();
-  if (registrationForm != nullptr) registrationForm->bResultsRecalcClick();
+  if (calls.refreshResults) calls.refreshResults();
+  if (calls.recalcFreeCompetitorResults) calls.recalcFreeCompetitorResults();
 }

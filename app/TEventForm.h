@@ -7,9 +7,13 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <array>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "controls/TFormCalls.h"
 
 class QAction;
 class QGroupBox;
@@ -30,16 +34,72 @@ class TrunSettingsForm;
 namespace Vantor {
 class TGroup;
 }
+namespace platform {
+class TPrintDocument;
+}
+
+// What the editor asks of the windows around it, bound by the program's wiring. An unbound
+// call is skipped, so the editor works (and is tested) alone.
+struct TEventFormCalls {
+  // ---- The run window ----
+  // The run being timed (TrunForm::activeRun); null when none.
+  std::function<TRun*()> timedRun;
+  // Shows the run (TrunForm::showRun) and brings the run window to the front.
+  std::function<void(TRun* run)> showRun;
+  // TrunForm::refreshResults.
+  std::function<void()> refreshResults;
+  // The event is about to destroy these runs: the run window drops a timed or shown run
+  // among them, the registration page its result columns of them.
+  std::function<void(const std::vector<TRun*>& runs)> runsDestroyed;
+
+  // ---- The main window ----
+  // Makes "Хронометраж" the active page.
+  std::function<void()> showTimingPage;
+  // The row count of its schedule list (repainted), and its selected row.
+  std::function<void(int rows)> mainScheduleRows;
+  std::function<void(int row)> mainScheduleSelect;
+  // The end of the program: the main window closes (and so saves) the event this form shows.
+  std::function<void()> closeOpenEvent;
+
+  // ---- The registration page ----
+  // TregistrationForm::bResultsRecalcClick: the free competitors' result columns rebuilt.
+  std::function<void()> recalcFreeCompetitorResults;
+  // The registration at index selected (cell column 1) and scrolled into view in lvCompetitors.
+  std::function<void(int index)> showRegistration;
+
+  // ---- The protocols page and the print preview ----
+  // TprotocolsForm::refreshDataForuse: its list of source runs.
+  std::function<void()> refreshProtocolSources;
+  // Binds the preview's page painter to the painter given and shows the preview modally,
+  // telling it that it shows the schedule.
+  std::function<void(const std::function<void(platform::TPrintDocument& page)>& painter)> previewSchedule;
+
+  std::array<kqt::TFormCall, 12> every() const {
+    return {{{"timedRun", timedRun},
+             {"showRun", showRun},
+             {"refreshResults", refreshResults},
+             {"runsDestroyed", runsDestroyed},
+             {"showTimingPage", showTimingPage},
+             {"mainScheduleRows", mainScheduleRows},
+             {"mainScheduleSelect", mainScheduleSelect},
+             {"closeOpenEvent", closeOpenEvent},
+             {"recalcFreeCompetitorResults", recalcFreeCompetitorResults},
+             {"showRegistration", showRegistration},
+             {"refreshProtocolSources", refreshProtocolSources},
+             {"previewSchedule", previewSchedule}}};
+  }
+};
+static_assert(kqt::listsEveryCall<TEventFormCalls>);
 
 class TEventForm : public QWidget {
   Q_OBJECT
 
  public:
   explicit TEventForm(QWidget* parent = nullptr);
-  // The end of the open event: the main window's is closed through
-  // TmainForm::closeCurrentEvent (it saves); one handed over without a main window is
-  // deleted, which saves it too. The program deletes this form before the main window and
-  // after the run window has stopped timing.
+  // The end of the open event: the main window's is closed through calls.closeOpenEvent
+  // (it saves); one handed over without a main window is deleted, which saves it too. The
+  // program deletes this form before the main window and after the run window has stopped
+  // timing.
   ~TEventForm() override;
 
   // Controls, named as the form's controls.
@@ -84,10 +144,16 @@ class TEventForm : public QWidget {
   // Draws the shuffles; seeded once from the clock, replaceable by tests.
   std::mt19937 seatRandom;
 
+  TEventFormCalls calls;
+
+  // The run window's timed run (bold in the tree and the schedule); null when none.
+  TRun* timedRun() const;
+
   // Shows the event: tree, both schedule lists; writes no file. The event tells the run
   // window and the registration page before it destroys runs.
   void loadEvent(TSportEvent* event);
-  // Empties the views and forgets the event (its caller deletes or has deleted it).
+  // Empties the views and forgets the event (its caller deletes or has deleted it). The
+  // main window closing its event calls it.
   void clearEvent();
   // Re-sorts the group of the node by start, relabels its run nodes and saves.
   void refreshGroupRuns(QTreeWidgetItem* groupNode);
@@ -104,9 +170,6 @@ class TEventForm : public QWidget {
   QTreeWidgetItem* nodeOfRun(const TRun* run) const;
 
  public slots:
-  // The main window is about to delete its event: forget it before it goes.
-  void closeCurrentEvent();
-
   void FormCreate();
   void bAddGroupClick();
   void bEditGroupClick();

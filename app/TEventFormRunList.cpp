@@ -1,24 +1,21 @@
 // The run competitors list beside the tree: the selected run's entries, their names edited in
 // place, sorted by a column, deleted, reset to empty seats.
 
-#include <algorithm>
-
 #include <QAction>
 #include <QColor>
 #include <QDateTime>
-#include <QMimeData>
 #include <QFont>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMimeData>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "app/TEventForm.h"
-#include "app/TEventFormLinks.h"
 #include "app/TSeatDrawing.h"
-#include "app/TregistrationForm.h"
 #include "controls/QtText.h"
-#include "controls/TDialogs.h"
 #include "controls/TCompetitorDragObject.h"
+#include "controls/TDialogs.h"
 #include "controls/TEditableListView.h"
 #include "core/TRun.h"
 #include "core/TRunCompetitor.h"
@@ -66,6 +63,8 @@ void TEventForm::connectRunCompetitorsList() {
   connect(N7, &QAction::triggered, this, &TEventForm::N7Click);
   connect(N9, &QAction::triggered, this, &TEventForm::N9Click);
   connect(tvEvent, &QTreeWidget::currentItemChanged, this, [this] { tvEventChange(); });
+  // A Ctrl+click takes the selection off the current node without changing the current one.
+  connect(tvEvent, &QTreeWidget::itemSelectionChanged, this, [this] { tvEventChange(); });
   lv->setDragEnabled(true);
   lv->OnStartDrag = [this](QMimeData& mime) { lvRunCompetitorsListStartDrag(mime); };
   lv->OnDragOver = [this](QObject* source, const QMimeData* mime, int x, int y, bool& accept) {
@@ -127,7 +126,7 @@ void TEventForm::lvRunCompetitorsListDataChanged(int itemIndex, int, const QStri
   if (run == nullptr || itemIndex < 0 || itemIndex >= run->competitorCount()) return;
   run->competitors[static_cast<std::size_t>(itemIndex)]->setName(kqt::toAnsi(text));
   saveEvent();
-  if (eventFormLinks().refreshResults) eventFormLinks().refreshResults();
+  if (calls.refreshResults) calls.refreshResults();
   lvRunCompetitorsList->viewport()->update();
 }
 
@@ -141,14 +140,9 @@ void TEventForm::lvRunCompetitorsListColumnClick(int column) {
 void TEventForm::lvRunCompetitorsListDblClick() {
   TRun* run = selectedRun();
   const int row = lvRunCompetitorsList->getSelectedItem();
-  if (run == nullptr || row < 0 || row >= run->competitorCount() || registrationForm == nullptr ||
-      registrationForm->lvCompetitors == nullptr)
-    return;
+  if (run == nullptr || row < 0 || row >= run->competitorCount() || !calls.showRegistration) return;
   const std::int32_t index = currentEvent->competitorIndexById(run->competitors[static_cast<std::size_t>(row)]->getId());
-  if (index < 0) return;
-  TEditableListView* registrations = registrationForm->lvCompetitors;
-  registrations->SelectItem(index, 1);
-  registrations->scrollTo(registrations->model()->index(index, 0));
+  if (index >= 0) calls.showRegistration(index);
 }
 
 void TEventForm::lvRunCompetitorsListKeyDown(int& key, Qt::KeyboardModifiers) {
@@ -171,7 +165,7 @@ void TEventForm::mDeleteCompetitorClick() {
   lvRunCompetitorsList->clearSelection();
   lvRunCompetitorsList->viewport()->update();
   // The run window may show this run: it must not read the entries that went.
-  if (eventFormLinks().refreshResults) eventFormLinks().refreshResults();
+  if (calls.refreshResults) calls.refreshResults();
 }
 
 void TEventForm::N5Click() {
@@ -250,7 +244,7 @@ void TEventForm::dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint
                            platform::ansi("Ошибка"), platform::TPromptIcon::Error);
       return;
     }
-    if (eventFormLinks().refreshResults) eventFormLinks().refreshResults();
+    if (calls.refreshResults) calls.refreshResults();
     saveEvent();
     if (TRun* shown = selectedRun()) lvRunCompetitorsList->setItemCount(shown->competitorCount());
     lvRunCompetitorsList->clearSelection();
@@ -291,7 +285,7 @@ void TEventForm::dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint
   if (outcome == TSeatDrawing::TFreeDrop::NotEnoughSeats)
     platform::showPrompt(ownerWindow(), platform::ansi("Не хватило мест!"), platform::ansi("Предупреждение"),
                          platform::TPromptIcon::Warning);
-  if (onList && registrationForm != nullptr) registrationForm->bResultsRecalcClick();
+  if (onList && calls.recalcFreeCompetitorResults) calls.recalcFreeCompetitorResults();
   lvRunCompetitorsList->clearSelection();
   lvRunCompetitorsList->viewport()->update();
 }

@@ -1,5 +1,8 @@
 #include "app/TKestrovaApplication.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <stdexcept>
 
 #include "platform/Prompts.h"
@@ -30,4 +33,16 @@ void TKestrovaApplication::showException(std::exception_ptr error) {
     // Not a standard exception: nothing to say but that something failed.
   }
   platform::showPrompt(nullptr, text, "Kestrova", platform::TPromptIcon::Error);
+}
+
+QTranslator* TKestrovaApplication::loadQtTranslations(QCoreApplication& app) {
+  auto* translator = new QTranslator(&app);
+  // qtbase holds the texts of the widgets' standard dialogs and buttons.
+  if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return nullptr;
+  }
+  app.installTranslator(translator);
+  return translator;
 }

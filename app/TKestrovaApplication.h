@@ -6,6 +6,8 @@
 #include <exception>
 #include <functional>
 
+class QTranslator;
+
 class TKestrovaApplication : public QApplication {
  public:
   TKestrovaApplication(int& argc, char** argv);
@@ -17,4 +19,8 @@ class TKestrovaApplication : public QApplication {
   static bool deliverGuarded(const std::function<bool()>& deliver);
   // Shows the exception's box (error icon, caption "Kestrova").
   static void showException(std::exception_ptr error);
+  // Qt's own dialogs and buttons ("Сохранить", "Отмена", the file dialogs) in Russian, as the
+  // rest of the program, whatever the system's language. The translator belongs to app; null
+  // when Qt's translations are not installed (Qt then speaks English).
+  static QTranslator* loadQtTranslations(QCoreApplication& app);
 };

@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "app/TPointsRules.h"
-#include "app/TmainForm.h"
 #include "app/TnewSchemaDialog.h"
 #include "app/TselectPointsSchemaForm.h"
 #include "controls/QtPrompts.h"
@@ -136,7 +135,7 @@ void TassignPointsForm::connectHandlers() {
   connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TSportEvent* TassignPointsForm::event() { return mainForm != nullptr ? mainForm->currentEvent : nullptr; }
+TSportEvent* TassignPointsForm::event() const { return calls.currentEvent ? calls.currentEvent() : nullptr; }
 
 std::vector<int> TassignPointsForm::selectedRows(const TEditableListView* list) const {
   std::vector<int> rows;
@@ -211,7 +210,7 @@ void TassignPointsForm::lvCompetitorsListDataChanged(int itemIndex, int subItemI
   if (c == nullptr) return;
   c->setPoints(*value);
   repaintList(lvCompetitorsList);
-  if (refreshResults) refreshResults();
+  if (calls.refreshResults) calls.refreshResults();
 }
 
 // ---- Schemas ----
@@ -316,7 +315,7 @@ void TassignPointsForm::lvClassesListDblClick() {
 
 void TassignPointsForm::pointsChanged(bool save) {
   repaintList(lvCompetitorsList);
-  if (refreshResults) refreshResults();
+  if (calls.refreshResults) calls.refreshResults();
   TSportEvent* current = event();
   if (save && current != nullptr) current->save(std::string(), 0);
 }

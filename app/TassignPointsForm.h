@@ -1,14 +1,17 @@
 #pragma once
 // The window "Начисление очков": the points schemas of the data folder (shared by every
 // event), the schema of each class of `run`, and the points of the run's competitors, awarded
-// from the schemas, cleared or typed by hand. The lists answer from mainForm->currentEvent
-// and `run` at every paint and command, so passings that arrive while the window is open are
+// from the schemas, cleared or typed by hand. The lists answer from the main window's open
+// event (calls.currentEvent) and `run` at every paint and command, so passings that arrive while the window is open are
 // seen at once. User-interface thread only.
 
 #include <QDialog>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "controls/TFormCalls.h"
 
 class QMimeData;
 class QPushButton;
@@ -22,6 +25,20 @@ struct TListItem;
 namespace Ui {
 class TassignPointsForm;
 }
+
+// What the window asks of the others, bound by the program's wiring; an unbound call is
+// skipped, an unbound query answers null.
+struct TassignPointsCalls {
+  // The main window's open event; null while none is open.
+  std::function<TSportEvent*()> currentEvent;
+  // TrunForm::refreshResults of the run window.
+  std::function<void()> refreshResults;
+
+  std::array<kqt::TFormCall, 2> every() const {
+    return {{{"currentEvent", currentEvent}, {"refreshResults", refreshResults}}};
+  }
+};
+static_assert(kqt::listsEveryCall<TassignPointsCalls>);
 
 class TassignPointsForm : public QDialog {
   Q_OBJECT
@@ -50,8 +67,7 @@ class TassignPointsForm : public QDialog {
   // The run whose classes and competitors are shown (not owned); null: the schemas only.
   // The opener sets it before showing the window.
   TRun* run = nullptr;
-  // TrunForm::refreshResults of the run window, set by main when the run window exists.
-  std::function<void()> refreshResults;
+  TassignPointsCalls calls;
 
   void lvSchemasListData(TListItem& item) const;
   void lvClassesListData(TListItem& item) const;
@@ -81,7 +97,7 @@ class TassignPointsForm : public QDialog {
   // After points changed: the competitors repainted, the run window's results refreshed and,
   // with save, the event saved in full.
   void pointsChanged(bool save);
-  static TSportEvent* event();
+  TSportEvent* event() const;
 
   std::unique_ptr<Ui::TassignPointsForm> ui_;
 };

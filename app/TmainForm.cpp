@@ -14,7 +14,6 @@
 
 #include "app/TDataFolders.h"
 #include "app/TrMonitorSettingsForm.h"
-#include "app/TregistrationForm.h"
 #include "controls/QtPrompts.h"
 #include "controls/QtText.h"
 #include "controls/TDialogs.h"
@@ -155,9 +154,9 @@ void TmainForm::FormShow() {
   eventsRoot = dataFolders::eventsFolder(applicationDataRoot).string();
   currentEvent = nullptr;
   loadConfig();
-  if (runWindow.setComPort && rMonitorSettingsForm != nullptr) {
-    runWindow.setComPort(kqt::toAnsi(rMonitorSettingsForm->cbPortName->currentText()),
-                         kqt::toAnsi(rMonitorSettingsForm->cbBaudrate->currentText()));
+  if (calls.setComPort && rMonitorSettingsForm != nullptr) {
+    calls.setComPort(kqt::toAnsi(rMonitorSettingsForm->cbPortName->currentText()),
+                     kqt::toAnsi(rMonitorSettingsForm->cbBaudrate->currentText()));
   }
 }
 
@@ -171,23 +170,19 @@ void TmainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TmainForm::openEventFolder(const std::string& folder) {
+  // Closing empties the event editor too, before the next event exists.
   closeCurrentEvent();
-  if (otherForms.clearEvent) otherForms.clearEvent();
   // The Data folder keeps the points schemas shared by every event.
   currentEvent = new TSportEvent(std::string(), dataFolderPath(), static_cast<QWidget*>(this), folder);
-  if (otherForms.loadEvent) otherForms.loadEvent(currentEvent);
-  currentEvent->rebuildSchedule();
-  setScheduleRowCount(currentEvent->scheduleCount());
-  if (otherForms.eventOpened) otherForms.eventOpened(currentEvent);
+  // The editor builds the schedule and gives this window's list its rows.
+  if (calls.loadEvent) calls.loadEvent(currentEvent);
   showEventCaption();
   TRun* active = currentEvent->getActiveRun();
-  if (runWindow.setTimedRun) runWindow.setTimedRun(active);
-  if (runWindow.showRun) runWindow.showRun(active);
+  if (calls.setTimedRun) calls.setTimedRun(active);
+  if (calls.showRun) calls.showRun(active);
   currentEvent->save(std::string(), 0);
-  if (registrationForm != nullptr) registrationForm->eventOpened();
-  if (otherForms.registrationEventOpened) otherForms.registrationEventOpened(currentEvent);
-  if (otherForms.protocolsEventOpened) otherForms.protocolsEventOpened(currentEvent);
-  if (otherForms.recalcFreeCompetitorResults) otherForms.recalcFreeCompetitorResults();
+  if (calls.registrationEventOpened) calls.registrationEventOpened();
+  if (calls.protocolsEventOpened) calls.protocolsEventOpened();
 }
 
 void TmainForm::showEventCaption() {
@@ -197,7 +192,7 @@ void TmainForm::showEventCaption() {
 
 void TmainForm::closeCurrentEvent() {
   if (currentEvent == nullptr) return;
-  emit currentEventClosing();
+  if (calls.currentEventClosing) calls.currentEventClosing();
   setScheduleRowCount(0);
   TSportEvent* closing = currentEvent;
   currentEvent = nullptr;
@@ -270,8 +265,8 @@ void TmainForm::lvScheduleData(TListItem& item) const {
 void TmainForm::lvScheduleGetFontForItem(int row, QFont& font, QColor& color) const {
   if (currentEvent == nullptr || row < 0 || row >= currentEvent->scheduleCount()) return;
   const TRun* run = currentEvent->getScheduleRun(row);
-  const TRun* active = runWindow.activeRun ? runWindow.activeRun() : nullptr;
-  const TRun* displayed = runWindow.displayedRun ? runWindow.displayedRun() : nullptr;
+  const TRun* active = calls.activeRun ? calls.activeRun() : nullptr;
+  const TRun* displayed = calls.displayedRun ? calls.displayedRun() : nullptr;
   font.setBold(run != nullptr && run == active);
   if (run != nullptr && (run->getRunState() & RUN_FINISHED) != 0) {
     color = kqt::toQColor(0x808080);
@@ -290,8 +285,8 @@ void TmainForm::lvScheduleDblClick() {
   if (currentEvent == nullptr || row < 0 || row >= currentEvent->scheduleCount()) return;
   TRun* run = currentEvent->getScheduleRun(row);
   mainPageControl->setCurrentWidget(tsTimingPage);
-  if (runWindow.showRun) runWindow.showRun(run);
-  if (runWindow.bringToFront) runWindow.bringToFront();
+  if (calls.showRun) calls.showRun(run);
+  if (calls.bringRunWindowToFront) calls.bringRunWindowToFront();
   lvSchedule->viewport()->update();
 }
 
@@ -312,21 +307,21 @@ void TmainForm::mRunSettingsClick() {
   const int row = selectedScheduleRow();
   if (currentEvent == nullptr || row < 0 || row >= currentEvent->scheduleCount()) return;
   TRun* run = currentEvent->getScheduleRun(row);
-  TRun* displayed = runWindow.displayedRun ? runWindow.displayedRun() : nullptr;
-  if (!otherForms.openRunSettings || !otherForms.openRunSettings(run)) return;
-  if (displayed != nullptr && runWindow.refreshRun) runWindow.refreshRun(displayed);
+  TRun* displayed = calls.displayedRun ? calls.displayedRun() : nullptr;
+  if (!calls.openRunSettings || !calls.openRunSettings(run)) return;
+  if (displayed != nullptr && calls.refreshRun) calls.refreshRun(displayed);
 }
 
 void TmainForm::mainPageControlChange(int index) {
   QWidget* page = mainPageControl->widget(index);
-  if (page == tsRegPage && otherForms.registrationPageShown) otherForms.registrationPageShown();
-  if (page == tsReports && otherForms.protocolsPageShown) otherForms.protocolsPageShown();
+  if (page == tsRegPage && calls.registrationPageShown) calls.registrationPageShown();
+  if (page == tsReports && calls.protocolsPageShown) calls.protocolsPageShown();
 }
 
 void TmainForm::D1Click() { close(); }
 
 void TmainForm::N7Click() {
-  if (otherForms.showScoreboardPicture) otherForms.showScoreboardPicture();
+  if (calls.showScoreboardPicture) calls.showScoreboardPicture();
 }
 
 void TmainForm::Y1Click() {
@@ -342,12 +337,12 @@ void TmainForm::Y1Click() {
     baud->setEditText(oldBaud);
     return;
   }
-  if (runWindow.setComPort) runWindow.setComPort(kqt::toAnsi(port->currentText()), kqt::toAnsi(baud->currentText()));
+  if (calls.setComPort) calls.setComPort(kqt::toAnsi(port->currentText()), kqt::toAnsi(baud->currentText()));
   saveConfig();
 }
 
 void TmainForm::callRunWindowKey(int virtualKey) {
-  if (runWindow.formKeyDown) runWindow.formKeyDown(virtualKey);
+  if (calls.formKeyDown) calls.formKeyDown(virtualKey);
 }
 
 void TmainForm::actionF4Execute() { callRunWindowKey(115); }

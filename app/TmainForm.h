@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "controls/TDialogs.h"
+#include "controls/TFormCalls.h"
 
 class QAction;
 class QActionGroup;
@@ -35,43 +37,65 @@ namespace Ui {
 class TmainForm;
 }
 
-// What the main window calls in the run window (a higher layer's form): main connects them
-// when the run window exists. An unset call is skipped, an unset query answers null / false.
-struct TRunWindowCalls {
+// What the main window asks of the other windows, bound by the program's wiring. An unbound
+// call is skipped; an unbound query answers null / false.
+struct TmainFormCalls {
+  // ---- The run window ----
   std::function<void(int virtualKey)> formKeyDown;  // TrunForm::FormKeyDown(nullptr, key, {})
   std::function<void(const std::string& portName, const std::string& baudRate)> setComPort;
+  // The open event's run to time and the run to show (the run window learns the event too).
   std::function<void(TRun* run)> setTimedRun;
   std::function<void(TRun* run)> showRun;
   std::function<TRun*()> activeRun;
   std::function<TRun*()> displayedRun;
   std::function<bool()> showSectors;
   std::function<void(bool checked)> setShowSectors;
-  std::function<void()> bringToFront;
+  std::function<void()> bringRunWindowToFront;
   // The result list refreshed and the run log given the displayed run's hit count again.
   std::function<void(TRun* displayed)> refreshRun;
-};
+  // "Изображение": the scoreboard picture dialog on the run window's board, modeless.
+  std::function<void()> showScoreboardPicture;
 
-// Calls into the other docked windows and dialogs, connected by main as their forms come.
-struct TOtherFormCalls {
+  // ---- Opening and closing an event ----
+  // The open event is about to be deleted: every window drops its pointers into it now (the
+  // event editor empties itself, the run window lets its runs go, the registration and
+  // protocols pages show no rows).
+  std::function<void()> currentEventClosing;
+  // The event editor shows the event: tree, its schedule list and this window's.
+  std::function<void(TSportEvent* event)> loadEvent;
+  // After the save: the registration page refilled (classes, class submenu, competitors,
+  // free competitors, their result columns rebuilt), then the protocols page's rows.
+  std::function<void()> registrationEventOpened;
+  std::function<void()> protocolsEventOpened;
+
+  // ---- The pages ----
   std::function<void()> registrationPageShown;  // TEventForm::tvEventChange
   std::function<void()> protocolsPageShown;     // TprotocolsForm::FormShow
-  std::function<void()> showScoreboardPicture;  // scoreboardCustom, modeless
   // Selects the event tree's node of the run and opens its settings; false when no node has it.
   std::function<bool(TRun* run)> openRunSettings;
-  // Opening an event, in this order: the event editor emptied (TEventForm::clearEvent) and
-  // then showing the new event (TEventForm::loadEvent); the registration page's classes,
-  // class submenu and competitor lists refilled; the protocol list's row count set; the free
-  // competitors' result columns rebuilt (TregistrationForm::bResultsRecalcClick).
-  std::function<void()> clearEvent;
-  std::function<void(TSportEvent* event)> loadEvent;
-  std::function<void(TSportEvent* event)> registrationEventOpened;
-  std::function<void(TSportEvent* event)> protocolsEventOpened;
-  std::function<void()> recalcFreeCompetitorResults;
-  // A new event is about to replace the open one: the class and competitor lists show no rows.
-  std::function<void()> clearRegistrationLists;
-  // The event just opened, once its schedule is built (the event editor shows it).
-  std::function<void(TSportEvent* event)> eventOpened;
+
+  std::array<kqt::TFormCall, 18> every() const {
+    return {{{"formKeyDown", formKeyDown},
+             {"setComPort", setComPort},
+             {"setTimedRun", setTimedRun},
+             {"showRun", showRun},
+             {"activeRun", activeRun},
+             {"displayedRun", displayedRun},
+             {"showSectors", showSectors},
+             {"setShowSectors", setShowSectors},
+             {"bringRunWindowToFront", bringRunWindowToFront},
+             {"refreshRun", refreshRun},
+             {"showScoreboardPicture", showScoreboardPicture},
+             {"currentEventClosing", currentEventClosing},
+             {"loadEvent", loadEvent},
+             {"registrationEventOpened", registrationEventOpened},
+             {"protocolsEventOpened", protocolsEventOpened},
+             {"registrationPageShown", registrationPageShown},
+             {"protocolsPageShown", protocolsPageShown},
+             {"openRunSettings", openRunSettings}}};
+  }
 };
+static_assert(kqt::listsEveryCall<TmainFormCalls>);
 
 class TmainForm : public QMainWindow {
   Q_OBJECT
@@ -107,8 +131,7 @@ class TmainForm : public QMainWindow {
   kqt::TFileRequest sdExportRace;
   kqt::TFileRequest odImportRace;
 
-  TRunWindowCalls runWindow;
-  TOtherFormCalls otherForms;
+  TmainFormCalls calls;
 
   // Start-up steps 5 to 8, once (main calls it after show): the data folders, config.ini,
   // the last event (or Default) opened, the serial settings handed to the RMonitor server.
@@ -125,7 +148,7 @@ class TmainForm : public QMainWindow {
   // Fills the race list from the events folder and shows it; QDialog::Accepted or Rejected.
   int selectRace();
   // The one path that deletes the open event: tells every holder of event or run pointers
-  // (currentEventClosing), then deletes the event, which saves it. Nothing when none is open.
+  // (calls.currentEventClosing), then deletes the event, which saves it. Nothing when none is open.
   void closeCurrentEvent();
   void setActiveRun(TRun* run);
 
@@ -155,10 +178,6 @@ class TmainForm : public QMainWindow {
   void actionF8Execute();
   void actionF9Execute();
   void actionF10Execute();
-
- signals:
-  // The open event is about to be deleted: drop every pointer into it now.
-  void currentEventClosing();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -99,7 +99,7 @@ TConfigSettings TmainForm::configSettings() const {
     }
     settings.controls.push_back(record);
   }
-  settings.showSectors = runWindow.showSectors ? runWindow.showSectors() : showSectors_;
+  settings.showSectors = calls.showSectors ? calls.showSectors() : showSectors_;
   if (rMonitorSettingsForm != nullptr) {
     settings.portName = kqt::toAnsi(rMonitorSettingsForm->cbPortName->currentText());
     settings.baudRate = kqt::toAnsi(rMonitorSettingsForm->cbBaudrate->currentText());
@@ -154,7 +154,7 @@ void TmainForm::applyConfig(const TConfigContents& contents) {
 
   if (contents.showSectors) {
     showSectors_ = *contents.showSectors;
-    if (runWindow.setShowSectors) runWindow.setShowSectors(showSectors_);
+    if (calls.setShowSectors) calls.setShowSectors(showSectors_);
   }
   if (rMonitorSettingsForm != nullptr) {
     if (contents.portName) {

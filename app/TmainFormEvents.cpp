@@ -108,9 +108,8 @@ void TmainForm::mNewEventClick() {
   if (!isAccepted(kqt::dialogs().execDialog(*newEventForm))) return;
   const TEventHeader header = newEventForm->header();
 
-  if (otherForms.clearRegistrationLists) otherForms.clearRegistrationLists();
+  // Closing empties the registration lists and the event editor before the new event exists.
   closeCurrentEvent();
-  if (otherForms.clearEvent) otherForms.clearEvent();
   const std::string folder = (fs::path(eventsRoot) / platform::newGuidText()).string();
   currentEvent = new TSportEvent(header.eventName, dataFolderPath(), static_cast<QWidget*>(this), folder);
   header.applyTo(*currentEvent);

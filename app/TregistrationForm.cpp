@@ -9,10 +9,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSplitter>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/TFreeCompetitorColumns.h"
-#include "app/TmainForm.h"
 #include "controls/QtPrompts.h"
 #include "controls/QtText.h"
 #include "controls/TCompetitorDragObject.h"
@@ -99,7 +99,6 @@ TregistrationForm::TregistrationForm(QWidget* parent)
   buildLists();
   buildMenus();
   connectHandlers();
-  FormCreate();
 }
 
 TregistrationForm::~TregistrationForm() {
@@ -197,18 +196,18 @@ void TregistrationForm::connectHandlers() {
 
   // An open cell editor belongs to the class or competitor of its row: deletes, sorts and
   // new classes move the rows under it, and the edit must never land on another one.
-  lvClasses->OnGetItemKey = [](int row) {
+  lvClasses->OnGetItemKey = [this](int row) {
     const TSportEvent* current = event();
     const TClassInfo* info = current != nullptr ? current->getClass(row) : nullptr;
     return info != nullptr ? QVariant::fromValue(reinterpret_cast<quintptr>(info)) : QVariant();
   };
-  lvCompetitors->OnGetItemKey = [](int row) {
+  lvCompetitors->OnGetItemKey = [this](int row) {
     const TSportEvent* current = event();
     const TCompetitorInfo* info = current != nullptr ? current->getCompetitor(row) : nullptr;
     return info != nullptr ? QVariant::fromValue(reinterpret_cast<quintptr>(info)) : QVariant();
   };
   // Free competitors are values that a sort moves between slots: their id is their identity.
-  lvFreeCompetitors->OnGetItemKey = [](int row) {
+  lvFreeCompetitors->OnGetItemKey = [this](int row) {
     const TSportEvent* current = event();
     if (current == nullptr || row < 0 || row >= current->freeCompetitorCount()) return QVariant();
     return QVariant(current->freeCompetitor(row).id);
@@ -243,15 +242,14 @@ void TregistrationForm::connectHandlers() {
   connect(N8, &QAction::triggered, this, &TregistrationForm::N8Click);
 }
 
-void TregistrationForm::FormCreate() {
-  if (mainForm == nullptr) return;
-  if (mainForm->regPanel != nullptr) {
-    mainForm->regPanel->layout()->addWidget(this);
-  }
-  connect(mainForm, &TmainForm::currentEventClosing, this, &TregistrationForm::currentEventClosing);
+void TregistrationForm::FormCreate(QWidget* regPanel) {
+  if (regPanel == nullptr) return;
+  setParent(regPanel);
+  if (regPanel->layout() == nullptr) (new QVBoxLayout(regPanel))->setContentsMargins(0, 0, 0, 0);
+  regPanel->layout()->addWidget(this);
 }
 
-TSportEvent* TregistrationForm::event() { return mainForm != nullptr ? mainForm->currentEvent : nullptr; }
+TSportEvent* TregistrationForm::event() const { return calls.currentEvent ? calls.currentEvent() : nullptr; }
 
 void TregistrationForm::repaintList(TEditableListView* list) const { list->viewport()->update(); }
 

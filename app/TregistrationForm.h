@@ -2,17 +2,19 @@
 // The registration page "Регистрация": the open event's classes and registered competitors
 // on the tab "Основная", its free competitors with one result column per run series on the
 // tab "Дополнительная". Borderless, it places itself into the main window's regPanel. Its
-// lists answer from mainForm->currentEvent; edits go straight to the event model. The page
-// keeps only resultRuns (not owned), emptied whenever the runs may go away. User-interface
-// thread only.
+// lists answer from the main window's open event (calls.currentEvent); edits go straight to
+// the event model. The page keeps only resultRuns (not owned), emptied whenever the runs may
+// go away. User-interface thread only.
 
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/TRegistrationRules.h"
+#include "controls/TFormCalls.h"
 
 class QAction;
 class QDialog;
@@ -32,8 +34,11 @@ namespace Ui {
 class TregistrationForm;
 }
 
-// What the page calls in windows that main connects as they come; an unset call is skipped.
+// What the page asks of the windows around it, bound by the program's wiring. An unbound call
+// is skipped; an unbound query answers null.
 struct TRegistrationPageCalls {
+  // The main window's open event; null while none is open.
+  std::function<TSportEvent*()> currentEvent;
   std::function<void()> refreshResults;  // TrunForm::refreshResults of runForm
   // The event editor's run competitors list: when a run node is selected, its row count
   // becomes that run's competitor count; repainted.
@@ -41,13 +46,20 @@ struct TRegistrationPageCalls {
   // The points schema dialog without a run (TassignPointsForm::run := null), to be shown
   // modally; null while there is none.
   std::function<QDialog*()> pointsSchemasDialogWithoutRun;
+
+  std::array<kqt::TFormCall, 4> every() const {
+    return {{{"currentEvent", currentEvent},
+             {"refreshResults", refreshResults},
+             {"refreshRunCompetitors", refreshRunCompetitors},
+             {"pointsSchemasDialogWithoutRun", pointsSchemasDialogWithoutRun}}};
+  }
 };
+static_assert(kqt::listsEveryCall<TRegistrationPageCalls>);
 
 class TregistrationForm : public QWidget {
   Q_OBJECT
 
  public:
-  // Calls FormCreate: the page docks into mainForm's regPanel when a main window exists.
   explicit TregistrationForm(QWidget* parent = nullptr);
   ~TregistrationForm() override;
 
@@ -120,7 +132,8 @@ class TregistrationForm : public QWidget {
   std::vector<registration::TDragRow> lvFreeCompetitorsStartDrag() const;
 
  public slots:
-  void FormCreate();
+  // Places the page into the main window's registration panel (none: it stays where it is).
+  void FormCreate(QWidget* regPanel);
   void bAddClassClick();
   void bRemoveClassClick();
   void bPointsSchemasClick();
@@ -153,7 +166,7 @@ class TregistrationForm : public QWidget {
   // Closes an open cell editor in any of the page's lists without writing.
   void dropEdits();
   void repaintList(TEditableListView* list) const;
-  static TSportEvent* event();
+  TSportEvent* event() const;
 
   std::unique_ptr<Ui::TregistrationForm> ui_;
 };

@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/TregistrationForm.h"
 #include "controls/QtText.h"
 #include "event/TPointsSchemas.h"
 #include "event/TSportEvent.h"
@@ -329,7 +328,7 @@ void TrunSettingsForm::Button3Click() {
   const std::string chosen = kqt::toAnsi(cbPointsSchemas->currentText());
   cbPointsSchemas->clear();
   cbPointsSchemas->addItem(QString());
-  if (registrationForm != nullptr) registrationForm->bPointsSchemasClick();
+  if (calls.editPointsSchemas) calls.editPointsSchemas();
   for (const std::string& name : schemaNames()) cbPointsSchemas->addItem(kqt::fromAnsi(name));
   cbPointsSchemas->setCurrentIndex(-1);
   if (!chosen.empty()) selectSchema(chosen);

@@ -6,12 +6,15 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/TRunSettingsValues.h"
+#include "controls/TFormCalls.h"
 
 class QCheckBox;
 class QComboBox;
@@ -32,6 +35,15 @@ class TDurationEdit : public QLineEdit {
   void setMs(std::int32_t ms);
   std::optional<std::int32_t> ms() const;
 };
+
+// What the dialog asks of the others, bound by the program's wiring; an unbound call is skipped.
+struct TrunSettingsCalls {
+  // "Схемы": the registration page's points schemas (TregistrationForm::bPointsSchemasClick).
+  std::function<void()> editPointsSchemas;
+
+  std::array<kqt::TFormCall, 1> every() const { return {{{"editPointsSchemas", editPointsSchemas}}}; }
+};
+static_assert(kqt::listsEveryCall<TrunSettingsCalls>);
 
 class TrunSettingsForm : public QDialog {
   Q_OBJECT
@@ -80,6 +92,8 @@ class TrunSettingsForm : public QDialog {
 
   // The event whose points-schema store the schema list offers; not owned, may be null.
   TSportEvent* schemaEvent = nullptr;
+
+  TrunSettingsCalls calls;
 
   // Shows every value but the template and the points schema (their lists are filled apart).
   void showValues(const TRunSettingsValues& values);

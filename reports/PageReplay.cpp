@@ -126,40 +126,69 @@ QImage renderPage(const platform::TPrintPage& page, const QtMetrics& metrics, do
   return image;
 }
 
-bool replayDocument(QPagedPaintDevice& device, const platform::TPrintDocument& document, const QtMetrics& metrics) {
-  if (document.pageCount() == 0) return false;
+namespace {
+
+enum class TReplay { NotOpened, Stopped, Failed, Written };
+
+TReplay replay(QPagedPaintDevice& device, const platform::TPrintDocument& document, const QtMetrics& metrics,
+               const TPageProgress& progress) {
+  if (document.pageCount() == 0) return TReplay::NotOpened;
   setPageLayout(device, document.page(0));
   QPainter painter;
-  if (!painter.begin(&device)) return false;
+  if (!painter.begin(&device)) return TReplay::NotOpened;
   TPictureCache pictures;
   for (int i = 0; i < document.pageCount(); ++i) {
     const platform::TPrintPage& page = document.page(i);
     if (i > 0) {
       setPageLayout(device, page);
-      if (!device.newPage()) return false;
+      if (!device.newPage()) return TReplay::Failed;
     }
     painter.resetTransform();
     const double scale = device.logicalDpiX() / unitsPerInch;
     painter.scale(scale, device.logicalDpiY() / unitsPerInch);
     replayPage(painter, page, metrics, pictures);
+    if (progress && !progress(i + 1)) {
+      painter.end();
+      return TReplay::Stopped;
+    }
   }
-  return painter.end();
+  return painter.end() ? TReplay::Written : TReplay::Failed;
+}
+
+}  // namespace
+
+bool replayDocument(QPagedPaintDevice& device, const platform::TPrintDocument& document, const QtMetrics& metrics,
+                    const TPageProgress& progress) {
+  return replay(device, document, metrics, progress) == TReplay::Written;
 }
 
 bool writePdf(const platform::TPrintDocument& document, const QString& path, const QString& title,
-              const QtMetrics& metrics) {
+              const QtMetrics& metrics, const TPageProgress& progress) {
   if (document.pageCount() == 0) return false;
-  QPdfWriter writer(path);
-  writer.setTitle(title);
-  writer.setCreator(QStringLiteral("Kestrova"));
-  writer.setResolution(1200);
-  return replayDocument(writer, document, metrics);
+  TReplay result = TReplay::NotOpened;
+  {
+    QPdfWriter writer(path);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Kestrova"));
+    writer.setResolution(1200);
+    result = replay(writer, document, metrics, progress);
+  }
+  // A part of the document must not pass for all of it. A file that could not be opened is
+  // someone else's and stays.
+  if (result == TReplay::Stopped || result == TReplay::Failed) QFile::remove(path);
+  return result == TReplay::Written;
 }
 
-bool printDocument(QPrinter& printer, const platform::TPrintDocument& document, const QtMetrics& metrics) {
+bool printDocument(QPrinter& printer, const platform::TPrintDocument& document, const QtMetrics& metrics,
+                   const TPageProgress& progress) {
   if (document.pageCount() == 0) return false;
   printer.setFullPage(true);
-  return replayDocument(printer, document, metrics);
+  const TPageProgress abortWhenStopped = [&](int pagesWritten) {
+    if (!progress || progress(pagesWritten)) return true;
+    printer.abort();
+    return false;
+  };
+  return replayDocument(printer, document, metrics, abortWhenStopped);
 }
 
 bool writePng(const platform::TPrintDocument& document, int pageIndex, const QString& path, const QtMetrics& metrics,

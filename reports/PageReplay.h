@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "platform/TPrintDocument.h"
@@ -32,16 +33,28 @@ void replayPage(QPainter& painter, const platform::TPrintPage& page, const QtMet
 // The page on white at dpi dots per inch.
 QImage renderPage(const platform::TPrintPage& page, const QtMetrics& metrics, double dpi);
 
-// Every page onto a paged device (printer or PDF writer), each page in its own size and
-// orientation, the page units from the paper's corner. False when the device refused.
-bool replayDocument(QPagedPaintDevice& device, const platform::TPrintDocument& document, const QtMetrics& metrics);
+// Told after each page written, with the number of pages written so far; false stops the
+// writing there. Called on the writing thread.
+using TPageProgress = std::function<bool(int pagesWritten)>;
 
-// Writes the document as PDF; false when there is nothing to write or the file failed.
+// The paged devices below (printer, PDF writer) may be written on a thread of their own:
+// the document is only read, and the metrics must be that thread's own (QtMetrics keeps
+// fonts and caches that are not shared between threads).
+
+// Every page onto a paged device (printer or PDF writer), each page in its own size and
+// orientation, the page units from the paper's corner. False when the device refused or
+// progress stopped the writing.
+bool replayDocument(QPagedPaintDevice& device, const platform::TPrintDocument& document, const QtMetrics& metrics,
+                    const TPageProgress& progress = {});
+
+// Writes the document as PDF; false when there is nothing to write, the file failed or
+// progress stopped the writing. A file not written whole is removed.
 bool writePdf(const platform::TPrintDocument& document, const QString& path, const QString& title,
-              const QtMetrics& metrics);
+              const QtMetrics& metrics, const TPageProgress& progress = {});
 // Prints on a printer chosen and set up by the form (printer, copies, job title); the page
-// is used whole.
-bool printDocument(QPrinter& printer, const platform::TPrintDocument& document, const QtMetrics& metrics);
+// is used whole. A print that progress stops is aborted.
+bool printDocument(QPrinter& printer, const platform::TPrintDocument& document, const QtMetrics& metrics,
+                   const TPageProgress& progress = {});
 // Writes one page as PNG at dpi.
 bool writePng(const platform::TPrintDocument& document, int pageIndex, const QString& path, const QtMetrics& metrics,
               double dpi = 100);

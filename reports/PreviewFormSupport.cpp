@@ -17,7 +17,7 @@ TPrintPreview* addPreview(QWidget& host, const QString& objectName) {
   layout->setContentsMargins(0, 0, 0, 0);
   auto* preview = new TPrintPreview(printService().metrics(), &host);
   preview->setObjectName(objectName);
-  preview->document().setOrientation(platform::TOrientation::Landscape);
+  preview->setOrientation(platform::TOrientation::Landscape);
   layout->addWidget(preview);
   return preview;
 }

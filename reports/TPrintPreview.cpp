@@ -16,7 +16,7 @@ constexpr int gap = 12;  // pixels around the page
 }
 
 TPrintPreview::TPrintPreview(const QtMetrics& metrics, QWidget* parent)
-    : QAbstractScrollArea(parent), metrics_(metrics), document_(metrics) {
+    : QAbstractScrollArea(parent), metrics_(metrics), document_(std::make_shared<platform::TPrintDocument>(metrics)) {
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setBackgroundRole(QPalette::Dark);
@@ -24,19 +24,55 @@ TPrintPreview::TPrintPreview(const QtMetrics& metrics, QWidget* parent)
   notice_ = QStringLiteral("Нет страниц для просмотра");
 }
 
+std::shared_ptr<platform::TPrintDocument> TPrintPreview::writableDocument() const {
+  if (document_.use_count() == 1) return document_;
+  return std::shared_ptr<platform::TPrintDocument>(document_->makeStaging());
+}
+
+void TPrintPreview::setPaperSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  paperWidth_ = width;
+  paperHeight_ = height;
+}
+
+void TPrintPreview::setOrientation(platform::TOrientation orientation) {
+  if (document_.use_count() == 1) {
+    document_->setOrientation(orientation);
+    return;
+  }
+  // Held by a print: the next painting starts with it.
+  pendingOrientation_ = orientation;
+}
+
 TPaintResult TPrintPreview::paint(const std::function<void(platform::TPrintDocument&)>& painter,
                                   platform::TWindowHandle owner) {
-  const TPaintResult result = paintReport(document_, painter, owner);
+  const std::shared_ptr<platform::TPrintDocument> target = writableDocument();
+  if (paperWidth_ > 0) target->setPaperSize(paperWidth_, paperHeight_);
+  if (pendingOrientation_) target->setOrientation(*pendingOrientation_);
+  pendingOrientation_.reset();
+  const TPaintResult result = paintReport(*target, painter, owner);
+  // A painting that drew nothing leaves the pages shown as they were.
+  if (target != document_ && result.outcome != TPaintOutcome::NothingPainted) document_ = target;
   const std::string notice = paintNotice(result);
   if (!notice.empty()) setNotice(kqt::fromUtf8Bytes(notice));
   documentChanged();
   return result;
 }
 
+void TPrintPreview::clearPages() {
+  if (document_.use_count() == 1) {
+    document_->clear();
+  } else {
+    document_ = writableDocument();
+  }
+  setNotice(QStringLiteral("Нет страниц для просмотра"));
+  documentChanged();
+}
+
 void TPrintPreview::documentChanged() {
   image_ = QImage();
   imagePage_ = -1;
-  page_ = std::clamp(page_, 0, std::max(0, document_.pageCount() - 1));
+  page_ = std::clamp(page_, 0, std::max(0, document_->pageCount() - 1));
   updateScrollBars();
   viewport()->update();
 }
@@ -47,7 +83,7 @@ void TPrintPreview::setNotice(const QString& notice) {
 }
 
 void TPrintPreview::setCurrentPage(int page) {
-  page = std::clamp(page, 0, std::max(0, document_.pageCount() - 1));
+  page = std::clamp(page, 0, std::max(0, document_->pageCount() - 1));
   if (page == page_) return;
   page_ = page;
   image_ = QImage();
@@ -63,8 +99,8 @@ void TPrintPreview::setPrintableMargins(const QMarginsF& margins) {
 }
 
 QRect TPrintPreview::pageRect() const {
-  if (document_.pageCount() == 0) return {};
-  const platform::TPrintPage& page = document_.page(page_);
+  if (document_->pageCount() == 0) return {};
+  const platform::TPrintPage& page = document_->page(page_);
   const int width = std::max(1, viewport()->width() - 2 * gap);
   const int height =
       std::max(1, static_cast<int>(std::lround(double(width) * page.paperHeight / std::max(1, page.paperWidth))));
@@ -80,12 +116,12 @@ void TPrintPreview::updateScrollBars() {
 
 void TPrintPreview::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
-  if (document_.pageCount() == 0) {
+  if (document_->pageCount() == 0) {
     painter.setPen(palette().color(QPalette::BrightText));
     painter.drawText(viewport()->rect().adjusted(gap, gap, -gap, -gap), Qt::AlignCenter | Qt::TextWordWrap, notice_);
     return;
   }
-  const platform::TPrintPage& page = document_.page(page_);
+  const platform::TPrintPage& page = document_->page(page_);
   const QRect rect = pageRect();
   // Rendered at the screen's own pixels, so that text stays sharp on a scaled screen.
   const double ratio = devicePixelRatioF();
@@ -100,7 +136,7 @@ void TPrintPreview::paintEvent(QPaintEvent*) {
   painter.drawImage(rect.topLeft(), image_);
   painter.setPen(Qt::black);
   painter.drawRect(rect.adjusted(0, 0, -1, -1));
-  if (document_.showPrintableArea()) {
+  if (document_->showPrintableArea()) {
     const double scale = double(rect.width()) / std::max(1, page.paperWidth);
     const QRectF printable(rect.left() + printableMargins_.left() * scale, rect.top() + printableMargins_.top() * scale,
                            (page.paperWidth - printableMargins_.left() - printableMargins_.right()) * scale,

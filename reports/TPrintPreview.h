@@ -3,11 +3,17 @@
 // with a frame around the printable area when the document asks for it. Without pages it
 // shows a notice line instead (the template that could not be used, or that there is
 // nothing to show).
+//
+// A print writes the shown document in the background (sharedDocument): the preview never
+// changes a document a print still holds. Painting or clearing then gives the preview a
+// document of its own, and the print keeps the pages it was given.
 
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QMarginsF>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "platform/TPrintDocument.h"
 #include "reports/QtMetrics.h"
@@ -22,20 +28,26 @@ class TPrintPreview : public QAbstractScrollArea {
   // The metrics must outlive the preview.
   explicit TPrintPreview(const QtMetrics& metrics, QWidget* parent = nullptr);
 
-  platform::TPrintDocument& document() { return document_; }
-  const platform::TPrintDocument& document() const { return document_; }
+  const platform::TPrintDocument& document() const { return *document_; }
+  // The shown pages for a print, which holds them until written.
+  std::shared_ptr<const platform::TPrintDocument> sharedDocument() const { return document_; }
+
+  // The sheet (portrait, page units) for the pages painted from now on.
+  void setPaperSize(int width, int height);
+  // The orientation a painter starts with (a template's own wins).
+  void setOrientation(platform::TOrientation orientation);
 
   // Paints a report into the document (paintReport) and shows the result: the new pages, or
   // no pages and the notice naming the template.
   TPaintResult paint(const std::function<void(platform::TPrintDocument&)>& painter,
                      platform::TWindowHandle owner = nullptr);
-  // Call after the document changed in another way.
-  void documentChanged();
+  // No pages: the notice shows instead.
+  void clearPages();
 
   QString notice() const { return notice_; }
   void setNotice(const QString& notice);
 
-  int pageCount() const { return document_.pageCount(); }
+  int pageCount() const { return document_->pageCount(); }
   int currentPage() const { return page_; }
   void setCurrentPage(int page);
   void nextPage() { setCurrentPage(page_ + 1); }
@@ -56,9 +68,16 @@ class TPrintPreview : public QAbstractScrollArea {
  private:
   QRect pageRect() const;
   void updateScrollBars();
+  void documentChanged();
+  // The document to change: the shown one, or a fresh one with its settings and no pages
+  // while a print holds the shown one.
+  std::shared_ptr<platform::TPrintDocument> writableDocument() const;
 
   const QtMetrics& metrics_;
-  platform::TPrintDocument document_;
+  std::shared_ptr<platform::TPrintDocument> document_;
+  int paperWidth_ = 0;  // 0: the document's own
+  int paperHeight_ = 0;
+  std::optional<platform::TOrientation> pendingOrientation_;
   QString notice_;
   int page_ = 0;
   QMarginsF printableMargins_{500, 500, 500, 500};

@@ -46,6 +46,7 @@ class TProtocolPrinter {
   platform::TCanvas& canvas() { return document_.canvas(); }
   void resetPageBox();
   void startPage();
+  void startCanvas();
   void headAndFoot();
   void tableBlock(const TiXmlElement& data);
   void classCaption(int tableX);
@@ -90,8 +91,15 @@ void TProtocolPrinter::resetPageBox() {
 void TProtocolPrinter::startPage() {
   document_.newPage();
   pageHasLines_ = false;
-  canvas().setFontName(u"Tahoma");
+  startCanvas();
   resetPageBox();
+}
+
+void TProtocolPrinter::startCanvas() {
+  canvas().setFontName(u"Tahoma");
+  // Texts are drawn without a cell fill: a filled cell would blank the row separator and the
+  // frame under every number and name.
+  canvas().setBrushStyle(platform::TBrushStyle::Clear);
 }
 
 void TProtocolPrinter::headAndFoot() {
@@ -115,7 +123,7 @@ void TProtocolPrinter::print() {
     if (!protocol_.classLists().empty()) working_ = protocol_.classLists().front()->rows;
   }
   resetPageBox();
-  canvas().setFontName(u"Tahoma");
+  startCanvas();
   newPage_ = true;
 
   // A `data` without columns is no table. Without a table the head and foot are printed
@@ -241,7 +249,6 @@ void TProtocolPrinter::tableBlock(const TiXmlElement& data) {
     x = held(std::int64_t(x) + columns[i].width);
     c.line(x, tableTop, x, tableBottom);
   }
-  c.setBrushStyle(platform::TBrushStyle::Clear);
   c.moveTo(tableX, tableTop);
   c.lineTo(tableRight, tableTop);
   c.lineTo(tableRight, tableBottom);

@@ -44,7 +44,7 @@ int TprintGridPreview::ShowModal() {
 
 void TprintGridPreview::paint() {
   if (!previewPainter) return;
-  reports::printService().preparePaper(ppMain_->document());
+  reports::printService().preparePaper(*ppMain_);
   ppMain_->paint(previewPainter, this);
 }
 
@@ -94,11 +94,12 @@ void TprintGridPreview::rgGridVariantClick() {
 void TprintGridPreview::Button1Click() {
   reports::TPrintService& service = reports::printService();
   service.setCopies(ui->eNumCopies->value());
-  if (service.print(ppMain_->document(), this, documentName()) == reports::TPrintOutcome::Printed) accept();
+  // The pages go on being written in the background; the form is not needed for that.
+  if (service.print(ppMain_->sharedDocument(), this, documentName()) == reports::TPrintOutcome::Started) accept();
 }
 
 void TprintGridPreview::Button3Click() {
-  reports::printService().printOnPdfPrinter(ppMain_->document(), this, documentName());
+  reports::printService().printOnPdfPrinter(ppMain_->sharedDocument(), this, documentName());
 }
 
 void TprintGridPreview::SpeedButton1Click() { ppMain_->previousPage(); }

@@ -57,11 +57,11 @@ bool TprintPreview::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-TRun* TprintPreview::run() const { return displayedRun ? displayedRun() : nullptr; }
+TRun* TprintPreview::run() const { return calls.displayedRun ? calls.displayedRun() : nullptr; }
 
 void TprintPreview::paintWith(const TPainter& painter) {
   if (!painter) return;
-  reports::printService().preparePaper(ppMain_->document());
+  reports::printService().preparePaper(*ppMain_);
   ppMain_->paint(painter, this);
 }
 
@@ -101,8 +101,13 @@ void TprintPreview::FormShow() {
   reports::printService().refillPrinterList(*ui->cbPrintersList);
   updateWidgets();
   // The schedule keeps its own painter: the run's print selection is not touched for it.
-  if (shown) rgWhatPrintClick();
-  paintWith(previewPainter);
+  if (shown) takePrintChoice(*shown);
+  // One layout for the opening, so a template with a bad number says so once.
+  if (previewPainter) {
+    paintWith(previewPainter);
+  } else if (shown) {
+    paintRun(*shown);
+  }
 }
 
 void TprintPreview::cbPrintersListChange() {
@@ -147,19 +152,24 @@ void TprintPreview::cbSplitClassesClick() {
   paintRun(*shown);
 }
 
+void TprintPreview::takePrintChoice(TRun& shown) {
+  const int chosen = rgWhatPrint_->checkedId();
+  shown.printSelection = chosen == 2 ? 1 : 0;
+  shown.setPrintDetailedLaps(chosen >= 1 ? 1 : 0);
+}
+
 void TprintPreview::rgWhatPrintClick() {
   TRun* shown = run();
   if (!shown || showsSchedule) return;
-  const int chosen = rgWhatPrint_->checkedId();
-  shown->printSelection = chosen == 2 ? 1 : 0;
-  shown->setPrintDetailedLaps(chosen >= 1 ? 1 : 0);
+  takePrintChoice(*shown);
   paintRun(*shown);
 }
 
 void TprintPreview::Button1Click() {
   reports::TPrintService& service = reports::printService();
   service.setCopies(ui->eNumCopies->value());
-  if (service.print(ppMain_->document(), this, documentName()) == reports::TPrintOutcome::Printed) accept();
+  // The pages go on being written in the background; the form is not needed for that.
+  if (service.print(ppMain_->sharedDocument(), this, documentName()) == reports::TPrintOutcome::Started) accept();
 }
 
 void TprintPreview::Button2Click() {
@@ -167,11 +177,13 @@ void TprintPreview::Button2Click() {
   if (!shown || showsSchedule) return;
   kqt::TFileRequest request;
   request.mode = kqt::TFileRequest::TMode::Save;
-  request.directory = kqt::fromAnsi(shown->getRunName()) + QStringLiteral(".xlsx");
+  request.directory =
+      reports::printService().saveDialogPath(kqt::fromAnsi(shown->getRunName()) + QStringLiteral(".xlsx"));
   request.filter = QStringLiteral("Excel (*.xlsx)");
   request.defaultSuffix = QStringLiteral("xlsx");
   const QString path = kqt::dialogs().chooseFile(this, request);
   if (path.isEmpty()) return;
+  reports::printService().rememberSaveFolder(path);
   std::string error;
   if (!reports::TXlsxExport::exportRun(*shown, kqt::toUtf8Bytes(path), &error)) {
     const QString text = QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(path, kqt::fromUtf8Bytes(error));
@@ -180,7 +192,7 @@ void TprintPreview::Button2Click() {
 }
 
 void TprintPreview::Button3Click() {
-  reports::printService().printOnPdfPrinter(ppMain_->document(), this, documentName());
+  reports::printService().printOnPdfPrinter(ppMain_->sharedDocument(), this, documentName());
 }
 
 void TprintPreview::SpeedButton1Click() { ppMain_->previousPage(); }

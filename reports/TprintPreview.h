@@ -1,13 +1,15 @@
 #pragma once
 // The modal preview of a run's results or of the event schedule. The opener binds the
 // painter; the option controls act on the run the run window shows, which the program binds
-// as displayedRun. Opened for the schedule, the run options are disabled, so they never
+// as calls.displayedRun. Opened for the schedule, the run options are disabled, so they never
 // change a run the operator is not looking at.
 
 #include <QDialog>
+#include <array>
 #include <functional>
 #include <memory>
 
+#include "controls/TFormCalls.h"
 #include "platform/TPrintDocument.h"
 
 class QButtonGroup;
@@ -20,6 +22,16 @@ class TprintPreview;
 namespace reports {
 class TPrintPreview;
 }
+
+// What the preview asks of the others, bound by the program's wiring; an unbound query answers
+// null.
+struct TprintPreviewCalls {
+  // The run the run window shows (TrunForm::displayedRun); null when none.
+  std::function<TRun*()> displayedRun;
+
+  std::array<kqt::TFormCall, 1> every() const { return {{{"displayedRun", displayedRun}}}; }
+};
+static_assert(kqt::listsEveryCall<TprintPreviewCalls>);
 
 class TprintPreview : public QDialog {
   Q_OBJECT
@@ -35,8 +47,7 @@ class TprintPreview : public QDialog {
   TPainter previewPainter;
   // Set by the opener: true while the preview shows the schedule.
   bool showsSchedule = false;
-  // The run the run window shows (null when none); bound by the program.
-  std::function<TRun*()> displayedRun;
+  TprintPreviewCalls calls;
   // Draws the run's results protocol; the run's own results report unless replaced.
   TRunPainter runResultsPainter;
 
@@ -70,6 +81,8 @@ class TprintPreview : public QDialog {
   TRun* run() const;
   void paintWith(const TPainter& painter);
   void paintRun(TRun& run);
+  // The print choice of the radio group onto the run, without painting.
+  void takePrintChoice(TRun& run);
   void updateWidgets();
   QString documentName() const;
 

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
@@ -66,7 +67,7 @@ TprotocolsForm::~TprotocolsForm() = default;
 
 TEditableListView* TprotocolsForm::lvProtocols() const { return ui->lvProtocols; }
 
-TSportEvent* TprotocolsForm::event() const { return currentEvent ? currentEvent() : nullptr; }
+TSportEvent* TprotocolsForm::event() const { return calls.currentEvent ? calls.currentEvent() : nullptr; }
 
 TComplexProtocol* TprotocolsForm::selectedProtocol() const {
   TSportEvent* open = event();
@@ -87,15 +88,40 @@ void TprotocolsForm::FormCreate(QWidget* protPanel) {
 
 void TprotocolsForm::FormShow() {
   reports::printService().refillPrinterList(*ui->cbPrintersList);
-  // The rows of the event open now, whichever event the list last showed.
-  TSportEvent* open = event();
-  ui->lvProtocols->setItemCount(open ? open->protocolCount() : 0);
   const int row = ui->lvProtocols->getSelectedItem();
   // Selecting the row again may or may not report it; it is filled exactly once here.
   reselecting_ = true;
   ui->lvProtocols->SelectItem(row, 0);
   reselecting_ = false;
   lvProtocolsSelectItem(row, true);
+}
+
+void TprotocolsForm::eventOpened() {
+  TSportEvent* open = event();
+  ui->lvProtocols->setItemCount(open ? open->protocolCount() : 0);
+  showRow(-1);
+}
+
+void TprotocolsForm::currentEventClosing() {
+  ui->lvProtocols->setItemCount(0);
+  showRow(-1);
+  // The source runs are the closing event's schedule: no tick may reach a run of it.
+  const QSignalBlocker blocker(ui->cbDataForuse);
+  ui->cbDataForuse->clear();
+}
+
+void TprotocolsForm::showRow(int row) {
+  // Selecting a row may or may not report it; it is filled exactly once here.
+  reselecting_ = true;
+  ui->lvProtocols->SelectItem(row, 0);
+  reselecting_ = false;
+  if (row >= 0) {
+    lvProtocolsSelectItem(row, true);
+  } else {
+    clearSettings();
+    showNoPages();
+  }
+  ui->lvProtocols->viewport()->update();
 }
 
 void TprotocolsForm::refreshDataForuse() {
@@ -137,6 +163,21 @@ void TprotocolsForm::fillFrom(const TComplexProtocol* protocol) {
   ui->cbPrintAllLaps->setChecked(protocol->getPrintAllLaps() != 0);
 }
 
+void TprotocolsForm::clearSettings() {
+  const QSignalBlocker templateBlocker(ui->cbReportTemplate);
+  const QSignalBlocker headerBlocker(ui->mReportHeader);
+  const QSignalBlocker runsBlocker(ui->cbDataForuse);
+  const QSignalBlocker sortBlocker(ui->cbSortCriteria);
+  const QSignalBlocker splitBlocker(ui->cbSplitClasses);
+  const QSignalBlocker lapsBlocker(ui->cbPrintAllLaps);
+  ui->cbReportTemplate->setCurrentIndex(-1);
+  ui->mReportHeader->clear();
+  for (int i = 0; i < ui->cbDataForuse->count(); ++i) ui->cbDataForuse->item(i)->setCheckState(Qt::Unchecked);
+  ui->cbSortCriteria->setCurrentIndex(-1);
+  ui->cbSplitClasses->setChecked(false);
+  ui->cbPrintAllLaps->setChecked(false);
+}
+
 void TprotocolsForm::lvProtocolsSelectItem(int itemIndex, bool selected) {
   // The row losing the selection is not filled: its settings would land in the new row's
   // protocol, and the event would be saved and built twice.
@@ -173,9 +214,17 @@ void TprotocolsForm::N8Click() {
                            platform::TPromptButtons::YesNo) != platform::TPromptAnswer::Yes) {
     return;
   }
-  open->deleteProtocol(ui->lvProtocols->getSelectedItem());
-  ui->lvProtocols->setItemCount(open->protocolCount());
-  ui->lvProtocols->viewport()->update();
+  const int row = ui->lvProtocols->getSelectedItem();
+  const int before = open->protocolCount();
+  open->deleteProtocol(row);
+  const int count = open->protocolCount();
+  ui->lvProtocols->setItemCount(count);
+  if (count == before) return;
+  // The cursor would stay on the deleted row's index, now another protocol, while the
+  // settings and the preview still showed the deleted one: the next keystroke there would
+  // write the deleted protocol's settings into that one. The row that took its place (or the
+  // new last row) is selected and shown instead; with none left, nothing is.
+  showRow(count == 0 ? -1 : std::clamp(row, 0, count - 1));
 }
 
 void TprotocolsForm::cbDataForuseClickCheck() {
@@ -213,11 +262,7 @@ void TprotocolsForm::cbPrintAllLapsClick() {
   if (TComplexProtocol* protocol = selectedProtocol()) protocol->setPrintAllLaps(ui->cbPrintAllLaps->isChecked());
 }
 
-void TprotocolsForm::showNoPages() {
-  ppProtocols_->document().clear();
-  ppProtocols_->setNotice(QStringLiteral("Нет страниц для просмотра"));
-  ppProtocols_->documentChanged();
-}
+void TprotocolsForm::showNoPages() { ppProtocols_->clearPages(); }
 
 void TprotocolsForm::bMakeReportClick() {
   TSportEvent* open = event();
@@ -228,7 +273,7 @@ void TprotocolsForm::bMakeReportClick() {
     showNoPages();
     return;
   }
-  reports::printService().preparePaper(ppProtocols_->document());
+  reports::printService().preparePaper(*ppProtocols_);
   const reports::TPaintResult result =
       ppProtocols_->paint([protocol](platform::TPrintDocument& document) { protocol->makeReport(document); }, this);
   // A template that draws nothing must not leave the previous protocol's pages to be printed.
@@ -247,7 +292,7 @@ void TprotocolsForm::Button1Click() {
   if (number) service.setCopies(copies);
   const TComplexProtocol* protocol = selectedProtocol();
   const QString name = protocol ? kqt::fromAnsi(protocol->getName()) : QStringLiteral("Kestrova");
-  service.print(ppProtocols_->document(), this, name);
+  service.print(ppProtocols_->sharedDocument(), this, name);
 }
 
 void TprotocolsForm::SpeedButton1Click() { ppProtocols_->previousPage(); }

@@ -1,12 +1,16 @@
 #pragma once
 // The page "Протоколы" of the main window: the event's combined protocols, the settings of
 // the selected one and its preview. Selecting a row fills the settings once (no handler runs
-// on the fill), saves the event once and builds the protocol once. The open event is read
-// through currentEvent, which the program binds to the main window's.
+// on the fill), saves the event once and builds the protocol once. The settings and the
+// preview always belong to the selected protocol, or are empty while none is selected. The
+// open event is read through calls.currentEvent, which the program binds to the main window's.
 
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
+
+#include "controls/TFormCalls.h"
 
 class TComplexProtocol;
 class TEditableListView;
@@ -21,6 +25,16 @@ namespace reports {
 class TPrintPreview;
 }
 
+// What the page asks of the others, bound by the program's wiring; an unbound query answers
+// null.
+struct TprotocolsFormCalls {
+  // The main window's open event; null while none is open.
+  std::function<TSportEvent*()> currentEvent;
+
+  std::array<kqt::TFormCall, 1> every() const { return {{{"currentEvent", currentEvent}}}; }
+};
+static_assert(kqt::listsEveryCall<TprotocolsFormCalls>);
+
 class TprotocolsForm : public QWidget {
   Q_OBJECT
 
@@ -28,8 +42,7 @@ class TprotocolsForm : public QWidget {
   explicit TprotocolsForm(QWidget* parent = nullptr);
   ~TprotocolsForm() override;
 
-  // The open event (null when none); bound by the program.
-  std::function<TSportEvent*()> currentEvent;
+  TprotocolsFormCalls calls;
 
   TEditableListView* lvProtocols() const;
   reports::TPrintPreview* ppProtocols() const { return ppProtocols_; }
@@ -38,6 +51,11 @@ class TprotocolsForm : public QWidget {
   // Places the form into the main window's protocols panel and fills the template list.
   void FormCreate(QWidget* protPanel);
   void FormShow();
+  // The main window has opened an event: its protocols are the rows, none selected, the
+  // settings and the preview empty.
+  void eventOpened();
+  // The open event is about to be deleted: no row, setting or page of it is left.
+  void currentEventClosing();
   void refreshDataForuse();
   void lvProtocolsData(TListItem& item);
   void lvProtocolsSelectItem(int itemIndex, bool selected);
@@ -61,7 +79,12 @@ class TprotocolsForm : public QWidget {
   TSportEvent* event() const;
   TComplexProtocol* selectedProtocol() const;
   void fillFrom(const TComplexProtocol* protocol);
+  // The settings show no protocol: nothing a handler could write back.
+  void clearSettings();
   void showNoPages();
+  // Selects the row (-1: none) and fills the settings and the preview from its protocol, or
+  // empties both.
+  void showRow(int row);
 
   std::unique_ptr<Ui::TprotocolsForm> ui;
   reports::TPrintPreview* ppProtocols_ = nullptr;

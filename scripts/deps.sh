@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build python3 locales
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   libxlsxwriter-dev libtinyxml-dev libzip-dev unzip fonts-wine poppler-utils python3-openpyxl
   libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -466,27 +466,26 @@ void TrunForm::repaintResults() { ui->lvResults->viewport()->update(); }
 
 void TrunForm::showComments(TRun* run) {
   if (penalizationListForm != nullptr) penalizationListForm->setRun(run);
-  if (commentsHook) commentsHook(run);
 }
 
 void TrunForm::setActiveRunInEvent(TRun* run) {
-  if (setActiveRunHook) {
-    setActiveRunHook(run);
+  if (calls.setActiveRun) {
+    calls.setActiveRun(run);
   } else if (event_ != nullptr) {
     event_->setActiveRun(run);
   }
 }
 
 void TrunForm::repaintSchedules() {
-  if (repaintSchedulesHook) repaintSchedulesHook();
+  if (calls.repaintSchedules) calls.repaintSchedules();
 }
 
 void TrunForm::openPointsDialog(TRun* run) {
-  if (pointsDialogHook) pointsDialogHook(run);
+  if (calls.showPointsDialog) calls.showPointsDialog(run);
 }
 
 void TrunForm::recalcRegistrationResults() {
-  if (recalcRegistrationHook) recalcRegistrationHook();
+  if (calls.recalcFreeCompetitorResults) calls.recalcFreeCompetitorResults();
 }
 
 void TrunForm::setControllerStatus(const std::string& text) { statusPanels_[0]->setText(kqt::fromAnsi(text)); }

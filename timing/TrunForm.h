@@ -2,12 +2,14 @@
 // The run window: the operator's screen during a race. It shows one run (displayedRun) and
 // times at most one (activeRun); the decisions are TRunWindowLogic's, this form draws them,
 // owns the RMonitor and results servers and the companion libraries, and receives the
-// window messages they post. Created once by the main window inside its timing panel.
+// window messages they post. Created once by the program inside the main window's timing
+// panel. Its dialogs (manual passing, penalty, comments list, scoreboard picture, starting
+// grid) are the program's, made in the program's order; a missing one is skipped.
 
-#include <QPixmap>
-#include <QRect>
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
+#include <QRect>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "controls/TFormCalls.h"
 #include "timing/TRunWindowLogic.h"
 
 class QLabel;
@@ -44,6 +47,35 @@ class TPostedMessageReceiver;
 namespace Ui {
 class TrunForm;
 }
+
+// What the run window asks of the windows of the layers above it, bound by the program's
+// wiring. An unbound call is skipped, so the window works (and is tested) alone.
+struct TrunFormCalls {
+  // TmainForm::setActiveRun: the event remembers the timed run and is saved. Unbound, the
+  // run window tells the event itself.
+  std::function<void(TRun* run)> setActiveRun;
+  // The timed or shown run changed: the schedule lists and the event tree repainted, so the
+  // bold and coloured rows follow.
+  std::function<void()> repaintSchedules;
+  // The points window (assignPointsForm) on the run, modal.
+  std::function<void(TRun* run)> showPointsDialog;
+  // TregistrationForm::bResultsRecalcClick: the free competitors' result columns rebuilt.
+  std::function<void()> recalcFreeCompetitorResults;
+  // The print preview of the run's results, modal (through the dialogs seam).
+  std::function<void(TRun* run)> showPrintPreview;
+  // Competitors dropped from the registration page into the run are no longer picked there.
+  std::function<void()> clearRegistrationSelection;
+
+  std::array<kqt::TFormCall, 6> every() const {
+    return {{{"setActiveRun", setActiveRun},
+             {"repaintSchedules", repaintSchedules},
+             {"showPointsDialog", showPointsDialog},
+             {"recalcFreeCompetitorResults", recalcFreeCompetitorResults},
+             {"showPrintPreview", showPrintPreview},
+             {"clearRegistrationSelection", clearRegistrationSelection}}};
+  }
+};
+static_assert(kqt::listsEveryCall<TrunFormCalls>);
 
 class TrunForm : public QWidget, private TRunWindowView {
   Q_OBJECT
@@ -179,15 +211,7 @@ class TrunForm : public QWidget, private TRunWindowView {
   // Where the libraries' messages go (the posted-message receiver).
   platform::TPostMessage poster() const;
 
-  // Hooks into forms of higher layers, set by the main window; an empty one is skipped.
-  std::function<void(TRun*)> setActiveRunHook;  // TmainForm::setActiveRun
-  std::function<void()> repaintSchedulesHook;   // schedule lists and event tree
-  std::function<void(TRun*)> pointsDialogHook;  // assignPointsForm, modal
-  std::function<void()> recalcRegistrationHook; // TregistrationForm::bResultsRecalcClick
-  std::function<void(TRun*)> commentsHook;      // the comments dialog's rows
-  // Shows the print preview of the run's results modally (through the dialogs seam).
-  std::function<void(TRun*)> printPreviewHook;
-  std::function<void()> penalizationDialogHook;  // "Пенализация"
+  TrunFormCalls calls;
 
   // ---- Devices and manual passings ----
   // F10 or the button: a passing by hand, at the moment of the press, to the run timed then.
@@ -227,7 +251,6 @@ class TrunForm : public QWidget, private TRunWindowView {
   // last dropped over (-1 until it is over a row).
   int dragRow() const;
   int dropRow() const;
-  std::function<void()> clearCompetitorSelectionHook;  // the registration page's lvCompetitors
 
   QTimer* updateRunTimer = nullptr;
   QTimer* scBrightTimer = nullptr;

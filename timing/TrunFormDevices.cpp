@@ -24,7 +24,6 @@
 #include "timing/TScoreboardDriver.h"
 #include "timing/TcompetitorPenalizationForm.h"
 #include "timing/TrunForm.h"
-#include "timing/TscoreboardCustom.h"
 #include "timing/TselectManualPassForm.h"
 #include "ui_TrunForm.h"
 
@@ -83,20 +82,7 @@ void TrunForm::bindDevices() {
   connect(Timer1, &QTimer::timeout, this, &TrunForm::Timer1Timer);
   scBrightTimer->start();
   drawStatusBar();
-  penalizationDialogHook = [this] { mCompetiorPenalizationClick(); };
   connect(ui->sbManualPass, &QToolButton::clicked, this, &TrunForm::sbManualPassClick);
-  if (selectManualPassForm == nullptr) {
-    selectManualPassForm = new TselectManualPassForm(this);
-    connect(selectManualPassForm, &QObject::destroyed, [] { selectManualPassForm = nullptr; });
-  }
-  if (scoreboardCustom == nullptr) {
-    scoreboardCustom = new TscoreboardCustom(this);
-    connect(scoreboardCustom, &QObject::destroyed, [] { scoreboardCustom = nullptr; });
-  }
-  if (competitorPenalizationForm == nullptr) {
-    competitorPenalizationForm = new TcompetitorPenalizationForm(this);
-    connect(competitorPenalizationForm, &QObject::destroyed, [] { competitorPenalizationForm = nullptr; });
-  }
 }
 
 void TrunForm::refreshScoreboard() {

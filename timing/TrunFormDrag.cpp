@@ -146,5 +146,5 @@ void TrunForm::dropCompetitors(TRun* run, const std::vector<std::int32_t>& ids, 
   repaintRunList();
   logic_->refreshResults();
   event_->save(std::string(), 0);
-  if (clearCompetitorSelectionHook) clearCompetitorSelectionHook();
+  if (calls.clearRegistrationSelection) calls.clearRegistrationSelection();
 }

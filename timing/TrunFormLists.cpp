@@ -244,9 +244,7 @@ void TrunForm::bindLists() {
   N8 = item(puCompetitors, "N8", "Фильтр журнала заезда");
   connect(N2, &QAction::triggered, this, &TrunForm::N2Click);
   connect(mDeleteCompetitor, &QAction::triggered, this, &TrunForm::mDeleteCompetitorClick);
-  connect(mCompetiorPenalization, &QAction::triggered, this, [this] {
-    if (penalizationDialogHook) penalizationDialogHook();
-  });
+  connect(mCompetiorPenalization, &QAction::triggered, this, &TrunForm::mCompetiorPenalizationClick);
   connect(N6, &QAction::triggered, this, &TrunForm::N6Click);
   connect(N8, &QAction::triggered, this, &TrunForm::N8Click);
   results->setPopupMenu(puCompetitors);
@@ -570,8 +568,7 @@ void TrunForm::mDeleteCompetitorClick() {
 }
 
 void TrunForm::N6Click() {
-  if (penalizationListForm == nullptr) penalizationListForm = new TpenalizationListForm(window());
-  penalizationListForm->showFor(this);
+  if (penalizationListForm != nullptr) penalizationListForm->showFor(this);
 }
 
 void TrunForm::bPrintRunResultsClick() {
@@ -580,7 +577,7 @@ void TrunForm::bPrintRunResultsClick() {
   // The print flag first: from now on the report's race date is the run's own.
   run->setPrintFlag(1);
   if (run->getSplitClasses() != 0) run->classGaps();
-  if (printPreviewHook) printPreviewHook(run);
+  if (calls.showPrintPreview) calls.showPrintPreview(run);
   // The preview's modal loop lets the event go; the run is cleared only if it still exists.
   if (event_ != nullptr && displayedRun() == run) run->clearClassGaps();
 }

@@ -1,22 +1,30 @@
 #pragma once
-// The main window as the program builds it, on a data root of its own: the two global
-// forms created, message boxes recorded, and everything deleted again after the test.
+// The whole program offscreen, as main builds it: its 19 windows made in their order and
+// joined by the program's wiring, on a data root of its own, the servers on free ports and no
+// companion library; message boxes recorded, and everything deleted again after the test in
+// the program's order. The main window is neither shown nor started: a test runs FormShow.
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <filesystem>
 #include <string>
 
+#include "app/ProgramForms.h"
+#include "app/TEventForm.h"
 #include "app/TmainForm.h"
 #include "app/TnewEventForm.h"
 #include "app/TrMonitorSettingsForm.h"
+#include "app/TregistrationForm.h"
 #include "app/TselectRaceForm.h"
 #include "event/TSportEvent.h"
 #include "platform/Cp1251.h"
 #include "platform/DataRoot.h"
+#include "reports/TprotocolsForm.h"
 #include "tests/PromptRecorder.h"
 #include "tests/TempDir.h"
+#include "timing/TrunForm.h"
 
 class MainFormTest : public ::testing::Test {
  protected:
@@ -32,27 +40,28 @@ class MainFormTest : public ::testing::Test {
   }
 
   void createForms() {
-    mainForm = new TmainForm;
-    newEventForm = new TnewEventForm(mainForm);
-    selectRaceForm = new TselectRaceForm(mainForm);
-    rMonitorSettingsForm = new TrMonitorSettingsForm(mainForm);
+    createProgramForms({TrunForm::TPorts{0, 0}, temp.path() / "no-libraries"});
     rMonitorSettingsForm->deviceFolder = QString::fromStdString((temp.path() / "dev").string());
   }
 
-  // As main does at the end: the dialog, the event, then the main window.
-  void deleteForms() {
-    delete rMonitorSettingsForm;
-    rMonitorSettingsForm = nullptr;
-    delete selectRaceForm;
-    selectRaceForm = nullptr;
-    delete newEventForm;
-    newEventForm = nullptr;
-    if (mainForm != nullptr) mainForm->closeCurrentEvent();
-    delete mainForm;
-    mainForm = nullptr;
-  }
+  // As main does at the end: last created first; the event editor closes the open event.
+  void deleteForms() { deleteProgramForms(); }
 
  public:
+  // The run window shows the run (as the main window shows one), its best-lap label marked:
+  // every refresh of its results writes that label again, so runWindowRefreshed() tells
+  // whether the results were refreshed since; it marks the label again.
+  void watchRunWindow(TRun* run) {
+    mainForm->calls.showRun(run);
+    bestLapName()->setText(kUnrefreshed);
+  }
+  bool runWindowRefreshed() {
+    const bool refreshed = bestLapName()->text() != kUnrefreshed;
+    bestLapName()->setText(kUnrefreshed);
+    return refreshed;
+  }
+  static QLabel* bestLapName() { return runForm->findChild<QLabel*>(QStringLiteral("lBestLapName")); }
+
   std::filesystem::path events() const { return root / "Data" / "Events"; }
   std::filesystem::path defaultFolder() const { return events() / "Default"; }
   std::filesystem::path configFile() const { return root / "Data" / "config.ini"; }
@@ -69,6 +78,9 @@ class MainFormTest : public ::testing::Test {
   TempDir temp;
   std::filesystem::path root;
   PromptRecorder prompts;
+
+ private:
+  static constexpr QLatin1StringView kUnrefreshed{"(not refreshed)"};
 };
 
 // A text value followed by its zero byte, and a record line as config.ini holds it.

@@ -114,8 +114,8 @@ TEST_F(MainFormTest, AStoredMinimisedStateStartsNormal) {
 }
 
 TEST_F(MainFormTest, TheLevelsStoredAreThePanelsAndTheControlsOnTheDockedWindows) {
-  // A docked window (level 2) with a list, a splitter pane pair and a control named like a
-  // splitter (level 3).
+  // A docked window (level 2) beside the registration page, with a list, a splitter pane pair
+  // and a control named like a splitter (level 3).
   auto* docked = new QWidget(mainForm->regPanel);
   docked->setObjectName(QStringLiteral("registrationForm"));
   auto* list = new QWidget(docked);
@@ -139,8 +139,11 @@ TEST_F(MainFormTest, TheLevelsStoredAreThePanelsAndTheControlsOnTheDockedWindows
   while (reader.next(line)) {
     if (platform::hasKey(line, "WINDOW:")) windows.emplace_back(platform::textValue(line, "WINDOW:"));
   }
-  const std::vector<std::string> expected = {"mainForm",  "regPanel",      "eventPanel", "schedulePanel", "timingPanel",
-                                             "protPanel", "lvCompetitors", "lvClasses",  "lvSchedule"};
+  // Beside the stand-in, the program's own docked windows and their controls.
+  const std::vector<std::string> expected = {
+      "mainForm",     "regPanel",      "eventPanel", "schedulePanel", "timingPanel",  "protPanel",
+      "PageControl1", "lvCompetitors", "lvClasses",  "gbGroups",      "gbSchedule",   "lvSchedule",
+      "gbTiming",     "Panel1",        "statusBar",  "gbProtocols",   "gbParameters", "gbPreview"};
   EXPECT_EQ(windows, expected);
 }
 

@@ -1,12 +1,13 @@
 // The lists beside the run window whose rows are the run's standings: the event editor's run
 // competitors list and the points window. A cell is opened and typed in by hand while the run
-// window takes a batch of passings that moves the competitor to another row, as main joins
-// the windows; the run window's controller is a fake the test fills.
+// window takes a batch of passings that moves the competitor to another row, in the whole
+// program; the run window's controller is a fake the test fills.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <map>
@@ -15,10 +16,8 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "app/ProgramForms.h"
-#include "app/RunWindowHooks.h"
+#include "ScriptedDialogs.h"
 #include "app/TEventForm.h"
-#include "app/TEventFormLinks.h"
 #include "app/TassignPointsForm.h"
 #include "controls/TEditableListView.h"
 #include "core/TRun.h"
@@ -39,14 +38,6 @@ class EditorsUnderPassings : public MainFormTest {
     // The race starts at the manual clock's time; the passings come after it.
     clock.setSystemMs(rwtest::kT0);
     platform::setClock(&clock);
-    eventFormLinks() = TEventFormLinks{};
-    EventForm = new TEventForm(mainForm->eventPanel);
-    connectEventForm(*mainForm, *EventForm);
-    createRunForm(*mainForm, TrunForm::TPorts{0, 0}, temp.path() / "no-libraries");
-    eventFormLinks().runWindowDropRuns = [](const std::vector<TRun*>& going) {
-      if (runForm != nullptr) runForm->dropRuns(going);
-    };
-    assignPointsForm = new TassignPointsForm(mainForm);
     mainForm->FormShow();
     event = mainForm->currentEvent;
     // Registrations 1 to 4 with transponders 101 to 104, all in one run.
@@ -62,16 +53,14 @@ class EditorsUnderPassings : public MainFormTest {
     event->save("", 0);
     EventForm->loadEvent(event);
     runForm->logic().setDevices(controller.object(), nullptr, nullptr);
-    mainForm->runWindow.showRun(run);
+    mainForm->calls.showRun(run);
     mainForm->actionF5Execute();
     ASSERT_EQ(runForm->activeRun(), run);
     batch({101, 102, 103, 104});
     mainForm->resize(1008, 677);
   }
   void TearDown() override {
-    deleteProgramForms();
     MainFormTest::TearDown();
-    eventFormLinks() = TEventFormLinks{};
     platform::setClock(nullptr);
   }
 
@@ -156,15 +145,27 @@ TEST_F(EditorsUnderPassings, ANameTypedInTheEventEditorsRunListGoesWithItsCompet
 }
 
 TEST_F(EditorsUnderPassings, PointsTypedInThePointsWindowGoWithTheirCompetitor) {
-  assignPointsForm->run = run;
-  activate(assignPointsForm);
-  TEditableListView* list = assignPointsForm->lvCompetitorsList;
-  for (const Open open : {Open::F2, Open::DoubleClick}) {
-    SCOPED_TRACE(open == Open::F2 ? "F2" : "double click");
-    const auto before = entries();
-    const TRunCompetitor* edited = typeWhilePassingsMoveIt(list, 3, open, QStringLiteral("12"));
-    for (const auto& [competitor, was] : before)
-      EXPECT_EQ(competitor->getPoints(), competitor == edited ? 12.0f : was.second) << competitor->getTransponder();
-  }
-  assignPointsForm->hide();
+  // The run has no points schema: "Назначить очки" opens the window on it.
+  mainForm->mainPageControl->setCurrentWidget(mainForm->tsTimingPage);
+  activate(mainForm);
+  auto* assign = runForm->findChild<QPushButton*>(QStringLiteral("bAssignPoints"));
+  ASSERT_NE(assign, nullptr);
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([this](QDialog& window) {
+    EXPECT_EQ(&window, assignPointsForm);
+    EXPECT_EQ(assignPointsForm->run, run);
+    activate(&window);
+    TEditableListView* list = assignPointsForm->lvCompetitorsList;
+    for (const Open open : {Open::F2, Open::DoubleClick}) {
+      SCOPED_TRACE(open == Open::F2 ? "F2" : "double click");
+      const auto before = entries();
+      const TRunCompetitor* edited = typeWhilePassingsMoveIt(list, 3, open, QStringLiteral("12"));
+      for (const auto& [competitor, was] : before)
+        EXPECT_EQ(competitor->getPoints(), competitor == edited ? 12.0f : was.second) << competitor->getTransponder();
+    }
+    window.hide();
+    return int(QDialog::Rejected);
+  });
+  QTest::mouseClick(assign, Qt::LeftButton);
+  EXPECT_TRUE(dialogs.done());
 }

@@ -1,26 +1,30 @@
-// The groups-and-runs editor docked in the main window as the program builds it: the event
-// the main window opens is shown, the one it closes forgotten before it is freed; drags from
-// the registration page seat competitors; the program's end saves the event through the
-// editor, in the program's order of deletion.
+// The groups-and-runs editor in the whole program: the event the main window opens is shown,
+// the one it closes forgotten before it is freed; drags from the registration page seat
+// competitors; the program's end saves the event through the editor, in the program's order
+// of deletion.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
+#include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QTime>
+#include <QTimeEdit>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 
 #include "AppFixture.h"
 #include "QtRender.h"
 #include "ScriptedDialogs.h"
 #include "app/ProgramForms.h"
-#include "app/RunWindowHooks.h"
 #include "app/TEventForm.h"
-#include "app/TEventFormLinks.h"
 #include "app/TregistrationForm.h"
 #include "app/TrunSettingsForm.h"
 #include "controls/TCompetitorDragObject.h"
@@ -30,6 +34,10 @@
 #include "core/TRunCompetitor.h"
 #include "event/TCompetitorInfo.h"
 #include "event/TGroup.h"
+#include "platform/TPrintDocument.h"
+#include "reports/TPrintPreview.h"
+#include "reports/TprintPreview.h"
+#include "reports/TprotocolsForm.h"
 
 namespace fs = std::filesystem;
 
@@ -37,35 +45,20 @@ namespace {
 
 class EventFormInMain : public MainFormTest {
  protected:
-  void SetUp() override {
-    MainFormTest::SetUp();
-    eventFormLinks() = TEventFormLinks{};
-    EventForm = new TEventForm(mainForm->eventPanel);
-    connectEventForm(*mainForm, *EventForm);
-    runSettingsForm = new TrunSettingsForm(mainForm);
-  }
   void TearDown() override {
     // As the program ends: the editor closes the open event before the main window goes.
-    deleteProgramForms();
     MainFormTest::TearDown();
     EXPECT_EQ(EventForm, nullptr);
     EXPECT_EQ(mainForm, nullptr);
-    eventFormLinks() = TEventFormLinks{};
   }
 };
 
-// The program's windows around the editor: the run window (no companion libraries) and the
-// registration page, joined as main joins them; the Default event open.
+// The windows around the editor in the program: the run window (no companion libraries) and
+// the registration page; the Default event open.
 class SeatDrawingInProgram : public EventFormInMain {
  protected:
   void SetUp() override {
     EventFormInMain::SetUp();
-    createRunForm(*mainForm, TrunForm::TPorts{0, 0}, temp.path() / "no-libraries");
-    eventFormLinks().runWindowDropRuns = [](const std::vector<TRun*>& going) {
-      if (runForm != nullptr) runForm->dropRuns(going);
-    };
-    registrationForm = new TregistrationForm(mainForm);
-    connectRunFormAndRegistration(*runForm, *registrationForm);
     mainForm->FormShow();
     event = mainForm->currentEvent;
     // Registrations 1 to 3, free competitors "Фёдоров" and "Юдин", two runs of one group.
@@ -261,7 +254,7 @@ TEST_F(SeatDrawingInProgram, AFreeDropIsSavedAtOnceAndTheProgramsEndSavesOnceMor
   event->save("", 0);
   EventForm->tvEvent->setCurrentItem(runNode(0));
   // The run window shows and times the run until the end.
-  mainForm->runWindow.showRun(runs[0]);
+  mainForm->calls.showRun(runs[0]);
   mainForm->actionF5Execute();
   ASSERT_EQ(runForm->activeRun(), runs[0]);
   {
@@ -302,6 +295,215 @@ TEST_F(SeatDrawingInProgram, ShowingTheRegistrationPageRefillsTheRunList) {
   mainForm->mainPageControl->setCurrentWidget(mainForm->tsTimingPage);
   mainForm->mainPageControl->setCurrentWidget(mainForm->tsRegPage);
   EXPECT_EQ(EventForm->lvRunCompetitorsList->itemCount(), 1);
+}
+
+// The editor and the windows around it on the Default event: group "A" with runs at 10:00
+// and 10:10, group "B" with one at 10:20; the registration page shown.
+class EditorInProgram : public EventFormInMain {
+ protected:
+  void SetUp() override {
+    EventFormInMain::SetUp();
+    mainForm->FormShow();
+    event = mainForm->currentEvent;
+    addGroup("A", {600, 610});
+    addGroup("B", {620});
+    event->save("", 0);
+    EventForm->loadEvent(event);
+    mainForm->mainPageControl->setCurrentWidget(mainForm->tsRegPage);
+    mainForm->resize(1008, 677);
+    mainForm->show();
+    QApplication::processEvents();
+  }
+
+  void addGroup(const char* name, std::initializer_list<int> minutes) {
+    Vantor::TGroup* group = event->addGroup(name);
+    for (int m : minutes) {
+      TRun* run = event->addRun(group, "R" + std::to_string(m));
+      run->setStartDate(45000);
+      run->setStartTime(m / 1440.0);
+    }
+  }
+  TRun* runAt(int group, int run) const { return event->getGroup(group)->runAt(run); }
+  QTreeWidgetItem* node(const TRun* run) const { return EventForm->nodeOfRun(run); }
+  void click(QTreeWidgetItem* item, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(EventForm->tvEvent->viewport(), Qt::LeftButton, modifiers,
+                      EventForm->tvEvent->visualItemRect(item).center());
+  }
+  int scheduleRowOf(const TRun* run) const {
+    for (int row = 0; row < event->scheduleCount(); ++row)
+      if (event->getScheduleRun(row) == run) return row;
+    return -1;
+  }
+  // As the operator times a run: its row of the main window's schedule double-clicked, then
+  // F4; back on the registration page.
+  void timeRun(TRun* run) {
+    mainForm->lvSchedule->SelectItem(scheduleRowOf(run), 0);
+    mainForm->lvScheduleDblClick();
+    mainForm->actionF4Execute();
+    ASSERT_EQ(runForm->activeRun(), run);
+    mainForm->mainPageControl->setCurrentWidget(mainForm->tsRegPage);
+    QApplication::processEvents();
+  }
+  int protocolSourceRuns() const {
+    return protocolsForm->findChild<QListWidget*>(QStringLiteral("cbDataForuse"))->count();
+  }
+
+  TSportEvent* event = nullptr;
+};
+
+// Counts the paint events of a widget from its creation on.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+  ~PaintCounter() override { widget_->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+
+ private:
+  QWidget* widget_;
+};
+
+TEST_F(EditorInProgram, DeletingRunsAndGroupsReachesEveryWindowThatHoldsThem) {
+  timeRun(runAt(0, 1));
+  // The registration page's result columns hold the runs of "A" too.
+  registrationForm->resultRuns = {runAt(0, 0), runAt(0, 1)};
+  ASSERT_EQ(mainForm->lvSchedule->itemCount(), 3);
+  ASSERT_EQ(protocolSourceRuns(), 3);
+  prompts.answer = platform::TPromptAnswer::Yes;
+
+  click(node(runAt(0, 0)));
+  EventForm->bDeleteRun->click();
+  ASSERT_EQ(event->getGroup(0)->runCount(), 1);
+  EXPECT_EQ(mainForm->lvSchedule->itemCount(), 2);
+  EXPECT_EQ(protocolSourceRuns(), 2);
+  EXPECT_EQ(runForm->activeRun(), runAt(0, 0)) << "the timed run is still there";
+
+  click(EventForm->tvEvent->topLevelItem(0));
+  EventForm->bDeleteGroup->click();
+  ASSERT_EQ(event->groupCount(), 1);
+  // The run window and the registration page let the timed run go before it was freed.
+  EXPECT_EQ(runForm->activeRun(), nullptr);
+  EXPECT_EQ(runForm->displayedRun(), nullptr);
+  EXPECT_TRUE(registrationForm->resultRuns.empty());
+  EXPECT_EQ(mainForm->lvSchedule->itemCount(), 1);
+  EXPECT_EQ(protocolSourceRuns(), 1);
+  // Repainting every page reads no freed run (ASan would say so).
+  for (QWidget* page : {mainForm->tsRegPage, mainForm->tsTimingPage, mainForm->tsReports}) {
+    mainForm->mainPageControl->setCurrentWidget(page);
+    mainForm->repaint();
+  }
+}
+
+TEST_F(EditorInProgram, TheTimedRunIsBoldInTheTreeAndTheScheduleAndFollowsTheRunWindow) {
+  const QRect row = EventForm->tvEvent->visualItemRect(node(runAt(0, 1)));
+  const QImage plain = EventForm->tvEvent->viewport()->grab(row).toImage();
+  timeRun(runAt(0, 1));
+  EXPECT_NE(EventForm->tvEvent->viewport()->grab(row).toImage(), plain);
+  for (int i = 0; i < 3; ++i) {
+    QFont font;
+    QColor colour;
+    EventForm->lvSchedule->OnGetFontForItem(i, font, colour);
+    EXPECT_EQ(font.bold(), event->getScheduleRun(i) == runAt(0, 1)) << i;
+  }
+  runForm->setTimedRun(runAt(0, 0));
+  EXPECT_EQ(EventForm->tvEvent->viewport()->grab(row).toImage(), plain) << "the bold text follows the timed run";
+}
+
+TEST_F(EditorInProgram, AChangeOfTheTimedRunRepaintsTheSchedulesAndTheTree) {
+  struct Case {
+    QWidget* page;
+    std::vector<QWidget*> repainted;
+  };
+  const Case cases[] = {
+      {mainForm->tsRegPage, {EventForm->tvEvent->viewport(), EventForm->lvSchedule->viewport()}},
+      {mainForm->tsTimingPage, {mainForm->lvSchedule->viewport()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page->objectName().toStdString());
+    mainForm->mainPageControl->setCurrentWidget(c.page);
+    runForm->showRun(runAt(c.page == mainForm->tsRegPage ? 0 : 1, 0));
+    QApplication::processEvents();
+    std::vector<std::unique_ptr<PaintCounter>> counters;
+    for (QWidget* viewport : c.repainted) counters.push_back(std::make_unique<PaintCounter>(viewport));
+    // F4 from the page shown: the run window times its run and says so.
+    mainForm->actionF4Execute();
+    ASSERT_NE(runForm->activeRun(), nullptr);
+    QApplication::processEvents();
+    for (const auto& counter : counters) EXPECT_GT(counter->paints, 0);
+    // Let the run go for the next case.
+    runForm->setTimedRun(nullptr);
+  }
+}
+
+TEST_F(EditorInProgram, PrintingTheScheduleShowsItInThePreview) {
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([](QDialog& dialog) {
+    EXPECT_EQ(&dialog, printPreview);
+    const platform::TPrintDocument& document = printPreview->ppMain()->document();
+    EXPECT_GT(document.pageCount(), 0);
+    std::vector<std::u16string> texts;
+    if (document.pageCount() > 0) {
+      for (const auto& op : document.page(0).ops)
+        if (const auto* text = std::get_if<platform::TTextOp>(&op)) texts.push_back(text->line.text);
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u"Расписание"), texts.end());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), u"A"), 2);
+    return int(QDialog::Rejected);
+  });
+  EventForm->Button5->click();
+  EXPECT_TRUE(dialogs.done());
+}
+
+TEST_F(EditorInProgram, ADoubleClickOnTheSchedulesRowShowsItsRunOnTheTimingPage) {
+  EventForm->lvScheduleDblClick();  // no row: nothing
+  EXPECT_EQ(runForm->displayedRun(), nullptr);
+  EXPECT_EQ(mainForm->mainPageControl->currentWidget(), mainForm->tsRegPage);
+  TEditableListView* schedule = EventForm->lvSchedule;
+  const QPoint at = schedule->cellBounds(2, 1).center();
+  QTest::mouseClick(schedule->viewport(), Qt::LeftButton, {}, at);
+  ASSERT_EQ(schedule->getSelectedItem(), 2);
+  QTest::mouseDClick(schedule->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(runForm->displayedRun(), event->getScheduleRun(2));
+  EXPECT_EQ(mainForm->mainPageControl->currentWidget(), mainForm->tsTimingPage);
+  EXPECT_EQ(EventForm->runGroupName(runForm->displayedRun()), QStringLiteral("B"));
+}
+
+TEST_F(EditorInProgram, AnEditThatResortsTheGroupKeepsTheEditedRunSelectedAndListed) {
+  // "A": R600 without entries, R610 with two.
+  for (std::int32_t id = 1; id <= 5; ++id) {
+    auto* info = new TCompetitorInfo(id);
+    info->setTransponder(100 + id);
+    event->appendCompetitor(info);
+  }
+  TRun* edited = runAt(0, 1);
+  edited->addCompetitor(1, "a");
+  edited->addCompetitor(2, "b");
+  for (std::int32_t id = 3; id <= 5; ++id) runAt(0, 0)->addCompetitor(id, "c");
+  click(node(edited));
+  TEditableListView* list = EventForm->lvRunCompetitorsList;
+  ASSERT_EQ(list->itemCount(), 2);
+  // Moved to 09:50, it goes first in its group.
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([](QDialog&) {
+    runSettingsForm->dtStartTime->setTime(QTime(9, 50));
+    return int(QDialog::Accepted);
+  });
+  EventForm->bEditRun->click();
+  ASSERT_EQ(runAt(0, 0), edited);
+  EXPECT_EQ(EventForm->selectedNode(), node(edited));
+  QStringList names{list->itemData(0).SubItems.value(2), list->itemData(1).SubItems.value(2)};
+  names.sort();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("a"), QStringLiteral("b")})) << "the edited run's entries";
+
+  // A Ctrl+click takes the selection off the node: the list shows no run.
+  click(node(edited), Qt::ControlModifier);
+  ASSERT_EQ(EventForm->selectedNode(), nullptr);
+  EXPECT_EQ(list->itemCount(), 0);
+  click(node(edited));
+  EXPECT_EQ(list->itemCount(), 2);
 }
 
 }  // namespace

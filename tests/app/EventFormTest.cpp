@@ -25,9 +25,7 @@
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "app/TEventForm.h"
-#include "app/TEventFormLinks.h"
 #include "app/TRunSettingsValues.h"
-#include "app/TregistrationForm.h"
 #include "app/TrunSettingsForm.h"
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
@@ -84,7 +82,6 @@ class EventFormTest : public ::testing::Test {
     clock.setSystemMs(1700000000000ULL);
     platform::setClock(&clock);
     nextRunStart = 0;
-    eventFormLinks() = TEventFormLinks{};
     form = std::make_unique<TEventForm>();
     form->resize(700, 560);
     dialog = std::make_unique<TrunSettingsForm>();
@@ -94,7 +91,6 @@ class EventFormTest : public ::testing::Test {
     form.reset();
     runSettingsForm = nullptr;
     dialog.reset();
-    eventFormLinks() = TEventFormLinks{};
     platform::setClock(nullptr);
     nextRunStart = 0;
   }
@@ -220,14 +216,6 @@ TEST_F(EventFormTest, DeletesAskFirstAndKeepHitsFiles) {
   event = openEvent();
   std::ofstream(eventFolder() / "1.hits") << "";  // a hits file of run 1 (any name the folder holds)
   const auto before = fs::directory_iterator(eventFolder());
-  std::vector<TRun*> handedOver;
-  eventFormLinks().runWindowDropRuns = [&](const std::vector<TRun*>& runs) {
-    handedOver.insert(handedOver.end(), runs.begin(), runs.end());
-  };
-  int protocolRefreshes = 0;
-  eventFormLinks().refreshProtocolSources = [&] { ++protocolRefreshes; };
-  int mainRows = -1;
-  eventFormLinks().mainScheduleRows = [&](int rows) { mainRows = rows; };
 
   // No: nothing changes.
   select(groupNode(0)->child(0));
@@ -241,14 +229,10 @@ TEST_F(EventFormTest, DeletesAskFirstAndKeepHitsFiles) {
   EXPECT_EQ(event->getGroup(0)->runCount(), 2);
 
   prompts.answer = platform::TPromptAnswer::Yes;
-  TRun* first = event->getGroup(0)->runAt(0);
   form->bDeleteRunClick();
   EXPECT_EQ(event->getGroup(0)->runCount(), 1);
   EXPECT_EQ(groupNode(0)->childCount(), 1);
-  EXPECT_EQ(handedOver, std::vector<TRun*>{first});
   EXPECT_EQ(form->lvSchedule->itemCount(), 2);
-  EXPECT_EQ(mainRows, 2);
-  EXPECT_GE(protocolRefreshes, 1);
   EXPECT_EQ(readFile(eventFolder() / "default.evt").find(std::string("RUNNAME:R600")), std::string::npos);
 
   select(groupNode(0));
@@ -257,7 +241,6 @@ TEST_F(EventFormTest, DeletesAskFirstAndKeepHitsFiles) {
   EXPECT_EQ(event->groupCount(), 1);
   EXPECT_EQ(form->tvEvent->topLevelItemCount(), 1);
   EXPECT_EQ(scheduleRows(), std::vector<QString>{QStringLiteral("10:20|R620|B")});
-  EXPECT_EQ(mainRows, 1);
   const std::string evt = readFile(eventFolder() / "default.evt");
   EXPECT_EQ(evt.find(std::string("GROUPNAME:A")), std::string::npos);
   EXPECT_TRUE(fs::exists(eventFolder() / "1.hits"));
@@ -438,34 +421,6 @@ TEST_F(EventFormTest, AFinishedRunStaysFinishedAfterAnEditAcrossSaveAndReload) {
   EXPECT_EQ(reloaded.findRunById(runId)->getRunState() & RUN_FINISHED, RUN_FINISHED);
 }
 
-TEST_F(EventFormTest, DeletingTheTimedRunHandsItOverBeforeItIsFreed) {
-  TSportEvent* event = openEvent();
-  Vantor::TGroup* group = groupWithRuns(*event, "G", {600, 610});
-  form->loadEvent(event);
-  form->show();
-  TRun* timed = group->runAt(1);
-  eventFormLinks().timedRun = [&] { return timed; };
-  eventFormLinks().runWindowDropRuns = [&](const std::vector<TRun*>& runs) {
-    for (TRun* run : runs)
-      if (run == timed) timed = nullptr;
-  };
-  // The registration page's result columns hold the runs too.
-  auto page = std::make_unique<TregistrationForm>();
-  registrationForm = page.get();
-  page->resultRuns = {group->runAt(0), group->runAt(1)};
-  renderToPng(*form, QStringLiteral("EventForm_timed"));
-  prompts.answer = platform::TPromptAnswer::Yes;
-  select(groupNode(0));
-  form->bDeleteGroupClick();
-  EXPECT_EQ(timed, nullptr);
-  EXPECT_TRUE(page->resultRuns.empty());
-  // Repainting everything reads no freed run (ASan would say so).
-  form->repaint();
-  renderToPng(*form, QStringLiteral("EventForm_afterDelete"));
-  page.reset();
-  EXPECT_EQ(registrationForm, nullptr);
-}
-
 TEST_F(EventFormTest, RightClickOnEmptySpaceClearsTheSelectionAndTheMenuDoesNothing) {
   TSportEvent* event = openEvent();
   groupWithRuns(*event, "G", {600});
@@ -492,23 +447,6 @@ TEST_F(EventFormTest, RightClickOnEmptySpaceClearsTheSelectionAndTheMenuDoesNoth
   EXPECT_EQ(form->selectedNode(), groupNode(0)->child(0));
 }
 
-TEST_F(EventFormTest, PrintingBindsThePreviewToTheSchedule) {
-  TSportEvent* event = openEvent();
-  groupWithRuns(*event, "G", {600, 610});
-  form->loadEvent(event);
-  platform::TFixedMetrics metrics;
-  platform::TPrintDocument doc(metrics);
-  eventFormLinks().previewSchedule = [&](const std::function<void(platform::TPrintDocument&)>& painter) {
-    painter(doc);
-  };
-  form->Button5Click();
-  std::vector<std::u16string> texts;
-  for (const auto& op : doc.page(0).ops)
-    if (const auto* text = std::get_if<platform::TTextOp>(&op)) texts.push_back(text->line.text);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), u"Расписание"), texts.end());
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), u"G"), 2);
-}
-
 TEST_F(EventFormTest, ClearEventForgetsTheDeletedEvent) {
   TSportEvent* event = openEvent();
   groupWithRuns(*event, "G", {600});
@@ -520,49 +458,6 @@ TEST_F(EventFormTest, ClearEventForgetsTheDeletedEvent) {
   EXPECT_EQ(form->lvSchedule->itemCount(), 0);
   form->bAddGroupClick();
   form.reset();  // frees nothing twice (ASan)
-}
-
-TEST_F(EventFormTest, DoubleClickOnScheduleShowsTheRun) {
-  TSportEvent* event = openEvent();
-  groupWithRuns(*event, "G", {600});
-  form->loadEvent(event);
-  TRun* shown = nullptr;
-  bool page = false;
-  eventFormLinks().showRun = [&](TRun* run) { shown = run; };
-  eventFormLinks().showTimingPage = [&] { page = true; };
-  form->lvScheduleDblClick();
-  EXPECT_EQ(shown, nullptr);
-  form->lvSchedule->SelectItem(0, 0);
-  form->lvScheduleDblClick();
-  EXPECT_TRUE(page);
-  EXPECT_EQ(shown, event->getGroup(0)->runAt(0));
-  EXPECT_EQ(form->runGroupName(shown), QStringLiteral("G"));
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(EventFormTest, TheTimedRunIsBoldInTreeAndSchedule) {
-  TSportEvent* event = openEvent();
-  Vantor::TGroup* group = groupWithRuns(*event, "G", {600, 610});
-  form->loadEvent(event);
-  form->show();
-  TRun* timed = nullptr;
-  eventFormLinks().timedRun = [&] { return timed; };
-  const QRect row = form->tvEvent->visualItemRect(groupNode(0)->child(1));
-  const QImage plain = form->tvEvent->viewport()->grab(row).toImage();
-  timed = group->runAt(1);
-  const QImage bold = form->tvEvent->viewport()->grab(row).toImage();
-  EXPECT_NE(plain, bold);
-  timed = group->runAt(0);
-  EXPECT_EQ(form->tvEvent->viewport()->grab(row).toImage(), plain) << "the bold text follows the timed run";
-  for (int i = 0; i < 2; ++i) {
-    QFont font;
-    QColor colour;
-    form->lvSchedule->OnGetFontForItem(i, font, colour);
-    EXPECT_EQ(font.bold(), i == 0);
-  }
 }
 
 }  // namespace

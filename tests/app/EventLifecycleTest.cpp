@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -13,6 +16,8 @@
 #include "controls/TEditableListView.h"
 #include "core/RunFlags.h"
 #include "core/TRun.h"
+#include "event/TCompetitorInfo.h"
+#include "event/TGroup.h"
 #include "platform/FileSystem.h"
 #include "platform/Guid.h"
 #include "tests/QtRender.h"
@@ -101,6 +106,19 @@ bool isGuidFolderName(const fs::path& folder) {
 
 TEST_F(EventLifecycleTest, ANewEventWithoutPreviousDataGetsAGuidFolderWithTheDialogsHeader) {
   mainForm->FormShow();
+  // The open event has a class, a registration, a free competitor, a protocol and a timed run.
+  {
+    TSportEvent& old = *mainForm->currentEvent;
+    old.addClass(a("Юниоры"));
+    old.addCompetitor();
+    old.addNamedFreeCompetitor(a("Гость"));
+    old.addProtocol(a("Итог"));
+    old.addRun(old.addGroup(a("Группа")), a("Финал"))->setRunState(RUN_ACTIVE);
+    old.save(std::string(), 0);
+    mainForm->openEventFolder(defaultFolder().string());
+    ASSERT_NE(runForm->displayedRun(), nullptr);
+    ASSERT_EQ(registrationForm->lvCompetitors->itemCount(), 1);
+  }
   ScriptedDialogs dialogs;
   prompts.answer = platform::TPromptAnswer::No;
   dialogs.onDialog([](QDialog& dialog) {
@@ -138,6 +156,17 @@ TEST_F(EventLifecycleTest, ANewEventWithoutPreviousDataGetsAGuidFolderWithTheDia
   EXPECT_TRUE(fs::exists(folders[0] / "default.reg"));
   EXPECT_EQ(title(), "Kestrova - Кубок города\nФинал");
   EXPECT_EQ(mainForm->currentEvent->groupCount(), 0);
+  // The registration lists, the event tree and both schedules are empty; the run window
+  // shows no run; the protocols page lists none.
+  EXPECT_EQ(registrationForm->lvClasses->itemCount(), 0);
+  EXPECT_EQ(registrationForm->lvCompetitors->itemCount(), 0);
+  EXPECT_EQ(registrationForm->lvFreeCompetitors->itemCount(), 0);
+  EXPECT_EQ(EventForm->tvEvent->topLevelItemCount(), 0);
+  EXPECT_EQ(EventForm->lvSchedule->itemCount(), 0);
+  EXPECT_EQ(mainForm->lvSchedule->itemCount(), 0);
+  EXPECT_EQ(runForm->activeRun(), nullptr);
+  EXPECT_EQ(runForm->displayedRun(), nullptr);
+  EXPECT_EQ(protocolsForm->lvProtocols()->itemCount(), 0);
   EXPECT_TRUE(contains(read(configFile()), record("EVENTPATH:", folders[0].string())));
 }
 
@@ -238,28 +267,29 @@ TEST_F(EventLifecycleTest, EditingTheHeaderSavesTheEventAndTheSettings) {
 }
 
 TEST_F(EventLifecycleTest, LoadingARaceOpensItWithItsActiveRunTimedAndShown) {
-  const fs::path stored = makeRace("{11111111-2222-3333-4444-555555555555}", "Этап 3", RUN_ACTIVE);
+  // The stored race: a class, two registrations, a free competitor seated in the active run,
+  // two protocols.
+  const fs::path stored = events() / "{11111111-2222-3333-4444-555555555555}";
+  {
+    fs::create_directories(events());
+    TSportEvent event(a("Этап 3"), root / "Data", nullptr, stored.string());
+    event.setEventName(a("Этап 3"));
+    const std::int32_t juniors = event.addClass(a("Юниоры"));
+    for (int i = 0; i < 2; ++i) {
+      event.addCompetitor();
+      TCompetitorInfo* info = event.getCompetitor(i);
+      info->setTransponder(201 + i);
+      info->setClassId(juniors);
+    }
+    event.registryChanged();
+    event.addNamedFreeCompetitor(a("Гость"));
+    TRun* run = event.addRun(event.addGroup(a("Группа А")), a("Финал"));
+    run->addCompetitor(event.getCompetitor(0)->getId(), a("Гость"))->freeCompetitorId = event.freeCompetitor(0).id;
+    run->setRunState(RUN_ACTIVE);
+    event.addProtocol(a("Итог"));
+    event.addProtocol(a("Командный"));
+  }
   mainForm->FormShow();
-  // Every window is told in its turn: the editor emptied, then each shown the new event.
-  std::vector<std::string> calls;
-  std::string timed, shown;
-  mainForm->otherForms.clearEvent = [&] {
-    EXPECT_EQ(mainForm->currentEvent, nullptr);
-    calls.push_back("clear");
-  };
-  mainForm->otherForms.loadEvent = [&](TSportEvent* event) {
-    EXPECT_EQ(event, mainForm->currentEvent);
-    calls.push_back("load");
-  };
-  mainForm->runWindow.setTimedRun = [&](TRun* run) {
-    timed = run != nullptr ? run->getRunName() : "-";
-    calls.push_back("timed");
-  };
-  mainForm->runWindow.showRun = [&](TRun* run) { shown = run != nullptr ? run->getRunName() : "-"; };
-  mainForm->otherForms.registrationEventOpened = [&](TSportEvent*) { calls.push_back("registration"); };
-  mainForm->otherForms.protocolsEventOpened = [&](TSportEvent*) { calls.push_back("protocols"); };
-  mainForm->otherForms.recalcFreeCompetitorResults = [&] { calls.push_back("results"); };
-
   ScriptedDialogs dialogs;
   dialogs.onDialog([&](QDialog& dialog) {
     // Loading never copies: the copy choices are hidden.
@@ -269,10 +299,27 @@ TEST_F(EventLifecycleTest, LoadingARaceOpensItWithItsActiveRunTimedAndShown) {
   });
   mainForm->mLoadEventClick();
   EXPECT_EQ(fs::path(openFolder()), stored);
-  EXPECT_EQ(calls, (std::vector<std::string>{"clear", "load", "timed", "registration", "protocols", "results"}));
-  EXPECT_EQ(timed, a("Финал"));
-  EXPECT_EQ(shown, a("Финал"));
+  // Every window shows the new event: the event editor's tree and both schedules,
+  ASSERT_EQ(EventForm->tvEvent->topLevelItemCount(), 1);
+  EXPECT_EQ(EventForm->tvEvent->topLevelItem(0)->childCount(), 1);
+  EXPECT_EQ(EventForm->lvSchedule->itemCount(), 1);
   EXPECT_EQ(mainForm->lvSchedule->itemCount(), 1);
+  // the run window its active run, timed and shown,
+  ASSERT_NE(runForm->activeRun(), nullptr);
+  EXPECT_EQ(runForm->activeRun()->getRunName(), a("Финал"));
+  EXPECT_EQ(runForm->displayedRun(), runForm->activeRun());
+  // the registration page its classes, class submenu, registrations and free competitors
+  // with their result columns,
+  EXPECT_EQ(registrationForm->lvClasses->itemCount(), 1);
+  QStringList classItems;
+  for (QAction* item : registrationForm->mSetClass->actions()) classItems << item->text();
+  EXPECT_EQ(classItems, (QStringList{QStringLiteral("Юниоры"), QStringLiteral("Сбросить")}));
+  EXPECT_EQ(registrationForm->lvCompetitors->itemCount(), 2);
+  EXPECT_EQ(registrationForm->lvFreeCompetitors->itemCount(), 1);
+  EXPECT_EQ(registrationForm->resultRuns, std::vector<TRun*>{runForm->activeRun()});
+  EXPECT_EQ(registrationForm->lvFreeCompetitors->Columns().size(), 3u);
+  // and the protocols page its protocols.
+  EXPECT_EQ(protocolsForm->lvProtocols()->itemCount(), 2);
   EXPECT_EQ(title(), "Kestrova - Этап 3");
   EXPECT_TRUE(contains(read(configFile()), record("EVENTPATH:", stored.string())));
 

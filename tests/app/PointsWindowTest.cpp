@@ -70,23 +70,13 @@ void setAllPoints(TRun* run, float value) {
 
 }  // namespace
 
+// The program's points window, with the run window beside it.
 class PointsWindowTest : public MainFormTest {
  protected:
   void SetUp() override {
     MainFormTest::SetUp();
     mainForm->FormShow();
-    assignPointsForm = new TassignPointsForm(mainForm);
-    newSchemaDialog = new TnewSchemaDialog(mainForm);
-    selectPointsSchemaForm = new TselectPointsSchemaForm(mainForm);
     form = assignPointsForm;
-    form->refreshResults = [this] { ++refreshes; };
-  }
-
-  void TearDown() override {
-    delete selectPointsSchemaForm;
-    delete newSchemaDialog;
-    delete assignPointsForm;
-    MainFormTest::TearDown();
   }
 
   TSportEvent& event() { return *mainForm->currentEvent; }
@@ -144,7 +134,6 @@ class PointsWindowTest : public MainFormTest {
   TRun* single = nullptr;
   std::int32_t juniors = -1;
   std::int32_t adults = -1;
-  int refreshes = 0;
 };
 
 TEST_F(PointsWindowTest, AwardGivesEachClassItsSchemasPointsByPlace) {
@@ -153,21 +142,23 @@ TEST_F(PointsWindowTest, AwardGivesEachClassItsSchemasPointsByPlace) {
   event().findClassById(juniors)->setPointsSchemaId(1);
   setAllPoints(both, 5);
   openWith(both);
+  watchRunWindow(both);
   EXPECT_EQ(cell(form->lvClassesList, 0, 0), QStringLiteral("Юниоры"));
   EXPECT_EQ(cell(form->lvClassesList, 0, 1), QStringLiteral("Тройка"));
   EXPECT_EQ(cell(form->lvClassesList, 1, 1), QString());
 
   selectRows(form->lvClassesList, {0});
   form->bAssignPointsClick();
+  EXPECT_TRUE(runWindowRefreshed());
   selectRows(form->lvClassesList, {1});  // a class without a schema
   form->bAssignPointsClick();
+  EXPECT_TRUE(runWindowRefreshed());
   EXPECT_EQ(pointsInRunOrder(both), (std::vector<float>{10, 8, 6, 0, 0, 0, 0, 0}));
   EXPECT_EQ(cell(form->lvCompetitorsList, 0, 0), QStringLiteral("1"));
   EXPECT_EQ(cell(form->lvCompetitorsList, 0, 1), QStringLiteral("11"));
   EXPECT_EQ(cell(form->lvCompetitorsList, 0, 2), QStringLiteral("Антонов"));
   EXPECT_EQ(cell(form->lvCompetitorsList, 0, kPoints), QStringLiteral("10"));
   EXPECT_EQ(cell(form->lvCompetitorsList, 0, 4), QStringLiteral("Ю"));
-  EXPECT_EQ(refreshes, 2);
   {
     // What was saved holds the points.
     TSportEvent readBack(std::string(), fs::path(), nullptr, defaultFolder().string());
@@ -213,7 +204,7 @@ TEST_F(PointsWindowTest, AwardAndClearAskAndSaveAsTheirRowsSay) {
             form->lvClassesList->selectionModel()->clearSelection();
           prompts.shown.clear();
           prompts.answer = yes ? platform::TPromptAnswer::Yes : platform::TPromptAnswer::No;
-          refreshes = 0;
+          watchRunWindow(run);
 
           if (award)
             form->bAssignPointsClick();
@@ -236,7 +227,7 @@ TEST_F(PointsWindowTest, AwardAndClearAskAndSaveAsTheirRowsSay) {
             EXPECT_EQ(first, touched ? (award ? 10.0f : 0.0f) : 5.0f) << "class row " << row;
           }
           EXPECT_EQ(fileBytes(evtFile()) != before, acts);
-          EXPECT_EQ(refreshes, acts ? 1 : 0);
+          EXPECT_EQ(runWindowRefreshed(), acts);
         }
       }
     }
@@ -246,6 +237,7 @@ TEST_F(PointsWindowTest, AwardAndClearAskAndSaveAsTheirRowsSay) {
 TEST_F(PointsWindowTest, TypedPointsGoToTheCompetitorWhoseCellWasOpened) {
   buildRuns();
   openWith(both);
+  watchRunWindow(both);
   form->show();
   // Row 7 shows the last of the run, 108.
   ASSERT_EQ(both->getCompetitor(7)->getTransponder(), 108u);
@@ -263,7 +255,7 @@ TEST_F(PointsWindowTest, TypedPointsGoToTheCompetitorWhoseCellWasOpened) {
   EXPECT_EQ(opened->getPoints(), 12.5f);
   EXPECT_EQ(both->getCompetitor(7)->getPoints(), 0.0f);
   EXPECT_EQ(cell(form->lvCompetitorsList, 0, kPoints), QStringLiteral("12.5"));
-  EXPECT_EQ(refreshes, 1);
+  EXPECT_TRUE(runWindowRefreshed());
   form->hide();
 }
 
@@ -280,10 +272,10 @@ TEST_F(PointsWindowTest, TypedPointsUnderARussianLocale) {
   for (const Case& c : cases) {
     SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
     both->getCompetitor(2)->setPoints(3);
-    refreshes = 0;
+    watchRunWindow(both);
     form->lvCompetitorsListDataChanged(2, kPoints, QString::fromUtf16(c.text), 0);
     EXPECT_EQ(cell(form->lvCompetitorsList, 2, kPoints), c.shown ? QString::fromUtf16(c.shown) : QStringLiteral("3"));
-    EXPECT_EQ(refreshes, c.shown ? 1 : 0);
+    EXPECT_EQ(runWindowRefreshed(), c.shown != nullptr);
   }
   // Another column, or a row past the run, takes nothing.
   form->lvCompetitorsListDataChanged(2, 2, QStringLiteral("9"), 0);

@@ -1,5 +1,6 @@
-// The registration page over a real event folder: classes, registrations, their runs, the
-// free competitors with their result columns, and the page letting go of runs that go away.
+// The registration page of the whole program over a real event folder: classes,
+// registrations, their runs, the free competitors with their result columns, the page letting
+// go of runs that go away, and the run window and the event editor following its edits.
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "app/TassignPointsForm.h"
 #include "app/TregistrationForm.h"
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
@@ -89,20 +92,13 @@ QAction* menuItem(QMenu* menu, const QString& caption) {
   return nullptr;
 }
 
+// The program's registration page, with the run window and the event editor beside it.
 class RegistrationPageTest : public MainFormTest {
  protected:
   void SetUp() override {
     MainFormTest::SetUp();
-    registrationForm = new TregistrationForm(mainForm);
     page = registrationForm;
-    page->calls.refreshResults = [this] { ++runWindowRefreshes; };
-    page->calls.refreshRunCompetitors = [this] { ++runListRefreshes; };
     mainForm->FormShow();
-  }
-
-  void TearDown() override {
-    delete registrationForm;
-    MainFormTest::TearDown();
   }
 
   // Classes "Юниоры" (id 0) and "Взрослые" (id 1), four registrations, the third seated in
@@ -161,10 +157,19 @@ class RegistrationPageTest : public MainFormTest {
     return entries;
   }
 
+  // "Заезд 1" with its one seat (Белов, number 7): shown in the run window, its node selected
+  // in the event editor, the seat's row selected there.
+  TRun* showSeatedRun() {
+    TRun* run = event().getGroup(0)->runs()[0];
+    EventForm->loadEvent(&event());
+    EventForm->tvEvent->setCurrentItem(EventForm->nodeOfRun(run));
+    EventForm->lvRunCompetitorsList->SelectItem(0, 0);
+    watchRunWindow(run);
+    return run;
+  }
+
   TregistrationForm* page = nullptr;
   fs::path folder;
-  int runWindowRefreshes = 0;
-  int runListRefreshes = 0;
 };
 
 TEST_F(RegistrationPageTest, OpeningAnEventFillsTheListsAndTheClassSubmenu) {
@@ -327,12 +332,12 @@ TEST_F(RegistrationPageTest, CompetitorCellCommits) {
        78,
        1},
   };
+  showSeatedRun();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     prompts.shown.clear();
     prompts.answer = c.answer;
     fs::remove(regFile());
-    const int refreshes = runWindowRefreshes;
     page->lvCompetitorsDataChanged(c.row, c.column, c.text, c.dropDownIndex);
     ASSERT_EQ(prompts.shown.size(), c.prompts.size());
     for (std::size_t i = 0; i < c.prompts.size(); ++i) {
@@ -347,7 +352,8 @@ TEST_F(RegistrationPageTest, CompetitorCellCommits) {
       EXPECT_EQ(seat->getNumber(), c.seatNumber);
       EXPECT_EQ(seat->getName(), ansi("Посадка"));
     }
-    EXPECT_EQ(runWindowRefreshes - refreshes, c.refreshesAdded);
+    // A change of the seats refreshes the run window's results, which show them.
+    EXPECT_EQ(runWindowRefreshed(), c.refreshesAdded != 0);
   }
   // The conflict lists both holders.
   EXPECT_EQ(event().getCompetitor(1)->getTransponder(), 1001);
@@ -356,6 +362,10 @@ TEST_F(RegistrationPageTest, CompetitorCellCommits) {
 
 TEST_F(RegistrationPageTest, DeletingAsksOnceAndRemovesExactlyTheSelectedRows) {
   openRegistrationEvent();
+  showSeatedRun();
+  TEditableListView* runList = EventForm->lvRunCompetitorsList;
+  ASSERT_EQ(runList->itemCount(), 1);
+  ASSERT_EQ(runForm->lvResults()->itemCount(), 1);
   selectRows(page->lvCompetitors, {3});
   prompts.answer = platform::TPromptAnswer::No;
   page->bRemoveCompetitorClick();
@@ -364,8 +374,9 @@ TEST_F(RegistrationPageTest, DeletingAsksOnceAndRemovesExactlyTheSelectedRows) {
             ansi("Удалить данные участника\r\n  'Васин'?") + "\n" + ansi("Все результаты будут утеряны!"));
   EXPECT_EQ(prompts.shown[0].caption, ansi("Требуется подтверждение"));
   EXPECT_EQ(page->lvCompetitors->itemCount(), 4);
-  EXPECT_EQ(runWindowRefreshes, 0);
-  EXPECT_EQ(runListRefreshes, 1);  // whatever the answer
+  // The editor's run list is refilled whatever the answer; its selection goes.
+  EXPECT_EQ(runList->itemCount(), 1);
+  EXPECT_TRUE(runList->selectionModel()->selectedRows().isEmpty());
 
   page->bAddCompetitorClick();
   EXPECT_EQ(page->lvCompetitors->getSelectedItem(), 4);
@@ -383,10 +394,10 @@ TEST_F(RegistrationPageTest, DeletingAsksOnceAndRemovesExactlyTheSelectedRows) {
   EXPECT_EQ(columnTexts(page->lvCompetitors, 2),
             (QStringList{QStringLiteral("Антонов"), QStringLiteral("Васин"), QString()}));
   EXPECT_EQ(page->lvCompetitors->getSelectedItem(), -1);
-  // Their run entries went with them: the run window is told.
+  // Their run entries went with them: the run window and the editor's run list show none.
   EXPECT_TRUE(seatedEntries().empty());
-  EXPECT_EQ(runWindowRefreshes, 1);
-  EXPECT_EQ(runListRefreshes, 2);
+  EXPECT_EQ(runForm->lvResults()->itemCount(), 0);
+  EXPECT_EQ(runList->itemCount(), 0);
 
   selectRows(page->lvCompetitors, {});
   page->bRemoveCompetitorClick();
@@ -486,27 +497,17 @@ TEST_F(RegistrationPageTest, KeysAddAndDeleteInEachList) {
 
 TEST_F(RegistrationPageTest, PointsSchemasOpenTheDialogWithoutARun) {
   openRegistrationEvent();
-  page->bPointsSchemasClick();  // no dialog yet: nothing
-  QDialog dialog;
-  dialog.setObjectName(QStringLiteral("assignPointsForm"));
-  int prepared = 0;
-  page->calls.pointsSchemasDialogWithoutRun = [&] {
-    ++prepared;
-    return &dialog;
-  };
+  assignPointsForm->run = event().getGroup(0)->runs()[0];
   ScriptedDialogs dialogs;
-  dialogs.onDialog(QDialog::Rejected);
+  dialogs.onDialog([](QDialog& dialog) {
+    EXPECT_EQ(assignPointsForm->run, nullptr);
+    return dialog.result();
+  });
   page->bPointsSchemas->click();
-  EXPECT_EQ(prepared, 1);
   EXPECT_EQ(dialogs.dialogsShown, (std::vector<QString>{QStringLiteral("assignPointsForm")}));
 }
 
 // ---- Free competitors ----
-
-// What the event editor's runs-destroyed listener does; at shut-down the page is gone first.
-void eventEditorListener(const std::vector<TRun*>& runs) {
-  if (registrationForm != nullptr) registrationForm->runsDestroyed(runs);
-}
 
 class FreeCompetitorPageTest : public RegistrationPageTest {
  protected:
@@ -675,9 +676,12 @@ TEST_F(FreeCompetitorPageTest, DestroyedRunsLeaveTheResultColumns) {
     for (int column = 0; column < columns; ++column) page->lvFreeCompetitorsColumnClick(column);
     renderToPng(*page, QStringLiteral("registration_runs_destroyed"));
   };
-  // As the event editor installs it.
-  event().setRunsDestroyedListener(eventEditorListener);
-  group->removeRun(qualification);
+  // The event editor deletes a run.
+  prompts.answer = platform::TPromptAnswer::Yes;
+  EventForm->loadEvent(&event());
+  EventForm->tvEvent->setCurrentItem(EventForm->nodeOfRun(qualification));
+  EventForm->bDeleteRunClick();
+  ASSERT_EQ(group->runCount(), 2);
   EXPECT_EQ(page->resultRuns, (std::vector<TRun*>{finalA}));
   touchEveryColumn();
 
@@ -690,8 +694,11 @@ TEST_F(FreeCompetitorPageTest, DestroyedRunsLeaveTheResultColumns) {
   EXPECT_EQ(columnTexts(page->lvFreeCompetitors, 2), (QStringList{QStringLiteral("15"), QString(), QString()}));
   touchEveryColumn();
 
-  event().setRunsDestroyedListener(eventEditorListener);
-  event().deleteGroup(group);
+  // The event editor deletes the group.
+  EventForm->loadEvent(&event());
+  EventForm->tvEvent->setCurrentItem(EventForm->tvEvent->topLevelItem(0));
+  EventForm->bDeleteGroupClick();
+  ASSERT_EQ(event().groupCount(), 0);
   EXPECT_TRUE(page->resultRuns.empty());
   touchEveryColumn();
 

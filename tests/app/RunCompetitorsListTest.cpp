@@ -1,4 +1,5 @@
-// The event editor's run competitors list: rows, colours, name edit, delete, reset.
+// The event editor's run competitors list in the whole program: rows, colours, name edit,
+// delete, reset, and the run window's results and the registration page following it.
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,9 @@
 #include <memory>
 #include <tuple>
 
-#include "PromptRecorder.h"
 #include "QtRender.h"
 #include "ScriptedDialogs.h"
-#include "TempDir.h"
 #include "app/TEventForm.h"
-#include "app/TEventFormLinks.h"
 #include "app/TregistrationForm.h"
 #include "controls/TCompetitorDragObject.h"
 #include "controls/TEditableListView.h"
@@ -40,6 +38,7 @@
 #include "platform/Cp1251.h"
 #include "platform/DataRoot.h"
 #include "platform/FileSystem.h"
+#include "tests/app/AppFixture.h"
 #include "timing/TstartingGridForm.h"
 
 namespace fs = std::filesystem;
@@ -109,17 +108,14 @@ void clickHeader(TEditableListView* list, int column) {
   sendMouse(header->viewport(), QEvent::MouseButtonRelease, at);
 }
 
-class RunCompetitorsListTest : public ::testing::Test {
+class RunCompetitorsListTest : public MainFormTest {
  protected:
   void SetUp() override {
-    platform::setDataRoot(root.path().string());
+    MainFormTest::SetUp();
     clock.setSystemMs(1700000000000ULL);
     platform::setClock(&clock);
-    eventFormLinks() = TEventFormLinks{};
-    eventFormLinks().refreshResults = [this] { ++refreshes; };
-    form = std::make_unique<TEventForm>();
-    form->resize(700, 560);
-    event = new TSportEvent("ev", root.path() / "Data", nullptr, (root.path() / "ev").string());
+    mainForm->FormShow();
+    event = mainForm->currentEvent;
     Vantor::TGroup* group = event->addGroup("G");
     run = event->addRun(group, "R");
     run->hitCount();
@@ -137,18 +133,26 @@ class RunCompetitorsListTest : public ::testing::Test {
     run->addHit(t0 + 20000, 555, HIT_PASSING, "", 1, 0, 0, 0);
     run->recalculate(1);
     event->save("", 0);
+    form = EventForm;
     form->loadEvent(event);
     form->tvEvent->setCurrentItem(form->tvEvent->topLevelItem(0)->child(0));
+    // The run window shows the run, as it does when the operator picks it in the schedule.
+    watchRunWindow(run);
+    mainForm->mainPageControl->setCurrentWidget(mainForm->tsRegPage);
+    mainForm->resize(1008, 677);
+    mainForm->show();
   }
   void TearDown() override {
-    form.reset();  // deletes the event
-    eventFormLinks() = TEventFormLinks{};
+    MainFormTest::TearDown();
     platform::setClock(nullptr);
-    platform::setDataRoot(std::string());
+  }
+  // The event as it is stored in its folder.
+  std::unique_ptr<TSportEvent> stored() const {
+    return std::make_unique<TSportEvent>("ev", root / "Data", nullptr, defaultFolder().string());
   }
   // The run as the event files hold it.
   std::vector<std::string> storedNames(const TRun* of) const {
-    TSportEvent stored("ev", root.path() / "Data", nullptr, (root.path() / "ev").string());
+    TSportEvent stored("ev", root / "Data", nullptr, defaultFolder().string());
     std::vector<std::string> names;
     if (const TRun* read = stored.findRunById(of->getRunId()))
       for (const TRunCompetitor* c : read->competitors) names.push_back(c->getName());
@@ -185,13 +189,10 @@ class RunCompetitorsListTest : public ::testing::Test {
                                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 
-  TempDir root;
   platform::TManualClock clock;
-  PromptRecorder prompts;
-  std::unique_ptr<TEventForm> form;
+  TEventForm* form = nullptr;
   TSportEvent* event = nullptr;
   TRun* run = nullptr;
-  int refreshes = 0;
 };
 
 TEST_F(RunCompetitorsListTest, RowsShowTheRunAndGreyUntilThePassing) {
@@ -238,15 +239,15 @@ TEST_F(RunCompetitorsListTest, DeleteTakesOnlySelectedNotStartedEntriesAndRefres
   ASSERT_GE(second, 0);
   const TRunCompetitor* firstEntry = run->competitors[static_cast<std::size_t>(rowOf(1))];
   selectRows({second, rowOf(2)});
-  refreshes = 0;
+  runWindowRefreshed();
   form->mDeleteCompetitorClick();
   EXPECT_EQ(run->competitorCount(), 3);
   EXPECT_NE(std::find(run->competitors.begin(), run->competitors.end(), firstEntry), run->competitors.end());
   EXPECT_NE(run->findCompetitor(2), nullptr) << "a passing keeps it";
   EXPECT_EQ(form->lvRunCompetitorsList->itemCount(), 3);
-  EXPECT_EQ(refreshes, 1);
-  TSportEvent stored("ev", root.path() / "Data", nullptr, (root.path() / "ev").string());
-  EXPECT_EQ(stored.findRunById(run->getRunId())->competitorCount(), 3) << "saved";
+  EXPECT_TRUE(runWindowRefreshed());
+  EXPECT_EQ(runForm->lvResults()->itemCount(), 3) << "the run window shows no entry that went";
+  EXPECT_EQ(stored()->findRunById(run->getRunId())->competitorCount(), 3) << "saved";
 }
 
 TEST_F(RunCompetitorsListTest, ANameEditChangesOnlyTheEntryOfItsRow) {
@@ -254,13 +255,13 @@ TEST_F(RunCompetitorsListTest, ANameEditChangesOnlyTheEntryOfItsRow) {
   form->lvRunCompetitorsListDataChanged(row, 3, QStringLiteral("Новое"), 0);
   EXPECT_EQ(run->findCompetitor(1)->getName(), platform::ansi("Новое"));
   EXPECT_EQ(event->findCompetitorById(1)->getNumber(), 11);
-  EXPECT_EQ(refreshes, 1);
+  EXPECT_TRUE(runWindowRefreshed());
   const std::vector<std::string> after = names(run);
   EXPECT_EQ(std::count(after.begin(), after.end(), platform::ansi("Новое")), 1);
   // A row past the run's entries takes nothing.
   form->lvRunCompetitorsListDataChanged(run->competitorCount(), 3, QStringLiteral("Поздно"), 0);
   for (const TRunCompetitor* c : run->competitors) EXPECT_NE(c->getName(), platform::ansi("Поздно"));
-  EXPECT_EQ(refreshes, 1);
+  EXPECT_FALSE(runWindowRefreshed());
 }
 
 TEST_F(RunCompetitorsListTest, ResetMakesSeatsAndTheModeItemsSetTheMode) {
@@ -271,7 +272,7 @@ TEST_F(RunCompetitorsListTest, ResetMakesSeatsAndTheModeItemsSetTheMode) {
     EXPECT_EQ(c->getName(), "");
     EXPECT_EQ(c->freeCompetitorId, -1);
   }
-  EXPECT_EQ(refreshes, 0) << "the reset removes nothing";
+  EXPECT_FALSE(runWindowRefreshed()) << "the reset removes nothing";
   form->N7Click();
   EXPECT_EQ(form->seatsArrangeMode, 1);
   form->N6Click();
@@ -291,14 +292,15 @@ TEST_F(RunCompetitorsListTest, RegisteredDropsRefuseASharedTransponderAndSave) {
   EXPECT_EQ(prompts.shown[0].text, platform::ansi("Одновременное участие\r\nв заезде с одинаковыми\r\nдатчиками недопустимо."));
   EXPECT_EQ(run->competitorCount(), 4);
   EXPECT_EQ(run->startingGrid.size(), 1u) << "a refused drop keeps the grid";
+  EXPECT_FALSE(runWindowRefreshed());
   TCompetitorDragObject zero({6, 7, 1}, {QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("Б2")});
   form->lvRunCompetitorsListDragDrop(nullptr, &zero, 1, 1);
   EXPECT_EQ(run->competitorCount(), 6);
   EXPECT_EQ(run->findCompetitor(1)->getName(), platform::ansi("Б2"));
   EXPECT_EQ(form->lvRunCompetitorsList->itemCount(), 6);
-  EXPECT_EQ(refreshes, 1);
-  TSportEvent stored("ev", root.path() / "Data", nullptr, (root.path() / "ev").string());
-  EXPECT_EQ(stored.findRunById(run->getRunId())->competitorCount(), 6) << "saved at once";
+  EXPECT_TRUE(runWindowRefreshed());
+  EXPECT_EQ(runForm->lvResults()->itemCount(), 6);
+  EXPECT_EQ(stored()->findRunById(run->getRunId())->competitorCount(), 6) << "saved at once";
 }
 
 TEST_F(RunCompetitorsListTest, FreeDropsAskTheModeAndWarnWhenSeatsRunOut) {
@@ -471,7 +473,7 @@ TEST_F(RunCompetitorsListTest, ATypedNameGoesToTheEntryWhoseCellWasOpened) {
   sendKey(lv->EditControl, Qt::Key_Return);
   EXPECT_EQ(opened->getName(), platform::ansi("Новиков"));
   EXPECT_EQ(nowAtRow->getName(), otherName);
-  EXPECT_EQ(refreshes, 1);
+  EXPECT_TRUE(runWindowRefreshed());
 
   // The entry removed while its editor was open: the typed name goes nowhere.
   TRunCompetitor* doomed = run->findCompetitor(1);
@@ -484,10 +486,10 @@ TEST_F(RunCompetitorsListTest, ATypedNameGoesToTheEntryWhoseCellWasOpened) {
   prompts.answer = platform::TPromptAnswer::Yes;
   form->mDeleteCompetitorClick();
   ASSERT_EQ(run->findCompetitor(1), nullptr);
-  refreshes = 0;
+  runWindowRefreshed();
   sendKey(lv->EditControl, Qt::Key_Return);
   for (const TRunCompetitor* c : run->competitors) EXPECT_NE(c->getName(), platform::ansi("Поздно"));
-  EXPECT_EQ(refreshes, 0);
+  EXPECT_FALSE(runWindowRefreshed());
 }
 
 TEST_F(RunCompetitorsListTest, ADoubleClickShowsTheRegistrationAndNothingForAnUnknownTransponder) {
@@ -499,12 +501,9 @@ TEST_F(RunCompetitorsListTest, ADoubleClickShowsTheRegistrationAndNothingForAnUn
   }
   run->addCompetitor(179, platform::ansi("Дальний"));
   form->tvEventChange();
-  TregistrationForm page;
-  registrationForm = &page;
-  page.resize(500, 300);
-  page.lvCompetitors->setItemCount(event->competitorCount());
-  page.show();
-  form->show();
+  // The registration page beside the editor lists them, as after opening the event.
+  TregistrationForm& page = *registrationForm;
+  page.eventOpened();
   QCoreApplication::processEvents();
   TEditableListView* lv = form->lvRunCompetitorsList;
   const auto doubleClick = [&](int row) {
@@ -530,7 +529,6 @@ TEST_F(RunCompetitorsListTest, ADoubleClickShowsTheRegistrationAndNothingForAnUn
   doubleClick(unknown);
   EXPECT_EQ(page.lvCompetitors->getSelectedItem(), 1);
   EXPECT_EQ(page.lvCompetitors->getSelectedSubItem(), 2);
-  registrationForm = nullptr;
 }
 
 // The operator clicks a row of run R, then selects run B and drops one free competitor
@@ -645,7 +643,7 @@ TEST_F(RunCompetitorsListTest, DragsFromAnotherCopyOfTheProgramAreRefused) {
   QCoreApplication::processEvents();
   const std::string evt = [&] {
     std::string bytes;
-    platform::readFile(root.path() / "ev" / "default.evt", bytes);
+    platform::readFile(defaultFolder() / "default.evt", bytes);
     return bytes;
   }();
   const std::vector<std::string> before = names(run);
@@ -665,7 +663,7 @@ TEST_F(RunCompetitorsListTest, DragsFromAnotherCopyOfTheProgramAreRefused) {
   EXPECT_EQ(run->competitorCount(), count);
   EXPECT_EQ(names(run), before);
   std::string after;
-  platform::readFile(root.path() / "ev" / "default.evt", after);
+  platform::readFile(defaultFolder() / "default.evt", after);
   EXPECT_EQ(after, evt) << "nothing saved";
   // The program's own drag is still taken.
   TFreeCompetitorDragObject own(nullptr, {9}, {QStringLiteral("Z")});

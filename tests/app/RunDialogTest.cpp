@@ -22,7 +22,6 @@
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "app/TEventForm.h"
-#include "app/TEventFormLinks.h"
 #include "app/TRunSettingsValues.h"
 #include "app/TrunSettingsForm.h"
 #include "core/TRun.h"
@@ -44,7 +43,6 @@ class RunDialogTest : public ::testing::Test {
     clock.setSystemMs(1700000000000ULL);
     platform::setClock(&clock);
     nextRunStart = 0;
-    eventFormLinks() = TEventFormLinks{};
     form = std::make_unique<TEventForm>();
     dialog = std::make_unique<TrunSettingsForm>();
     runSettingsForm = dialog.get();
@@ -53,7 +51,6 @@ class RunDialogTest : public ::testing::Test {
     form.reset();
     runSettingsForm = nullptr;
     dialog.reset();
-    eventFormLinks() = TEventFormLinks{};
     platform::setClock(nullptr);
     nextRunStart = 0;
   }

@@ -11,7 +11,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "app/RunWindowHooks.h"
+#include "controls/TEditableListView.h"
 #include "core/RunFlags.h"
 #include "core/TRun.h"
 #include "event/TGroup.h"
@@ -20,16 +20,12 @@
 
 namespace {
 
+// The program's run window.
 class RunWindowLayoutTest : public MainFormTest {
  protected:
   void SetUp() override {
     MainFormTest::SetUp();
     mainForm->FormShow();
-    createRunForm(*mainForm, TrunForm::TPorts{0, 0}, temp.path() / "no-libraries");
-  }
-  void TearDown() override {
-    delete runForm;
-    MainFormTest::TearDown();
   }
 };
 
@@ -42,9 +38,10 @@ TEST_F(RunWindowLayoutTest, EveryPanelFitsAtTheDefaultSizeAndAt1280x800) {
   run->setFinishMode(1);
   run->setTotalLaps(15);
   run->sortCompetitors();
-  mainForm->currentEvent->rebuildSchedule();
-  mainForm->setScheduleRowCount(mainForm->currentEvent->scheduleCount());
-  mainForm->runWindow.showRun(run);
+  EventForm->loadEvent(mainForm->currentEvent);
+  mainForm->lvSchedule->SelectItem(0, 0);
+  mainForm->lvScheduleDblClick();
+  ASSERT_EQ(runForm->displayedRun(), run);
   mainForm->actionF5Execute();
   const auto start = static_cast<std::int64_t>(run->startHitTime());
   for (int lap = 1; lap <= 3; ++lap) {

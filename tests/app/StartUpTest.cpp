@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <QElapsedTimer>
+#include <QTest>
 #include <fstream>
 
 #include "controls/QtText.h"
@@ -22,21 +27,15 @@ TEST_F(MainFormTest, AFirstStartMakesTheFoldersOpensDefaultAndHandsThePortOver) 
     }
     createForms();
 
-    std::vector<std::pair<std::string, std::string>> handed;
-    bool eventOpenWhenHanded = false;
-    mainForm->runWindow.setComPort = [&](const std::string& port, const std::string& baud) {
-      handed.emplace_back(port, baud);
-      eventOpenWhenHanded = mainForm->currentEvent != nullptr;
-    };
     mainForm->FormShow();
     mainForm->FormShow();  // once only
 
     ASSERT_NE(mainForm->currentEvent, nullptr);
     EXPECT_EQ(mainForm->windowTitle(), QStringLiteral("Kestrova - "));
     EXPECT_EQ(mainForm->eventsRoot, events().string());
-    ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ(handed[0], std::make_pair(std::string("/dev/ttyS0"), std::string("9600")));
-    EXPECT_TRUE(eventOpenWhenHanded);
+    // What the RMonitor server is handed (StartUpHandsTheStoredPortToTheSerialMirror).
+    EXPECT_EQ(rMonitorSettingsForm->cbPortName->currentText(), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(rMonitorSettingsForm->cbBaudrate->currentText(), QStringLiteral("9600"));
     if (kind == Root::DefaultNotCreatable) {
       ASSERT_EQ(prompts.shown.size(), 1u);
       EXPECT_EQ(kqt::fromAnsi(prompts.shown[0].caption), QStringLiteral("Ошибка"));
@@ -74,4 +73,29 @@ TEST_F(MainFormTest, SavingWithNoEventOpenWritesTheDefaultFolder) {
   std::string bytes;
   ASSERT_TRUE(platform::readFile(configFile(), bytes));
   EXPECT_NE(bytes.find(zline("EVENTPATH:" + defaultFolder().string())), std::string::npos);
+}
+
+TEST_F(MainFormTest, StartUpHandsTheStoredPortToTheSerialMirror) {
+  // A pseudo-terminal for the port the settings name: the mirror opens it at their speed.
+  int master = -1;
+  int port = -1;
+  char name[256] = {};
+  ASSERT_EQ(::openpty(&master, &port, name, nullptr, nullptr), 0);
+  fs::create_directories(root / "Data");
+  std::ofstream(configFile(), std::ios::binary)
+      << zline("VERSION:2") << zline(std::string("RMONITORSERIALPORT:") + name) << zline("RMONITORBAUDRATE:57600");
+  const auto speed = [port] {
+    termios settings{};
+    ::tcgetattr(port, &settings);
+    return ::cfgetospeed(&settings);
+  };
+  ASSERT_NE(speed(), B57600);
+  mainForm->FormShow();
+  QElapsedTimer waited;
+  waited.start();
+  while (speed() != B57600 && waited.elapsed() < 5000) QTest::qWait(20);
+  EXPECT_EQ(speed(), B57600);
+  deleteForms();
+  ::close(master);
+  ::close(port);
 }

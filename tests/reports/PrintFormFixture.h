@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <memory>
 
 #include "PromptRecorder.h"
@@ -12,6 +13,7 @@
 #include "SampleReport.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
+#include "controls/QtText.h"
 #include "core/RunFixture.h"
 #include "platform/DataRoot.h"
 #include "reports/TemplateFolder.h"
@@ -21,6 +23,9 @@ class PrintFormTest : public ::testing::Test {
   void SetUp() override {
     previousRoot_ = platform::dataRoot();
     platform::setDataRoot(root_.path().string());
+    // The user's documents folder, where save dialogs start.
+    previousDocuments_ = qgetenv("XDG_DOCUMENTS_DIR");
+    qputenv("XDG_DOCUMENTS_DIR", QByteArray::fromStdString(documents_.path().string()));
     ASSERT_EQ(reports::installShippedTemplates(), 5);
     registerCompetitor(event, 1, 7, "Иванов Пётр", 11);
     registerCompetitor(event, 2, 12, "Smith John", 22);
@@ -31,7 +36,18 @@ class PrintFormTest : public ::testing::Test {
     run->addCompetitor(2, platform::ansi("Smith John"));
     run->addCompetitor(3, platform::ansi("Ким"));
   }
-  void TearDown() override { platform::setDataRoot(previousRoot_); }
+  void TearDown() override {
+    platform::setDataRoot(previousRoot_);
+    if (previousDocuments_.isNull()) {
+      qunsetenv("XDG_DOCUMENTS_DIR");
+    } else {
+      qputenv("XDG_DOCUMENTS_DIR", previousDocuments_);
+    }
+  }
+  // Where a save dialog offers name while the documents folder is the test's own.
+  QString inDocuments(const QString& name) const {
+    return kqt::fromUtf8Bytes(documents_.path().string()) + QLatin1Char('/') + name;
+  }
 
   // Paints the sample report of the run's template, rows rows long.
   void paintRun(TRun& painted, platform::TPrintDocument& document) {
@@ -41,7 +57,9 @@ class PrintFormTest : public ::testing::Test {
 
   TempDir root_;
   TempDir runs_;
+  TempDir documents_;
   std::string previousRoot_;
+  QByteArray previousDocuments_;
   ClockGuard clock;
   TSportEvent event;
   std::unique_ptr<TRun> run;

@@ -80,6 +80,8 @@ TEST_F(PrintGridPreviewForm, HandlersChangeTheRunAndRepaint) {
 
   child<QSpinBox>("eNumCopies")->setValue(2);
   child<QPushButton>("Button1")->click();
+  EXPECT_EQ(form->result(), QDialog::Accepted);
+  ASSERT_TRUE(waitForPrints());
   ASSERT_EQ(printers.jobs.size(), 1u);
   EXPECT_EQ(printers.jobs[0].copies, 2);
   EXPECT_EQ(form->result(), QDialog::Accepted);

@@ -1,16 +1,18 @@
 // The run results preview: the show handler fills the options from the displayed run, each
 // option handler changes the run and repaints it, printing reaches the chosen printer or a
-// PDF file, a failed print says so and keeps the form open, and the schedule leaves the
+// PDF file in the background, a failed print says so, and the schedule leaves the
 // run alone.
 
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <fstream>
 #include <functional>
 
 #include "CommandOutput.h"
@@ -18,6 +20,7 @@
 #include "QtRender.h"
 #include "controls/QtText.h"
 #include "reports/TPrintPreview.h"
+#include "reports/TprintGridPreview.h"
 #include "reports/TprintPreview.h"
 
 namespace {
@@ -28,7 +31,7 @@ class PrintPreviewForm : public PrintFormTest {
     PrintFormTest::SetUp();
     form = std::make_unique<TprintPreview>();
     form->resize(980, 680);
-    form->displayedRun = [this] { return shownRun; };
+    form->calls.displayedRun = [this] { return shownRun; };
     form->runResultsPainter = [this](TRun& painted, platform::TPrintDocument& d) { paintRun(painted, d); };
     form->previewPainter = [this](platform::TPrintDocument& d) { paintRun(*run, d); };
     shownRun = run.get();
@@ -79,7 +82,7 @@ TEST_F(PrintPreviewForm, ShowFillsTheOptionsFromTheDisplayedRun) {
   EXPECT_EQ(run->printSelection, 0);
   EXPECT_EQ(run->getSortMode(), 2);
   EXPECT_EQ(run->getReportTemplate(), "Protocol.XML");
-  EXPECT_EQ(runPaints, 2);  // the option repaint, then the bound painter
+  EXPECT_EQ(runPaints, 1);  // the bound painter alone: the print choice is taken without a layout
   EXPECT_EQ(form->ppMain()->pageCount(), 1);
   EXPECT_EQ(form->ppMain()->objectName(), QStringLiteral("ppMain"));
   renderToPng(*form, QStringLiteral("TprintPreview"));
@@ -161,6 +164,40 @@ TEST_F(PrintPreviewForm, EachOptionHandlerChangesTheRunAndRepaints) {
   EXPECT_EQ(runPaints, before);
 }
 
+TEST_F(PrintPreviewForm, ATemplateWithABadNumberIsReportedOnceAndLaidOutOncePerChange) {
+  RecordingPrinters printers;
+  {
+    std::ofstream bad(reports::reportsFolder() / "bad.xml");
+    bad << "<report><header font=\"abc\"><text value=\"x\"/></header></report>";
+  }
+  run->setReportTemplate("bad.xml");
+  // Bound as the run window binds it: the run's own results report.
+  int layouts = 0;
+  form->runResultsPainter = [&](TRun& shown, platform::TPrintDocument& d) {
+    ++layouts;
+    shown.printResults(d);
+  };
+  form->previewPainter = [this](platform::TPrintDocument& d) { form->runResultsPainter(*run, d); };
+  form->FormShow();
+  EXPECT_EQ(layouts, 1);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Ошибка"));
+  EXPECT_EQ(form->ppMain()->pageCount(), 0);
+  EXPECT_NE(form->ppMain()->notice().indexOf(QStringLiteral("bad.xml")), -1);
+  // Painting the form on the screen lays nothing out again.
+  form->show();
+  form->grab();
+  QCoreApplication::processEvents();
+  form->hide();
+  EXPECT_EQ(layouts, 1);
+  EXPECT_EQ(prompts.shown.size(), 1u);
+  // A change: one layout, one box.
+  child<QComboBox>("cbSortType")->setCurrentIndex(1);
+  form->cbSortTypeChange();
+  EXPECT_EQ(layouts, 2);
+  EXPECT_EQ(prompts.shown.size(), 2u);
+}
+
 TEST_F(PrintPreviewForm, PageButtonsStopAtBothEnds) {
   RecordingPrinters printers;
   form->previewPainter = [](platform::TPrintDocument& d) {
@@ -191,6 +228,9 @@ TEST_F(PrintPreviewForm, PrintReachesTheChosenPrinterAndClosesTheForm) {
   form->cbPrintersListChange();
   child<QSpinBox>("eNumCopies")->setValue(3);
   child<QPushButton>("Button1")->click();
+  // Closed at once: the pages are written in the background.
+  EXPECT_EQ(form->result(), QDialog::Accepted);
+  ASSERT_TRUE(waitForPrints());
   ASSERT_EQ(printers.jobs.size(), 1u);
   EXPECT_EQ(printers.jobs[0].printer, 1);
   EXPECT_EQ(printers.jobs[0].copies, 3);
@@ -201,38 +241,71 @@ TEST_F(PrintPreviewForm, PrintReachesTheChosenPrinterAndClosesTheForm) {
   EXPECT_TRUE(prompts.shown.empty());
 }
 
-TEST_F(PrintPreviewForm, APrintThatFailsSaysSoAndKeepsTheFormOpen) {
-  // No printer installed: the list holds only "PDF" and showing is no error.
+TEST_F(PrintPreviewForm, ThePrinterListOpensOnTheDefaultPrinterElsePdf) {
+  struct Case {
+    QStringList installed;
+    int defaultIndex;
+    QString chosen;
+  };
+  const std::vector<Case> cases = {
+      {{QStringLiteral("Office"), QStringLiteral("Lab")}, 1, QStringLiteral("Lab")},
+      {{QStringLiteral("Office"), QStringLiteral("Lab")}, -1, QStringLiteral("PDF")},
+      {{}, -1, QStringLiteral("PDF")},
+  };
+  for (const Case& c : cases) {
+    RecordingPrinters printers(c.installed, c.defaultIndex);
+    TprintPreview results;
+    results.previewPainter = form->previewPainter;
+    results.FormShow();
+    TprintGridPreview grid;
+    grid.FormShow();
+    for (QWidget* shown : {static_cast<QWidget*>(&results), static_cast<QWidget*>(&grid)}) {
+      auto* list = shown->findChild<QComboBox*>(QStringLiteral("cbPrintersList"));
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->currentText(), c.chosen) << shown->objectName().toStdString() << " " << c.defaultIndex;
+    }
+    EXPECT_EQ(reports::printService().printers().value(reports::printService().printerIndex()), c.chosen);
+  }
+}
+
+TEST_F(PrintPreviewForm, APrintThatFailsSaysSo) {
+  // No printer installed: the list holds only "PDF", chosen, and showing is no error;
+  // "Печать" asks for the file at once.
   {
     RecordingPrinters none;
+    ScriptedDialogs dialogs;
+    dialogs.onFile(QString());
     form->FormShow();
     EXPECT_EQ(items(child<QComboBox>("cbPrintersList")), QStringList({QStringLiteral("PDF")}));
-    EXPECT_EQ(child<QComboBox>("cbPrintersList")->currentIndex(), -1);
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(child<QComboBox>("cbPrintersList")->currentIndex(), 0);
     form->Button1Click();
-    ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Ошибка"));
+    EXPECT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_TRUE(prompts.shown.empty());
     EXPECT_NE(form->result(), QDialog::Accepted);
   }
-  // A printer that cannot be opened.
+  // A printer that cannot be opened is found so by the print in the background, once the
+  // form has closed; it says so then.
   {
     RecordingPrinters broken({QStringLiteral("Office")}, 0);
     broken.refuse = true;
     form->FormShow();
     form->Button1Click();
-    ASSERT_EQ(prompts.shown.size(), 2u);
-    EXPECT_NE(kqt::fromAnsi(prompts.shown[1].text).indexOf(QStringLiteral("Office")), -1);
-    EXPECT_NE(form->result(), QDialog::Accepted);
+    ASSERT_TRUE(waitForPrints());
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Ошибка"));
+    EXPECT_NE(kqt::fromAnsi(prompts.shown[0].text).indexOf(QStringLiteral("Office")), -1);
   }
-  // The machine's own printers: on a machine without one the system's default printer
-  // cannot be opened either.
+  // The machine's own printers: on a machine without one the PDF entry is chosen.
   if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    ScriptedDialogs dialogs;
+    dialogs.onFile(QString());
     TprintPreview fresh;
     fresh.previewPainter = form->previewPainter;
     fresh.FormShow();
     ASSERT_GT(fresh.ppMain()->pageCount(), 0);
+    EXPECT_EQ(fresh.findChild<QComboBox*>(QStringLiteral("cbPrintersList"))->currentText(), QStringLiteral("PDF"));
     fresh.Button1Click();
-    EXPECT_EQ(prompts.shown.size(), 3u);
+    EXPECT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_NE(fresh.result(), QDialog::Accepted);
   }
 }
@@ -273,8 +346,9 @@ TEST_F(PrintPreviewForm, PdfEntryWritesTheChosenFile) {
     EXPECT_NE(form->result(), QDialog::Accepted);
     dialogs.onFile(kqt::fromUtf8Bytes(file.string()));
     form->Button1Click();
+    ASSERT_TRUE(waitForPrints());
     ASSERT_EQ(dialogs.fileRequests.size(), 3u);
-    EXPECT_EQ(dialogs.fileRequests[0].directory, QStringLiteral("Финал.pdf"));
+    EXPECT_EQ(dialogs.fileRequests[0].directory, inDocuments(QStringLiteral("Финал.pdf")));
     EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("PDF (*.pdf)"));
     EXPECT_EQ(dialogs.fileRequests[0].mode, kqt::TFileRequest::TMode::Save);
   }
@@ -298,6 +372,7 @@ TEST_F(PrintPreviewForm, PdfCommandTakesTheFirstPdfPrinterAndRestoresTheChoice) 
   form->FormShow();
   child<QSpinBox>("eNumCopies")->setValue(4);
   child<QPushButton>("Button3")->click();
+  ASSERT_TRUE(waitForPrints());
   ASSERT_EQ(printers.jobs.size(), 1u);
   EXPECT_EQ(printers.jobs[0].printer, 1);
   EXPECT_EQ(printers.jobs[0].copies, 1);  // the copies are not set
@@ -345,7 +420,10 @@ TEST_F(PrintPreviewForm, ExportWritesTheWorkbookOrSaysWhy) {
     form->Button2Click();
     form->Button2Click();
     ASSERT_EQ(dialogs.fileRequests.size(), 3u);
-    EXPECT_EQ(dialogs.fileRequests[0].directory, QStringLiteral("Финал.xlsx"));
+    EXPECT_EQ(dialogs.fileRequests[0].directory, inDocuments(QStringLiteral("Финал.xlsx")));
+    // The last folder used; a folder that is gone gives the documents folder again.
+    EXPECT_EQ(dialogs.fileRequests[1].directory, kqt::fromUtf8Bytes((out.path() / "Финал.xlsx").string()));
+    EXPECT_EQ(dialogs.fileRequests[2].directory, inDocuments(QStringLiteral("Финал.xlsx")));
     EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Excel (*.xlsx)"));
     EXPECT_EQ(dialogs.fileRequests[0].defaultSuffix, QStringLiteral("xlsx"));
   }
@@ -355,10 +433,34 @@ TEST_F(PrintPreviewForm, ExportWritesTheWorkbookOrSaysWhy) {
   EXPECT_NE(kqt::fromAnsi(prompts.shown[0].text).indexOf(QStringLiteral("missing/r.xlsx")), -1);
 }
 
+TEST_F(PrintPreviewForm, SaveDialogsStartWhereTheLastFileWentElseInTheDocumentsFolder) {
+  RecordingPrinters printers;
+  run->setRunName(platform::ansi("Финал 1/2"));
+  form->FormShow();
+  child<QComboBox>("cbPrintersList")->setCurrentIndex(0);  // "PDF"
+  form->cbPrintersListChange();
+  TempDir out;
+  {
+    ScriptedDialogs dialogs;
+    dialogs.onFile(QString());
+    dialogs.onFile(kqt::fromUtf8Bytes((out.path() / "r.pdf").string()));
+    dialogs.onFile(QString());
+    form->Button2Click();
+    form->Button1Click();
+    form->Button2Click();
+    ASSERT_EQ(dialogs.fileRequests.size(), 3u);
+    // The run's name, its "/" kept from pointing into another folder.
+    EXPECT_EQ(dialogs.fileRequests[0].directory, inDocuments(QStringLiteral("Финал 1_2.xlsx")));
+    EXPECT_EQ(dialogs.fileRequests[1].directory, inDocuments(QStringLiteral("Финал 1_2.pdf")));
+    EXPECT_EQ(dialogs.fileRequests[2].directory, kqt::fromUtf8Bytes((out.path() / "Финал 1_2.xlsx").string()));
+  }
+  EXPECT_TRUE(waitForPrints());
+}
+
 TEST_F(PrintPreviewForm, TheRunsOwnResultsReportReachesThePdfInResultOrder) {
   RecordingPrinters printers;
   TprintPreview real;
-  real.displayedRun = [this] { return run.get(); };
+  real.calls.displayedRun = [this] { return run.get(); };
   real.previewPainter = [this](platform::TPrintDocument& d) { run->printResults(d); };
   run->setReportTemplate("protocol.xml");
   real.FormShow();
@@ -374,6 +476,7 @@ TEST_F(PrintPreviewForm, TheRunsOwnResultsReportReachesThePdfInResultOrder) {
     real.Button1Click();
   }
   EXPECT_EQ(real.result(), QDialog::Accepted);
+  ASSERT_TRUE(waitForPrints());
   const std::string text = commandOutput("pdftotext -layout " + quoted(file) + " -");
   std::size_t at = 0;
   for (const TRunCompetitor* competitor : run->competitors) {

@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <memory>
 
 #include "PromptRecorder.h"
 #include "QtRender.h"
 #include "RecordingPrinters.h"
+#include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
@@ -62,7 +67,7 @@ class ProtocolsForm : public ::testing::Test {
 
     form = std::make_unique<TprotocolsForm>();
     form->resize(1100, 640);
-    form->currentEvent = [this] { return event.get(); };
+    form->calls.currentEvent = [this] { return event.get(); };
     form->FormCreate(nullptr);
     form->refreshDataForuse();
     form->lvProtocols()->setItemCount(event->protocolCount());
@@ -196,6 +201,92 @@ TEST_F(ProtocolsForm, AddRenameAndDelete) {
   EXPECT_EQ(form->lvProtocols()->itemCount(), 2);
 }
 
+// Clicks the row, then "Удалить" in the list's menu, answered Yes.
+void deleteRowByHand(TEditableListView& list, int row) {
+  const QRect cell = list.visualRect(list.model()->index(row, 0));
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+  ScriptedDialogs script;
+  script.onMenu([](QMenu& menu) {
+    QAction* remove = menu.findChild<QAction*>(QStringLiteral("N8"));
+    EXPECT_NE(remove, nullptr);
+    if (remove != nullptr) remove->trigger();
+    return remove;
+  });
+  QContextMenuEvent click(QContextMenuEvent::Mouse, cell.center(), list.viewport()->mapToGlobal(cell.center()));
+  QApplication::sendEvent(list.viewport(), &click);
+}
+
+TEST_F(ProtocolsForm, AfterADeleteTheSettingsAndThePreviewAreTheSelectedRowsOrNone) {
+  TComplexProtocol* c = event->addProtocol(ansi("Третий"));
+  c->setTemplate("protocol.xml");
+  c->setHeader(ansi("C"));
+  c->addSourceRun(first);
+  form->lvProtocols()->setItemCount(event->protocolCount());
+  form->show();
+  prompts.answer = platform::TPromptAnswer::Yes;
+  RecordingPrinters office({QStringLiteral("Office")}, 0);
+  auto* header = child<QPlainTextEdit>("mReportHeader");
+  auto* runs = child<QListWidget>("cbDataForuse");
+  using Checks = std::vector<Qt::CheckState>;
+  struct Case {
+    int row;             // clicked and deleted
+    int selected;        // the row selected afterwards, -1 for none
+    const char* name;    // its protocol, or none
+    const char* header;  // as the memo shows it
+    Checks runs;
+  };
+  // "Кубок", "Старый", "Третий": a middle row, then the last, then the only one left.
+  const Case cases[] = {{1, 1, "Третий", "C", {Qt::Checked, Qt::Unchecked}},
+                        {1, 0, "Кубок", "Кубок\nэтап 1", {Qt::Unchecked, Qt::Checked}},
+                        {0, -1, nullptr, "", {Qt::Unchecked, Qt::Unchecked}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.row);
+    const int before = event->protocolCount();
+    deleteRowByHand(*form->lvProtocols(), k.row);
+    ASSERT_EQ(event->protocolCount(), before - 1);
+    EXPECT_EQ(form->lvProtocols()->itemCount(), before - 1);
+    EXPECT_EQ(form->lvProtocols()->getSelectedItem(), k.selected);
+    EXPECT_EQ(header->toPlainText(), QString::fromUtf8(k.header));
+    EXPECT_EQ(checks(), k.runs);
+    office.jobs.clear();
+    if (k.name == nullptr) {
+      EXPECT_TRUE(form->lvProtocols()->selectionModel()->selectedRows().isEmpty());
+      EXPECT_EQ(child<QComboBox>("cbReportTemplate")->currentIndex(), -1);
+      EXPECT_EQ(form->ppProtocols()->pageCount(), 0);
+      renderToPng(*form, QStringLiteral("TprotocolsForm_afterDeletingTheLast"));
+      // Nothing is left to write into or to print.
+      QTest::keyClicks(header, QStringLiteral("x"));
+      const QRect box = runs->visualItemRect(runs->item(0));
+      QTest::mouseClick(runs->viewport(), Qt::LeftButton, {}, QPoint(box.left() + box.height() / 2, box.center().y()));
+      child<QPushButton>("Button1")->click();
+      ASSERT_TRUE(waitForPrints());
+      EXPECT_TRUE(office.jobs.empty());
+      continue;
+    }
+    const TComplexProtocol* shown = event->getProtocol(k.selected);
+    ASSERT_EQ(shown->getName(), ansi(k.name));
+    renderToPng(*form, QStringLiteral("TprotocolsForm_afterDelete%1").arg(k.row));
+    EXPECT_EQ(child<QComboBox>("cbReportTemplate")->currentText(), QStringLiteral("protocol.xml"));
+    // "Распечатать" prints the pages of the protocol shown.
+    ASSERT_GT(form->ppProtocols()->pageCount(), 0);
+    child<QPushButton>("Button1")->click();
+    ASSERT_TRUE(waitForPrints());
+    ASSERT_EQ(office.jobs.size(), 1u);
+    EXPECT_EQ(office.jobs[0].pages, form->ppProtocols()->pageCount());
+    // A keystroke and a tick go to the protocol shown, added to what it had.
+    const std::string stored = shown->getHeader();
+    header->moveCursor(QTextCursor::End);
+    QTest::keyClicks(header, QStringLiteral("!"));
+    EXPECT_EQ(shown->getHeader(), stored + "!");
+    // A click on the unticked run's check box.
+    const QRect unticked = runs->visualItemRect(runs->item(k.runs[0] == Qt::Checked ? 1 : 0));
+    QTest::mouseClick(runs->viewport(), Qt::LeftButton, {},
+                      QPoint(unticked.left() + unticked.height() / 2, unticked.center().y()));
+    EXPECT_TRUE(shown->hasSourceRun(first) && shown->hasSourceRun(second));
+  }
+  form->hide();
+}
+
 TEST_F(ProtocolsForm, AProtocolDrawingNothingEmptiesThePreview) {
   form->lvProtocols()->SelectItem(0, 0);
   ASSERT_GT(form->ppProtocols()->pageCount(), 0);
@@ -215,6 +306,7 @@ TEST_F(ProtocolsForm, PrintTakesTheCopiesWhenTheyAreANumber) {
   form->Button1Click();
   copies->setText(QStringLiteral("три"));
   form->Button1Click();
+  ASSERT_TRUE(waitForPrints());
   ASSERT_EQ(office.jobs.size(), 2u);
   EXPECT_EQ(office.jobs[0].copies, 3);
   EXPECT_EQ(office.jobs[1].copies, 3);

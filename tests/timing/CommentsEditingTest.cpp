@@ -9,6 +9,7 @@
 #include <QTest>
 #include <functional>
 
+#include "RunWindowDialogs.h"
 #include "RunWindowFixture.h"
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
@@ -21,6 +22,7 @@ namespace {
 
 class CommentsEditingTest : public RunWindowTest {
  protected:
+  RunWindowDialogs runWindowDialogs;
   CommentsEditingTest() {
     form = std::make_unique<TrunForm>(nullptr, TrunForm::TPorts{0, 0}, controllers.path());
     form->resize(1200, 640);

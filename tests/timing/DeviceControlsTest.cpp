@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "QtRender.h"
+#include "RunWindowDialogs.h"
 #include "RunWindowFixture.h"
 #include "ScriptedDialogs.h"
 #include "controls/QtText.h"
@@ -29,6 +30,7 @@ namespace {
 
 class DeviceControlsTest : public RunWindowTest {
  protected:
+  RunWindowDialogs runWindowDialogs;
   DeviceControlsTest() {
     folder.sim("vantorsexchange").sim("tabrixcontroller");
     form = std::make_unique<TrunForm>(nullptr, TrunForm::TPorts{0, 0}, folder.path());

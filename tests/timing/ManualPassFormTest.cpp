@@ -10,6 +10,7 @@
 #include <QtTest/QTest>
 
 #include "QtRender.h"
+#include "RunWindowDialogs.h"
 #include "RunWindowFixture.h"
 #include "ScriptedDialogs.h"
 #include "timing/TrunForm.h"
@@ -22,6 +23,7 @@ namespace {
 
 class ManualPassFormTest : public RunWindowTest {
  protected:
+  RunWindowDialogs runWindowDialogs;
   ManualPassFormTest() {
     folder.sim("tabrixcontroller");
     form = std::make_unique<TrunForm>(nullptr, TrunForm::TPorts{0, 0}, folder.path());

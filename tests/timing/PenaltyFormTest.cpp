@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "QtRender.h"
+#include "RunWindowDialogs.h"
 #include "RunWindowFixture.h"
 #include "ScriptedDialogs.h"
 #include "controls/TEditableListView.h"
@@ -25,6 +26,7 @@ namespace {
 
 class PenaltyFormTest : public RunWindowTest {
  protected:
+  RunWindowDialogs runWindowDialogs;
   PenaltyFormTest() {
     form = std::make_unique<TrunForm>(nullptr, TrunForm::TPorts{0, 0}, dir.path() / "no-libraries");
     form->resize(1200, 640);

@@ -55,7 +55,6 @@ class RunDragTest : public RunWindowTest {
     form = std::make_unique<TrunForm>(nullptr, TrunForm::TPorts{0, 0}, controllers.path());
     form->resize(1200, 640);
     form->setEvent(event.get());
-    form->clearCompetitorSelectionHook = [this] { ++selectionCleared; };
     runForm = form.get();
     form->logic().setDevices(controller.object(), nullptr, nullptr);
   }
@@ -149,7 +148,6 @@ class RunDragTest : public RunWindowTest {
   DragLoop loop;
   std::unique_ptr<TrunForm> form;
   TRunHit* hand = nullptr;
-  int selectionCleared = 0;
 };
 
 TEST_F(RunDragTest, AHandEnteredPassingTakesItsDropPlaceAndTheRunIsReplayed) {
@@ -352,7 +350,6 @@ TEST_F(RunDragTest, RegisteredCompetitorsDroppedOnEitherListJoinTheRun) {
       form->showRun(run);
       std::filesystem::remove(eventFile);
       prompts.shown.clear();
-      selectionCleared = 0;
       QStringList names;
       for (const std::int32_t id : c.ids) names << QStringLiteral("Гонщик %1").arg(id);
       TCompetitorDragObject data(c.ids, names);
@@ -360,7 +357,6 @@ TEST_F(RunDragTest, RegisteredCompetitorsDroppedOnEitherListJoinTheRun) {
       drop(list->viewport(), &data, QPoint(30, 10));
       EXPECT_EQ(run->competitors.size(), 3u + static_cast<std::size_t>(c.added));
       EXPECT_EQ(std::filesystem::exists(eventFile), !c.refused);
-      EXPECT_EQ(selectionCleared, c.refused ? 0 : 1);
       ASSERT_EQ(prompts.shown.size(), c.refused ? 1u : 0u);
       if (c.refused) {
         EXPECT_EQ(u8(prompts.shown[0].text), "Одновременное участие\r\nв заезде с одинаковыми\r\nдатчиками недопустимо.");

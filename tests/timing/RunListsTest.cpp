@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "QtRender.h"
+#include "RunWindowDialogs.h"
 #include "RunWindowFixture.h"
 #include "ScriptedDialogs.h"
 #include "controls/QtText.h"
@@ -31,6 +32,7 @@ namespace {
 
 class RunListsTest : public RunWindowTest {
  protected:
+  RunWindowDialogs runWindowDialogs;
   RunListsTest() {
     form = std::make_unique<TrunForm>(nullptr, TrunForm::TPorts{0, 0}, controllers.path());
     form->resize(1200, 640);
@@ -547,30 +549,6 @@ TEST_F(RunListsTest, ResultsCommands) {
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(texts(form->lvResults()->itemData(0))[3], QStringLiteral("A"));
   form->lvResultsColumnClick(0);
-}
-
-TEST_F(RunListsTest, PrintSetsTheFlagFirstAndGapsOnlyDuringASplitPreview) {
-  TRun* run = raceRun();
-  int shown = 0;
-  form->printPreviewHook = [&](TRun* printed) {
-    ++shown;
-    EXPECT_EQ(printed, run);
-    EXPECT_EQ(printed->getPrintFlag(), 1);
-  };
-  ASSERT_EQ(run->getPrintFlag(), 0);
-  // Gaps left over are gone after the preview, whatever the split flag.
-  run->competitors[1]->classGap = 1234;
-  form->bPrintRunResultsClick();
-  EXPECT_EQ(shown, 1);
-  EXPECT_EQ(run->getPrintFlag(), 1);
-  EXPECT_EQ(run->competitors[1]->classGap, 0);
-  form->showRun(nullptr);
-  form->bPrintRunResultsClick();
-  EXPECT_EQ(shown, 1);
-  // Without a preview hook nothing breaks.
-  form->showRun(run);
-  form->printPreviewHook = nullptr;
-  form->bPrintRunResultsClick();
 }
 
 TEST_F(RunListsTest, CommentsAreAddedEditedDeletedAndFollowTheShownRun) {

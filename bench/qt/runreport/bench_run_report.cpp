@@ -9,15 +9,17 @@
 //
 //   build-rel/bench/qt/runreport/bench_run_report
 
-#include <optional>
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "bench/QtBenchMain.h"
 #include "bench/RaceScenario.h"
+#include "bench/qt/runreport/ReportRace.h"
 #include "controls/ProgramFont.h"
 #include "core/TRun.h"
 #include "event/TSportEvent.h"
@@ -25,35 +27,10 @@
 #include "platform/TPrintDocument.h"
 #include "reports/QtMetrics.h"
 #include "reports/TemplateFolder.h"
-#include "bench/QtBenchMain.h"
 
 namespace {
 
 using namespace bench;
-
-// A run fed the whole race as the hits file gives it back.
-struct TReportRace {
-  explicit TReportRace(const TRaceShape& shape) {
-    run = std::make_unique<TRun>(1, shape.name, folder.str(), &event, nullptr);
-    run->setSortMode(SORT_LAPS_TIME);
-    run->hitCount();
-    seatCompetitors(shape, event, *run);
-    std::vector<TFeedItem> feed = makeFeed(shape);
-    std::stable_sort(feed.begin(), feed.end(), [](const TFeedItem& a, const TFeedItem& b) { return a.time < b.time; });
-    for (const TFeedItem& f : feed) {
-      run->addHit(static_cast<std::int64_t>(f.time), f.transponder, f.flags, "", 0, 0, f.kind, 1);
-    }
-    run->sortCompetitors();
-    run->setReportTemplate("default.xml");
-    for (const TRunCompetitor* c : run->competitors) laps += c->getLaps();
-  }
-  ~TReportRace() { run.reset(); }  // before the event the run refers to
-
-  TBenchFolder folder;
-  TSportEvent event;
-  std::unique_ptr<TRun> run;
-  std::int64_t laps = 0;
-};
 
 TReportRace& race(const TRaceShape& shape, int laps) {
   static std::map<std::pair<std::string, int>, std::unique_ptr<TReportRace>> races;

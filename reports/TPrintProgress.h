@@ -1,0 +1,41 @@
+#pragma once
+// The small window of a print running in the background: what goes where, a bar of the pages
+// written and "Отмена". It is no dialog: the window behind it takes the mouse and keys, so the
+// operator goes on timing while the pages are written.
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace reports {
+
+class TPrintJob;
+
+class TPrintProgress : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Follows job, which must outlive the window, reading its pages ten times a second;
+  // "Отмена" cancels it. what: the document and where it goes, one line.
+  TPrintProgress(TPrintJob& job, const QString& what, QWidget* parent = nullptr);
+
+  // Shows the window in the lower right corner of the window it belongs to, out of the way
+  // of the run's lists and flags.
+  void showOverHost();
+
+  QProgressBar* bar() const { return bar_; }
+  QPushButton* cancelButton() const { return cancel_; }
+
+ private:
+  void showPages();
+  void cancelClicked();
+
+  TPrintJob& job_;
+  QLabel* label_ = nullptr;
+  QProgressBar* bar_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+};
+
+}  // namespace reports

@@ -1,0 +1,259 @@
+// Printouts are written off the window's thread: the PDF is the one written at once, the
+// event loop goes on while the pages are written (its timers fire, the progress window
+// follows the pages), "Отмена" and the program's end stop a print without a word, and the
+// preview may paint anew while its pages are still being printed.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "CommandOutput.h"
+#include "PromptRecorder.h"
+#include "QtRender.h"
+#include "RecordingPrinters.h"
+#include "ScriptedDialogs.h"
+#include "TempDir.h"
+#include "controls/QtText.h"
+#include "platform/Cp1251.h"
+#include "reports/PageReplay.h"
+#include "reports/TPrintPreview.h"
+#include "reports/TPrintProgress.h"
+#include "reports/TPrintService.h"
+
+namespace {
+
+// pages pages of a results table: a caption naming the page and 40 framed rows.
+void paintPages(platform::TPrintDocument& document, int pages, const std::u16string& caption) {
+  document.setOrientation(platform::TOrientation::Landscape);
+  document.beginDoc();
+  for (int page = 0; page < pages; ++page) {
+    if (page > 0) document.newPage();
+    platform::TCanvas& canvas = document.canvas();
+    canvas.setFontSize(10);
+    canvas.textOut(1500, 1200, caption + u" " + platform::cp1251ToUtf16(std::to_string(page + 1)));
+    canvas.setFontSize(8);
+    const int rowHeight = canvas.textHeight(u" ");
+    for (int row = 0; row < 40; ++row) {
+      const int y = 2000 + row * rowHeight;
+      canvas.line(1500, y, 28000, y);
+      canvas.textOut(1700, y, platform::cp1251ToUtf16(std::to_string(page * 40 + row + 1)));
+      canvas.textOut(3000, y, row % 2 == 0 ? u"Иванов Пётр" : u"Smith John");
+      canvas.textOut(9000, y, u"1:05.123");
+    }
+  }
+  document.endDoc();
+}
+
+// The page count in pdfinfo's output; -1 when it gives none.
+int pdfPages(const std::string& info) {
+  const std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+class BackgroundPrint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    preview_.resize(600, 500);
+    preview_.paint([](platform::TPrintDocument& d) { paintPages(d, pages, u"Протокол, страница"); });
+    ASSERT_EQ(preview_.pageCount(), pages);
+  }
+  void TearDown() override { EXPECT_TRUE(waitForPrints()); }
+
+  // The print's progress window, once it shows.
+  static reports::TPrintProgress* progressWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (auto* progress = qobject_cast<reports::TPrintProgress*>(window); progress && progress->isVisible()) {
+        return progress;
+      }
+    }
+    return nullptr;
+  }
+  // Runs the event loop until the progress window shows; the ticks of a 10 ms timer that
+  // fired meanwhile are counted.
+  reports::TPrintProgress* loopUntilTheProgressShows(int& ticks) {
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    const QDeadlineTimer deadline(30000);
+    while (progressWindow() == nullptr && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return progressWindow();
+  }
+
+  static constexpr int pages = 12;
+  PromptRecorder prompts_;
+  reports::QtMetrics metrics_;
+  reports::TPrintPreview preview_{metrics_};
+};
+
+}  // namespace
+
+TEST_F(BackgroundPrint, ThePdfIsTheOneWrittenAtOnce) {
+  RecordingPrinters none;  // the PDF entry is the printer
+  TempDir out;
+  const auto atOnce = out.path() / "at_once.pdf";
+  const auto background = out.path() / "background.pdf";
+  ASSERT_TRUE(reports::writePdf(preview_.document(), kqt::fromUtf8Bytes(atOnce.string()), QStringLiteral("Kestrova"),
+                                metrics_));
+  {
+    ScriptedDialogs dialogs;
+    dialogs.onFile(kqt::fromUtf8Bytes(background.string()));
+    EXPECT_EQ(reports::printService().print(preview_.sharedDocument(), &preview_, QStringLiteral("Протокол")),
+              reports::TPrintOutcome::Started);
+  }
+  ASSERT_TRUE(waitForPrints());
+  EXPECT_TRUE(prompts_.shown.empty());
+  const std::string infoAtOnce = commandOutput("pdfinfo " + quoted(atOnce));
+  const std::string infoBackground = commandOutput("pdfinfo " + quoted(background));
+  EXPECT_EQ(pdfPages(infoBackground), pages) << infoBackground;
+  EXPECT_EQ(pdfPages(infoAtOnce), pages) << infoAtOnce;
+  const std::string textAtOnce = commandOutput("pdftotext -layout " + quoted(atOnce) + " -");
+  const std::string textBackground = commandOutput("pdftotext -layout " + quoted(background) + " -");
+  EXPECT_EQ(textBackground, textAtOnce);
+  EXPECT_NE(textBackground.find("Протокол, страница 12"), std::string::npos) << textBackground;
+  EXPECT_NE(textBackground.find("Иванов Пётр"), std::string::npos);
+}
+
+TEST_F(BackgroundPrint, TheEventLoopGoesOnWhileThePagesAreWritten) {
+  RecordingPrinters office({QStringLiteral("Office")}, 0);
+  office.held = true;  // the printer takes its time: until the test lets it go
+  ASSERT_EQ(reports::printService().print(preview_.sharedDocument(), &preview_, QStringLiteral("Протокол")),
+            reports::TPrintOutcome::Started);
+  EXPECT_TRUE(reports::printService().busy());
+  int ticks = 0;
+  reports::TPrintProgress* progress = loopUntilTheProgressShows(ticks);
+  ASSERT_NE(progress, nullptr);
+  // The window's timers fired while the printer was busy with the pages.
+  EXPECT_GT(ticks, 0);
+  EXPECT_TRUE(reports::printService().busy());
+  // No dialog: the window behind it takes the operator's clicks and keys.
+  EXPECT_EQ(progress->windowModality(), Qt::NonModal);
+  EXPECT_EQ(progress->bar()->maximum(), pages);
+  const QString what = progress->findChild<QLabel*>(QStringLiteral("lWhat"))->text();
+  EXPECT_NE(what.indexOf(QStringLiteral("Office")), -1) << what.toStdString();
+  EXPECT_NE(what.indexOf(QStringLiteral("Протокол")), -1) << what.toStdString();
+  renderToPng(*progress, QStringLiteral("print_progress"));
+
+  office.held = false;
+  ASSERT_TRUE(waitForPrints());
+  ASSERT_EQ(office.jobs.size(), 1u);
+  EXPECT_EQ(office.jobs[0].pages, pages);
+  EXPECT_EQ(progressWindow(), nullptr);
+  EXPECT_TRUE(prompts_.shown.empty());
+}
+
+TEST_F(BackgroundPrint, CancelStopsThePrintAndSaysNothing) {
+  RecordingPrinters office({QStringLiteral("Office")}, 0);
+  office.held = true;
+  ASSERT_EQ(reports::printService().print(preview_.sharedDocument(), &preview_, QStringLiteral("Протокол")),
+            reports::TPrintOutcome::Started);
+  int ticks = 0;
+  reports::TPrintProgress* progress = loopUntilTheProgressShows(ticks);
+  ASSERT_NE(progress, nullptr);
+  reports::TPrintOutcome outcome = reports::TPrintOutcome::Started;
+  QObject::connect(reports::printService().jobs().front(), &reports::TPrintJob::finished,
+                   [&](reports::TPrintOutcome ended) { outcome = ended; });
+  QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitForPrints());
+  EXPECT_EQ(outcome, reports::TPrintOutcome::Cancelled);
+  EXPECT_TRUE(office.jobs.empty());
+  EXPECT_EQ(progressWindow(), nullptr);
+  EXPECT_TRUE(prompts_.shown.empty());
+}
+
+TEST_F(BackgroundPrint, PrintsGoOutOneAfterAnotherInTheOrderAsked) {
+  RecordingPrinters office({QStringLiteral("Office")}, 0);
+  office.held = true;
+  reports::TPrintService& service = reports::printService();
+  ASSERT_EQ(service.print(preview_.sharedDocument(), &preview_, QStringLiteral("Протокол")),
+            reports::TPrintOutcome::Started);
+  preview_.paint([](platform::TPrintDocument& d) { paintPages(d, 3, u"Второй"); });
+  ASSERT_EQ(service.print(preview_.sharedDocument(), &preview_, QStringLiteral("Второй")),
+            reports::TPrintOutcome::Started);
+  preview_.paint([](platform::TPrintDocument& d) { paintPages(d, 5, u"Третий"); });
+  ASSERT_EQ(service.print(preview_.sharedDocument(), &preview_, QStringLiteral("Третий")),
+            reports::TPrintOutcome::Started);
+  ASSERT_EQ(service.jobs().size(), 3u);
+  EXPECT_TRUE(service.jobs()[0]->isStarted());
+  EXPECT_FALSE(service.jobs()[1]->isStarted());
+  // The third is called off while it waits: it never reaches the printer.
+  service.jobs()[2]->cancel();
+  office.held = false;
+  ASSERT_TRUE(waitForPrints());
+  ASSERT_EQ(office.jobs.size(), 2u);
+  EXPECT_EQ(office.jobs[0].pages, pages);
+  EXPECT_EQ(office.jobs[1].pages, 3);
+  EXPECT_TRUE(prompts_.shown.empty());
+}
+
+TEST_F(BackgroundPrint, ThePreviewPaintsAnewWhileItsPagesArePrinted) {
+  RecordingPrinters office({QStringLiteral("Office")}, 0);
+  office.held = true;
+  const platform::TPrintDocument* printed = &preview_.document();
+  ASSERT_EQ(reports::printService().print(preview_.sharedDocument(), &preview_, QStringLiteral("Протокол")),
+            reports::TPrintOutcome::Started);
+  // An option changed meanwhile: the preview shows the new pages, the print keeps its own.
+  preview_.paint([](platform::TPrintDocument& d) { paintPages(d, 3, u"Другой отчёт"); });
+  EXPECT_EQ(preview_.pageCount(), 3);
+  EXPECT_NE(&preview_.document(), printed);
+  EXPECT_EQ(printed->pageCount(), pages);
+  // Then no pages at all.
+  preview_.clearPages();
+  EXPECT_EQ(preview_.pageCount(), 0);
+  EXPECT_EQ(printed->pageCount(), pages);
+
+  office.held = false;
+  ASSERT_TRUE(waitForPrints());
+  ASSERT_EQ(office.jobs.size(), 1u);
+  EXPECT_EQ(office.jobs[0].pages, pages);
+  // Printed alone, the preview's document is its own again and is painted in place.
+  const platform::TPrintDocument* shown = &preview_.document();
+  preview_.paint([](platform::TPrintDocument& d) { paintPages(d, 2, u"Ещё"); });
+  EXPECT_EQ(&preview_.document(), shown);
+  EXPECT_EQ(preview_.pageCount(), 2);
+}
+
+TEST_F(BackgroundPrint, TheProgramQuittingStopsAPrintStillRunning) {
+  RecordingPrinters office({QStringLiteral("Office")}, 0);
+  office.held = true;
+  ASSERT_EQ(reports::printService().print(preview_.sharedDocument(), &preview_, QStringLiteral("Протокол")),
+            reports::TPrintOutcome::Started);
+  ASSERT_TRUE(reports::printService().busy());
+  // What the application says when its event loop ends.
+  ASSERT_TRUE(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+  EXPECT_FALSE(reports::printService().busy());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(office.jobs.empty());
+  EXPECT_EQ(progressWindow(), nullptr);
+  EXPECT_TRUE(prompts_.shown.empty());
+}
+
+TEST_F(BackgroundPrint, AStoppedPdfLeavesNoFileAndAnUnopenedOneIsLeftAlone) {
+  TempDir out;
+  const auto pdf = out.path() / "stopped.pdf";
+  int told = 0;
+  EXPECT_FALSE(
+      reports::writePdf(preview_.document(), kqt::fromUtf8Bytes(pdf.string()), QString(), metrics_, [&](int written) {
+        told = written;
+        return written < 3;
+      }));
+  EXPECT_EQ(told, 3);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  // A file that cannot be opened for writing is someone else's: it stays as it was.
+  const auto locked = out.path() / "locked.pdf";
+  std::ofstream(locked) << "kept";
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read);
+  if (::access(locked.c_str(), W_OK) != 0) {  // root may write anyway
+    EXPECT_FALSE(reports::writePdf(preview_.document(), kqt::fromUtf8Bytes(locked.string()), QString(), metrics_));
+    EXPECT_TRUE(std::filesystem::exists(locked));
+  }
+}
