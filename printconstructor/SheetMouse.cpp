@@ -49,66 +49,64 @@ THandleZone handleZone(const TPrintElement& element, int px, int py) {
   return {};
 }
 
-bool applyDragStep(TPrintElement& element, TSheetCursor cursor, int resizeFromStart, int dx, int dy, int pageWidth,
-                   int pageHeight) {
-  std::int64_t x = element.x;
-  std::int64_t y = element.y;
-  std::int64_t w = element.width;
-  std::int64_t h = element.height;
+std::optional<platform::TPoint> applyDragStep(TPrintElement& element, TSheetCursor cursor, int resizeFromStart, int dx,
+                                              int dy, int pageWidth, int pageHeight) {
+  // How each handle moves the edges: the left (or top) edge with the mouse when it moves the
+  // start, the size by +1 or -1 of the mouse's step, 0 when the handle leaves it.
   const bool fromStart = resizeFromStart != 0;
+  int widthSign = 0;
+  int heightSign = 0;
   switch (cursor) {
     case TSheetCursor::crDefault:
-      x += dx;
-      y += dy;
       break;
     case TSheetCursor::crSizeNWSE:
-      if (fromStart) {
-        w -= dx;
-        h -= dy;
-        x += dx;
-        y += dy;
-      } else {
-        w += dx;
-        h += dy;
-      }
+      widthSign = fromStart ? -1 : 1;
+      heightSign = fromStart ? -1 : 1;
       break;
     case TSheetCursor::crSizeNESW:
-      if (fromStart) {
-        w -= dx;
-        h += dy;
-        x += dx;
-      } else {
-        w += dx;
-        h -= dy;
-        y += dy;
-      }
+      widthSign = fromStart ? -1 : 1;
+      heightSign = fromStart ? 1 : -1;
       break;
     case TSheetCursor::crSizeNS:
-      if (fromStart) {
-        h -= dy;
-        y += dy;
-      } else {
-        h += dy;
-      }
+      heightSign = fromStart ? -1 : 1;
       break;
     case TSheetCursor::crSizeWE:
-      if (fromStart) {
-        w -= dx;
-        x += dx;
-      } else {
-        w += dx;
-      }
+      widthSign = fromStart ? -1 : 1;
       break;
   }
+  // A side shrunk below a handle could never be grabbed again: it stops at HANDLE_SIZE (a
+  // smaller loaded size stays and may grow), and the step along that side is what brought
+  // it there, so the other side of a corner still follows the mouse.
+  std::int64_t stepX = dx;
+  std::int64_t stepY = dy;
+  std::int64_t w = std::int64_t(element.width) + widthSign * stepX;
+  std::int64_t h = std::int64_t(element.height) + heightSign * stepY;
+  const std::int64_t leastWidth = std::min(element.width, HANDLE_SIZE);
+  const std::int64_t leastHeight = std::min(element.height, HANDLE_SIZE);
+  if (widthSign != 0 && w < leastWidth) {
+    w = leastWidth;
+    stepX = (w - element.width) * widthSign;
+  }
+  if (heightSign != 0 && h < leastHeight) {
+    h = leastHeight;
+    stepY = (h - element.height) * heightSign;
+  }
+  // A move, and a resize from the start, moves the corner with the step; a resize of the
+  // top-right corner moves the top edge, one of the bottom-left the left edge.
+  const bool movesX = cursor == TSheetCursor::crDefault || (widthSign != 0 && fromStart);
+  const bool movesY = cursor == TSheetCursor::crDefault ||
+                      (heightSign != 0 && (cursor == TSheetCursor::crSizeNESW ? !fromStart : fromStart));
+  const std::int64_t x = std::int64_t(element.x) + (movesX ? stepX : 0);
+  const std::int64_t y = std::int64_t(element.y) + (movesY ? stepY : 0);
+  // An element may leave the sheet partly, never wholly.
   const bool offSheet =
       (x > pageWidth && dx > 0) || (y > pageHeight && dy > 0) || (x < -w && dx < 0) || (y < -h && dy < 0);
-  // A side shrunk below a handle could never be grabbed again; a smaller loaded size stays
-  // and may grow.
-  const bool tooSmall = (w < element.width && w < HANDLE_SIZE) || (h < element.height && h < HANDLE_SIZE);
-  if (offSheet || tooSmall || !fitsInt(x) || !fitsInt(y) || !fitsInt(w) || !fitsInt(h)) return false;
+  if (offSheet || !fitsInt(x) || !fitsInt(y) || !fitsInt(w) || !fitsInt(h) || !fitsInt(stepX) || !fitsInt(stepY)) {
+    return std::nullopt;
+  }
   element.x = int(x);
   element.y = int(y);
   element.width = int(w);
   element.height = int(h);
-  return true;
+  return platform::TPoint{int(stepX), int(stepY)};
 }

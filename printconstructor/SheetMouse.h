@@ -2,6 +2,8 @@
 // The mouse editing rules of the designer as plain functions: the page point of a device
 // point, the handle zones of the selected element and the edit of one drag step.
 
+#include <optional>
+
 #include "platform/TCanvas.h"
 
 class TPrintElement;
@@ -23,8 +25,11 @@ struct THandleZone {
 };
 THandleZone handleZone(const TPrintElement& element, int px, int py);
 
-// One drag step of dx, dy page units with the handle held. A step is refused (the element
-// keeps its rectangle, false) when it would take the element wholly off the sheet, when a
-// resize would shrink a side below HANDLE_SIZE, or when a value would leave int.
-bool applyDragStep(TPrintElement& element, TSheetCursor cursor, int resizeFromStart, int dx, int dy, int pageWidth,
-                   int pageHeight);
+// One drag step of dx, dy page units with the handle held. A resize that would shrink a side
+// below HANDLE_SIZE (or a side already smaller) stops that side there, and takes only the
+// part of the step along it that brought it there; the other side takes its whole step.
+// Returns the step taken, to be added to the drag's mouse position, or none when the step is
+// refused (the element keeps its rectangle): it would take the element wholly off the sheet,
+// or a value would leave int.
+std::optional<platform::TPoint> applyDragStep(TPrintElement& element, TSheetCursor cursor, int resizeFromStart, int dx,
+                                              int dy, int pageWidth, int pageHeight);

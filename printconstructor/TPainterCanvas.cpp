@@ -31,8 +31,11 @@ QRect toQRect(const TRect& rect) { return QRect(rect.left, rect.top, rect.width(
 }  // namespace
 
 TPainterCanvas::TPainterCanvas(QPainter& painter) : TSheetCanvas(deviceOf(painter)), painter_(painter) {
+  painter_.save();
   painter_.setRenderHint(QPainter::Antialiasing, false);
 }
+
+TPainterCanvas::~TPainterCanvas() { painter_.restore(); }
 
 const QFontMetrics& TPainterCanvas::metrics() {
   const TSheetState& s = state();
@@ -97,7 +100,8 @@ void TPainterCanvas::doText(const TRect&, const TRect& clip, const QString&, pla
   const QFontMetrics& fm = metrics();
   const TSheetState& s = state();
   painter_.save();
-  painter_.setClipRect(toQRect(clip));
+  // Within whatever the host's painter allows, as every other drawing is.
+  painter_.setClipRect(toQRect(clip), Qt::IntersectClip);
   painter_.setFont(font_);
   painter_.setPen(kqt::toQColor(s.fontColor));
   for (const TSheetTextLine& line : lines) {

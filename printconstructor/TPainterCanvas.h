@@ -14,8 +14,11 @@ class QPainter;
 
 class TPainterCanvas : public TSheetCanvas {
  public:
-  // The painter must be active; its device gives the device rectangle.
+  // The painter must be active; its device gives the device rectangle. Drawing stays within
+  // the painter's clip, and the painter gets its state back (pen, brush, font, render hints,
+  // clip) when the canvas goes.
   explicit TPainterCanvas(QPainter& painter);
+  ~TPainterCanvas() override;
 
  protected:
   int lineHeight() override;

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "printconstructor/FooterText.h"
 #include "printconstructor/PageDrawing.h"
+#include "printconstructor/PrintElementKinds.h"
 #include "printconstructor/TPainterCanvas.h"
 #include "printconstructor/TPrintHeader.h"
 #include "printconstructor/TPrintImage.h"
@@ -237,29 +238,17 @@ void TPrintConstructor::addElement(const QString& kind) {
       (kind == QStringLiteral("printRunResults") && runResults)) {
     return;
   }
-  TPrintElement* element = nullptr;
-  if (kind == QStringLiteral("printImage")) {
-    element = new TPrintImage;
-  } else if (kind == QStringLiteral("printText")) {
-    element = new TPrintText;
-  } else if (kind == QStringLiteral("printHeader")) {
-    element = new TPrintHeader;
-  } else if (kind == QStringLiteral("printTopResults")) {
-    topResults = new TPrintTopResults;
-    element = topResults;
-  } else if (kind == QStringLiteral("printRunResults")) {
-    runResults = new TPrintRunResults;
-    element = runResults;
-  } else if (kind == QStringLiteral("printRaceCompetitors")) {
-    element = new TPrintRaceCompetitors;
-  } else if (kind == QStringLiteral("printRaceResults")) {
-    element = new TPrintRaceResults;
-  } else {
-    return;
-  }
-  elements.push_back(element);
+  std::unique_ptr<TPrintElement> element = createPrintElement(kind);
+  if (!element) return;
+  appendElement(element.release());
   modified = 1;
   update();
+}
+
+void TPrintConstructor::appendElement(TPrintElement* element) {
+  if (element->kind == QStringLiteral("printTopResults")) topResults = static_cast<TPrintTopResults*>(element);
+  if (element->kind == QStringLiteral("printRunResults")) runResults = static_cast<TPrintRunResults*>(element);
+  elements.push_back(element);
 }
 
 void TPrintConstructor::deleteElement(TPrintElement* element) {
@@ -380,9 +369,13 @@ void TPrintConstructor::MouseMove(Qt::MouseButtons buttons, int x, int y) {
   const std::int64_t dy = std::int64_t(p.y) - dragY;
   modified = 1;
   const bool fits = dx >= INT32_MIN && dx <= INT32_MAX && dy >= INT32_MIN && dy <= INT32_MAX;
-  if (fits && applyDragStep(*selection.front(), handle, resizeFromStart, int(dx), int(dy), pageWidth, pageHeight)) {
-    dragX = p.x;
-    dragY = p.y;
+  const std::optional<platform::TPoint> taken =
+      fits ? applyDragStep(*selection.front(), handle, resizeFromStart, int(dx), int(dy), pageWidth, pageHeight)
+           : std::nullopt;
+  if (taken) {
+    // Where a side stopped at its least size, the drag goes on from where the edge is.
+    dragX += taken->x;
+    dragY += taken->y;
   }
   update();
 }

@@ -122,6 +122,9 @@ class TPrintConstructor : public QWidget {
 
  private:
   void buildSampleSheet();
+  // Appends an element the designer now owns; a best-times or run-results element becomes
+  // topResults or runResults.
+  void appendElement(TPrintElement* element);
   void drawFooter(TSheetCanvas& canvas);
   void readTemplateLine(const std::string& line, TPrintElement*& current);
   void prepareElement(TPrintElement* element);

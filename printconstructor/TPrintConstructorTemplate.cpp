@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/RecordFile.h"
 #include "platform/TextFormat.h"
+#include "printconstructor/PrintElementKinds.h"
 #include "printconstructor/TPrintConstructor.h"
 #include "printconstructor/TPrintHeader.h"
 #include "printconstructor/TPrintImage.h"
@@ -58,17 +59,6 @@ bool readPair(std::string_view line, const char* format, int& a, int& b) {
   a = int(x);
   b = int(y);
   return true;
-}
-
-TPrintElement* createElement(std::string_view kind) {
-  if (kind == "printImage") return new TPrintImage;
-  if (kind == "printText") return new TPrintText;
-  if (kind == "printHeader") return new TPrintHeader;
-  if (kind == "printTopResults") return new TPrintTopResults;
-  if (kind == "printRunResults") return new TPrintRunResults;
-  if (kind == "printRaceCompetitors") return new TPrintRaceCompetitors;
-  if (kind == "printRaceResults") return new TPrintRaceResults;
-  return nullptr;
 }
 
 template <typename T>
@@ -145,11 +135,8 @@ void TPrintConstructor::readTemplateLine(const std::string& line, TPrintElement*
   } else if (auto kindValue = valueOf(line, "PrintElement:")) {
     const auto word = wordOf(*kindValue);
     // A word that is no kind starts nothing: the lines after it belong to no element.
-    current = word ? createElement(*word) : nullptr;
-    if (!current) return;
-    if (current->kind == QStringLiteral("printTopResults")) topResults = static_cast<TPrintTopResults*>(current);
-    if (current->kind == QStringLiteral("printRunResults")) runResults = static_cast<TPrintRunResults*>(current);
-    elements.push_back(current);
+    current = word ? createPrintElement(QString::fromLatin1(word->data(), qsizetype(word->size()))).release() : nullptr;
+    if (current) appendElement(current);
   } else if (valueOf(line, "Position:")) {
     if (current && readPair(line, "Position:%lld,%lld", a, b)) {
       current->x = a;

@@ -58,15 +58,16 @@ void TPrintRaceResults::draw(TSheetCanvas* canvas, float scale, int originX, int
   const std::int64_t headerCells = std::int64_t(std::as_const(rows)[0].cells.size());
 
   std::int64_t top = 0;
-  layOutRow(canvas, rows[0], top, headerCells, scale, originX, originY);
+  layOutRow(canvas, rows[0], top, headerCells, scale, originX, originY, true);
   top += rows[0].height;
   const std::int64_t end = std::min(first + perPage, count);
   for (std::int64_t r = std::max<std::int64_t>(first, 1); r < end; ++r) {
-    // Rows run down the page: once one starts below the device, none of the rest shows.
-    const TTableRow& row = std::as_const(rows)[std::size_t(r)];
-    if (row.height >= 0 && mapToDevice(originY, y + top, scale) > canvas->device().bottom) break;
-    layOutRow(canvas, rows[std::size_t(r)], top, headerCells, scale, originX, originY);
-    top += rows[std::size_t(r)].height;
+    // A row that starts below the device shows nothing, but its cells get their rectangles
+    // as on any drawing.
+    const int rowHeight = std::as_const(rows)[std::size_t(r)].height;
+    const bool shown = rowHeight < 0 || mapToDevice(originY, y + top, scale) <= canvas->device().bottom;
+    layOutRow(canvas, rows[std::size_t(r)], top, headerCells, scale, originX, originY, shown);
+    top += rowHeight;
   }
 
   morePages = perPage > 0 && count > first + perPage ? 1 : 0;
@@ -74,7 +75,7 @@ void TPrintRaceResults::draw(TSheetCanvas* canvas, float scale, int originX, int
 }
 
 void TPrintRaceResults::layOutRow(TSheetCanvas* canvas, TTableRow& row, std::int64_t top, std::int64_t headerCells,
-                                  float scale, int originX, int originY) {
+                                  float scale, int originX, int originY, bool drawn) {
   std::int64_t offset = 0;
   for (TTableCell& cell : row.cells) {
     std::int64_t w = cell.width;
@@ -85,7 +86,7 @@ void TPrintRaceResults::layOutRow(TSheetCanvas* canvas, TTableRow& row, std::int
     cell.rect = TRect{clampToInt(offset), clampToInt(top), clampToInt(right), clampToInt(top + row.height)};
     // A stretched cell ends the row at the right edge; any cell after it starts there.
     offset = cell.width == -1 ? std::int64_t(width) : offset + w;
-    drawCell(canvas, cell, scale, originX, originY);
+    if (drawn) drawCell(canvas, cell, scale, originX, originY);
   }
 }
 

@@ -38,7 +38,8 @@ class TPrintRaceResults : public TPrintElement {
   int tableFontSize = 270;  // kept with the element, not drawn with
 
  private:
+  // Stores the cells' rectangles of the row at top; drawn: draws its cells too.
   void layOutRow(TSheetCanvas* canvas, TTableRow& row, std::int64_t top, std::int64_t headerCells, float scale,
-                 int originX, int originY);
+                 int originX, int originY, bool drawn);
   void drawCell(TSheetCanvas* canvas, const TTableCell& cell, float scale, int originX, int originY);
 };

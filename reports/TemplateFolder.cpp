@@ -55,17 +55,25 @@ std::vector<std::string> listTemplates() {
 
 std::filesystem::path templatePath(std::string_view storedName) {
   const std::filesystem::path folder = reportsFolder();
-  const std::filesystem::path exact = folder / platform::cp1251ToUtf8(storedName);
+  // A name carried in from elsewhere (an imported archive) may hold a folder, absolute or
+  // climbing: only its file name counts, so nothing outside the reports folder is read.
+  const std::size_t slash = storedName.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? storedName : storedName.substr(slash + 1);
+  if (name == "." || name == "..") name = {};
+  const std::filesystem::path exact = folder / platform::cp1251ToUtf8(name);
   std::error_code error;
-  if (storedName.empty() || std::filesystem::exists(exact, error)) return exact;
-  const std::u16string wanted = folded(platform::cp1251ToUtf16(storedName));
+  if (name.empty() || std::filesystem::exists(exact, error)) return exact;
+  const std::u16string wanted = folded(platform::cp1251ToUtf16(name));
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     if (folded(nameOf(it->path())) == wanted) return it->path();
   }
   return exact;
 }
 
-TTemplate openTemplate(std::string_view storedName) { return TTemplate::load(templatePath(storedName)); }
+TTemplate openTemplate(std::string_view storedName) {
+  if (storedName.empty()) throw TTemplateMissing(reportsFolder().string(), TTemplateFault::NotChosen);
+  return TTemplate::load(templatePath(storedName));
+}
 
 int installShippedTemplates() {
   // Without a data root the folder would land below the working folder.

@@ -19,12 +19,14 @@ std::filesystem::path reportsFolder();
 // sorted by name ignoring case; empty when the folder cannot be read.
 std::vector<std::string> listTemplates();
 
-// The file of a stored name: the exact name when it exists, else a file whose name matches
-// ignoring case (events from Windows store "Default.XML" for "default.xml"); else the exact
-// path, which does not exist.
+// The file of a stored name in the reports folder, by its file name alone (a folder part,
+// absolute or climbing, is dropped): the exact name when it exists, else a file whose name
+// matches ignoring case (events from Windows store "Default.XML" for "default.xml"); else
+// the exact path, which does not exist.
 std::filesystem::path templatePath(std::string_view storedName);
 
-// Loads the template of a stored name; throws TTemplateMissing naming the file looked for.
+// Loads the template of a stored name; throws TTemplateMissing naming the file looked for
+// (NotChosen, with the reports folder, for an empty name).
 TTemplate openTemplate(std::string_view storedName);
 
 // The program's own templates, built in. Creates the reports folder when missing and, when

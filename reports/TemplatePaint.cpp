@@ -13,6 +13,9 @@ TPaintResult paintReport(platform::TPrintDocument& shown, const std::function<vo
     shown.clear();
     result.outcome = TPaintOutcome::TemplateMissing;
     result.templatePath = missing.path();
+    result.fault = missing.fault();
+    result.detail = missing.detail();
+    result.line = missing.line();
   } catch (const TTemplateError& error) {
     shown.clear();
     result.outcome = TPaintOutcome::TemplateFailed;
@@ -22,10 +25,33 @@ TPaintResult paintReport(platform::TPrintDocument& shown, const std::function<vo
   return result;
 }
 
+namespace {
+
+std::string missingNotice(const TPaintResult& result) {
+  switch (result.fault) {
+    case TTemplateFault::NotChosen:
+      return "Шаблон отчёта не выбран: выберите его в списке «Шаблон отчета»";
+    case TTemplateFault::NotFound:
+      break;
+    case TTemplateFault::Unreadable:
+      return "Шаблон отчёта не читается: " + result.templatePath;
+    case TTemplateFault::NotXml: {
+      std::string text = "Шаблон отчёта " + result.templatePath + " не читается как XML: " + result.detail;
+      if (result.line > 0) text += ", строка " + std::to_string(result.line);
+      return text;
+    }
+    case TTemplateFault::NoReport:
+      return "В шаблоне отчёта " + result.templatePath + " нет элемента <report>";
+  }
+  return "Шаблон отчёта не найден: " + result.templatePath;
+}
+
+}  // namespace
+
 std::string paintNotice(const TPaintResult& result) {
   switch (result.outcome) {
     case TPaintOutcome::TemplateMissing:
-      return "Шаблон отчёта не найден или не читается: " + result.templatePath;
+      return missingNotice(result);
     case TPaintOutcome::TemplateFailed:
       return "Отчёт не построен: ошибка в шаблоне " + result.templatePath;
     case TPaintOutcome::Painted:

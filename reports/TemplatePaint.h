@@ -23,6 +23,10 @@ enum class TPaintOutcome {
 struct TPaintResult {
   TPaintOutcome outcome = TPaintOutcome::Painted;
   std::string templatePath;  // UTF-8, for the two template outcomes
+  // TemplateMissing: why, and for a file that is no XML what and on which line (0: unknown).
+  TTemplateFault fault = TTemplateFault::NotFound;
+  std::string detail;
+  int line = 0;
 };
 
 // Runs the painter on a staging copy of shown (paintDocument). TTemplateMissing and

@@ -9,6 +9,7 @@
 #include "event/TSportEvent.h"
 #include "platform/Cp1251.h"
 #include "platform/FileSystem.h"
+#include "reports/TemplateNesting.h"
 
 namespace reports {
 
@@ -21,75 +22,60 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
-// Whether every byte from 0x80 up belongs to a well-formed UTF-8 sequence.
-bool isValidUtf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    int follow = 0;
-    std::uint32_t minimum = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      follow = 1;
-      minimum = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      follow = 2;
-      minimum = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      follow = 3;
-      minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + follow >= bytes.size()) return false;
-    std::uint32_t code = c & (0x3F >> follow);
-    for (int k = 1; k <= follow; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += follow + 1;
+// The line, from 1, of a byte: CR LF, LF and a lone CR each end a line.
+int lineAt(std::string_view bytes, std::size_t offset) {
+  int line = 1;
+  for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) ++line;
   }
-  return true;
+  return line;
 }
 
-// TinyXML descends recursively into nested elements; a damaged file of thousands of open
-// tags would exhaust the stack. Templates nest four levels deep; anything near this limit is
-// not a template.
-constexpr int maxNesting = 200;
-
-bool nestsTooDeep(std::string_view bytes) {
-  int depth = 0;
-  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
-    if (bytes[i] != '<') continue;
-    if (bytes.compare(i, 4, "<!--") == 0) {
-      const std::size_t end = bytes.find("-->", i + 4);
-      if (end == std::string_view::npos) return false;
-      i = end + 2;
-      continue;
-    }
-    const char next = bytes[i + 1];
-    if (next == '/') {
-      --depth;
-    } else if (next != '?' && next != '!') {
-      // "<a/>" opens and closes at once.
-      const std::size_t close = bytes.find('>', i);
-      if (close == std::string_view::npos || bytes[close - 1] != '/') ++depth;
-      if (depth > maxNesting) return true;
-    }
+// TinyXML's error, as the operator reads it.
+std::string xmlErrorText(int id) {
+  switch (id) {
+    case TiXmlBase::TIXML_ERROR_PARSING_ELEMENT:
+      return "ошибка в элементе";
+    case TiXmlBase::TIXML_ERROR_FAILED_TO_READ_ELEMENT_NAME:
+      return "не читается имя элемента";
+    case TiXmlBase::TIXML_ERROR_READING_ELEMENT_VALUE:
+      return "ошибка в содержимом элемента";
+    case TiXmlBase::TIXML_ERROR_READING_ATTRIBUTES:
+      return "ошибка в атрибутах";
+    case TiXmlBase::TIXML_ERROR_PARSING_EMPTY:
+      return "после «/» в теге нет «>»";
+    case TiXmlBase::TIXML_ERROR_READING_END_TAG:
+      return "нет закрывающего тега или он не тот";
+    case TiXmlBase::TIXML_ERROR_PARSING_UNKNOWN:
+      return "ошибка в разметке";
+    case TiXmlBase::TIXML_ERROR_PARSING_COMMENT:
+      return "ошибка в комментарии";
+    case TiXmlBase::TIXML_ERROR_PARSING_DECLARATION:
+      return "ошибка в объявлении <?xml?>";
+    case TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY:
+      return "в файле нет ни одного элемента";
+    case TiXmlBase::TIXML_ERROR_PARSING_CDATA:
+      return "ошибка в разделе CDATA";
+    default:
+      return "ошибка XML";
   }
-  return false;
 }
+
+// TinyXML reads a multi-byte UTF-8 character whole, whatever follows its first byte, and so
+// can step over the terminating zero of damaged text. The bytes are checked before it sees
+// them, and these zeros after the text keep any such step inside the buffer.
+constexpr std::size_t kGuardZeros = 8;
 
 std::string pathText(const std::filesystem::path& path) { return path.string(); }
 
 }  // namespace
 
-TTemplateMissing::TTemplateMissing(std::string path)
-    : std::runtime_error("report template missing: " + path), path_(std::move(path)) {}
+TTemplateMissing::TTemplateMissing(std::string path, TTemplateFault fault, std::string detail, int line)
+    : std::runtime_error("report template unusable: " + path),
+      path_(std::move(path)),
+      fault_(fault),
+      detail_(std::move(detail)),
+      line_(line) {}
 
 TTemplateError::TTemplateError(std::string path, std::string element, std::string attribute,
                                std::optional<std::u16string> found)
@@ -129,26 +115,73 @@ int heldCoordinate(std::int64_t value) {
   return static_cast<int>(std::clamp<std::int64_t>(value, -coordinateLimit, coordinateLimit));
 }
 
+std::size_t firstNonUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    int follow = 0;
+    std::uint32_t minimum = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      follow = 1;
+      minimum = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      follow = 2;
+      minimum = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      follow = 3;
+      minimum = 0x10000;
+    } else {
+      return i;
+    }
+    if (i + follow >= bytes.size()) return i;
+    std::uint32_t code = c & (0x3F >> follow);
+    for (int k = 1; k <= follow; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return i;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return i;
+    i += follow + 1;
+  }
+  return std::string_view::npos;
+}
+
 TTemplate::TTemplate(std::string bytes, std::string path) : path_(std::move(path)) {
   std::string_view view = bytes;
-  if (view.substr(0, 3) == "\xEF\xBB\xBF") {
-    utf8_ = true;
-    view.remove_prefix(3);
-  } else {
-    const bool hasHighBytes =
-        std::any_of(view.begin(), view.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    utf8_ = hasHighBytes && isValidUtf8(view);
-  }
+  const bool marked = view.substr(0, 3) == "\xEF\xBB\xBF";
+  if (marked) view.remove_prefix(3);
   // Bytes after a zero byte are not text: TinyXML reads up to it.
   view = view.substr(0, view.find('\0'));
-  if (view.empty() || nestsTooDeep(view)) throw TTemplateMissing(path_);
+  const std::size_t nonUtf8 = firstNonUtf8(view);
+  if (marked && nonUtf8 != std::string_view::npos) {
+    throw TTemplateMissing(path_, TTemplateFault::NotXml, "файл помечен как UTF-8, но байты в нём не UTF-8",
+                           lineAt(view, nonUtf8));
+  }
+  const bool ascii = std::all_of(view.begin(), view.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  utf8_ = marked || (nonUtf8 == std::string_view::npos && !ascii);
+  if (view.empty()) throw TTemplateMissing(path_, TTemplateFault::NotXml, "файл пуст");
+  const TNesting nesting = scanNesting(view, utf8_, maxTemplateNesting);
+  if (nesting.tooDeepAt != std::string_view::npos) {
+    throw TTemplateMissing(path_, TTemplateFault::NotXml,
+                           "элементы вложены глубже " + std::to_string(maxTemplateNesting) + " уровней",
+                           lineAt(view, nesting.tooDeepAt));
+  }
+  std::string text;
+  text.reserve(view.size() + kGuardZeros);
+  text.append(view);
+  text.append(kGuardZeros, '\0');
   document_ = std::make_unique<TiXmlDocument>();
-  const std::string text(view);
   document_->Parse(text.c_str(), nullptr, utf8_ ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
   // A damaged file keeps what TinyXML read before the damage; it is no template.
-  if (document_->Error()) throw TTemplateMissing(path_);
+  if (document_->Error()) {
+    throw TTemplateMissing(path_, TTemplateFault::NotXml, xmlErrorText(document_->ErrorId()),
+                           std::max(0, document_->ErrorRow()));
+  }
   report_ = document_->FirstChildElement("report");
-  if (report_ == nullptr) throw TTemplateMissing(path_);
+  if (report_ == nullptr) throw TTemplateMissing(path_, TTemplateFault::NoReport);
 }
 
 TTemplate::~TTemplate() = default;
@@ -159,9 +192,8 @@ TTemplate TTemplate::load(const std::filesystem::path& path) {
   std::string bytes;
   std::error_code error;
   // The folder itself (an empty template name) is no template.
-  if (!std::filesystem::is_regular_file(path, error) || !platform::readFile(path, bytes)) {
-    throw TTemplateMissing(pathText(path));
-  }
+  if (!std::filesystem::is_regular_file(path, error)) throw TTemplateMissing(pathText(path));
+  if (!platform::readFile(path, bytes)) throw TTemplateMissing(pathText(path), TTemplateFault::Unreadable);
   return TTemplate(std::move(bytes), pathText(path));
 }
 

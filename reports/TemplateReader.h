@@ -4,9 +4,9 @@
 // code.
 //
 // A template is 8-bit text in Windows-1251, as templates have always been written; a file
-// that begins with a UTF-8 mark, or whose non-ASCII bytes all form valid UTF-8, is read as
-// UTF-8 instead (editors here write UTF-8, and Russian Windows-1251 text is practically
-// never valid UTF-8).
+// whose non-ASCII bytes all form valid UTF-8 is read as UTF-8 instead (editors here write
+// UTF-8, and Russian Windows-1251 text is practically never valid UTF-8). A file that begins
+// with a UTF-8 mark must be UTF-8 throughout; one that is not is refused as damaged.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,16 +25,36 @@ class TiXmlElement;
 
 namespace reports {
 
-// The template could not be used: no such file, not readable, not XML, or no `report`
-// element. Nothing is drawn; path is the file looked for (UTF-8).
+// Why a template could not be used.
+enum class TTemplateFault {
+  NotChosen,   // no template name is stored (path: the reports folder)
+  NotFound,    // no such file
+  Unreadable,  // the file exists but cannot be read
+  NotXml,      // not well-formed XML as read here; detail and line say where
+  NoReport,    // well-formed, without a `report` element
+};
+
+// The template could not be used. Nothing is drawn; path is the file looked for (UTF-8).
 class TTemplateMissing : public std::runtime_error {
  public:
-  explicit TTemplateMissing(std::string path);
+  explicit TTemplateMissing(std::string path, TTemplateFault fault = TTemplateFault::NotFound, std::string detail = {},
+                            int line = 0);
   const std::string& path() const { return path_; }
+  TTemplateFault fault() const { return fault_; }
+  // NotXml: what is wrong, in Russian (UTF-8), and the line it is on, from 1 (0: unknown).
+  const std::string& detail() const { return detail_; }
+  int line() const { return line_; }
 
  private:
   std::string path_;
+  TTemplateFault fault_;
+  std::string detail_;
+  int line_;
 };
+
+// Elements nested deeper than this are refused before the XML library reads them (it
+// descends recursively). Templates nest four levels deep.
+inline constexpr int maxTemplateNesting = 200;
 
 // A number the template must give is missing or not a number. The painting ends; the
 // message (Windows-1251) names the file, element, attribute and the text found.
@@ -60,6 +80,10 @@ class TTemplateError : public std::runtime_error {
 // overflow, whatever a template holds.
 inline constexpr int coordinateLimit = 0x1FFFFFFF;
 int heldCoordinate(std::int64_t value);
+
+// Where the first byte from 0x80 up that is no part of a well-formed UTF-8 sequence stands;
+// npos when there is none.
+std::size_t firstNonUtf8(std::string_view bytes);
 
 // A whole number as templates write it: decimal, optionally signed, within 32 bits.
 std::optional<std::int32_t> parseTemplateNumber(std::string_view text);
@@ -94,14 +118,15 @@ struct TColumn {
 class TTemplate {
  public:
   // Parses bytes read from path (the path is only named in messages). Throws
-  // TTemplateMissing when the bytes hold no `report` element.
+  // TTemplateMissing (NotXml or NoReport) when the bytes hold no usable `report` element:
+  // not well-formed, nested deeper than maxTemplateNesting, or marked as UTF-8 and not.
   TTemplate(std::string bytes, std::string path);
   ~TTemplate();
   TTemplate(TTemplate&&) noexcept;
   TTemplate& operator=(TTemplate&&) noexcept;
 
   // Reads the file; a missing, unreadable, damaged or `report`-less one throws
-  // TTemplateMissing.
+  // TTemplateMissing saying which.
   static TTemplate load(const std::filesystem::path& path);
 
   const TiXmlElement& report() const { return *report_; }

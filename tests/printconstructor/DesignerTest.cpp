@@ -9,6 +9,7 @@
 
 #include "SampleHost.h"
 #include "SheetTestSupport.h"
+#include "printconstructor/PrintElementKinds.h"
 #include "printconstructor/TPrintConstructor.h"
 #include "printconstructor/TPrintRaceCompetitors.h"
 #include "printconstructor/TPrintRaceResults.h"
@@ -129,6 +130,20 @@ TEST(Designer, AddElementAppendsWithTheKindsDefaultsUpToThirty) {
   while (designer.elements.size() < 30) designer.addElement(QStringLiteral("printHeader"));
   designer.addElement(QStringLiteral("printText"));
   EXPECT_EQ(designer.elements.size(), 30u);
+}
+
+TEST(Designer, OneFactoryMakesEveryKindByItsName) {
+  const char16_t* kinds[] = {u"printImage",      u"printText",       u"printHeader",
+                             u"printTopResults", u"printRunResults", u"printRaceCompetitors",
+                             u"printRaceResults"};
+  for (const char16_t* kind : kinds) {
+    const std::unique_ptr<TPrintElement> element = createPrintElement(QStringView(kind));
+    ASSERT_NE(element, nullptr) << QString::fromUtf16(kind).toStdString();
+    EXPECT_EQ(element->kind, QString::fromUtf16(kind));
+  }
+  for (const char16_t* name : {u"PrintText", u"printtext", u"printText ", u"print", u"", u"base"}) {
+    EXPECT_EQ(createPrintElement(QStringView(name)), nullptr) << QString::fromUtf16(name).toStdString();
+  }
 }
 
 TEST(Designer, OneBestTimesAndOneRunResultsElementAtMost) {

@@ -138,3 +138,71 @@ TEST(HostOutput, AHostsTransformedPainterStillGetsTheWholeSheet) {
   for (int y = 900; y < 1000 && !ruled; ++y) ruled = scaled.pixel(700, y) != qRgb(255, 255, 255);
   EXPECT_TRUE(ruled);
 }
+
+namespace {
+
+// Pixels of the rectangle that are not white.
+int inkIn(const QImage& image, const QRect& area) {
+  int ink = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) ink += image.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+  }
+  return ink;
+}
+
+}  // namespace
+
+TEST(HostOutput, TextsStayWithinTheHostsClipAsLinesDo) {
+  TPrintConstructor designer;
+  samplehost::clearSheet(designer);
+  // A text across the whole sheet, and the footer's texts at both margins.
+  auto* text = samplehost::add<TPrintText>(designer, u"printText");
+  text->x = 1500;
+  text->y = 3000;
+  text->width = 26700;
+  text->height = 4000;
+  text->FontSize = 3000;
+  text->Value = QStringLiteral("ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ");
+  QImage page(594, 420, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    painter.setClipRect(QRect(0, 0, 297, 420));  // the host allows the left half only
+    designer.drawTo(&painter, page.width(), page.height(), 0, 0, 0.02f, 1);
+  }
+  page.save(QStringLiteral(KESTROVA_RENDER_DIR) + QStringLiteral("/printconstructor_host_clip.png"));
+  EXPECT_GT(inkIn(page, QRect(0, 0, 297, 420)), 1000);
+  EXPECT_EQ(inkIn(page, QRect(297, 0, 297, 420)), 0);
+}
+
+TEST(HostOutput, TheHostsPainterComesBackAsItWas) {
+  TPrintConstructor designer;
+  QImage page(600, 300, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter painter(&page);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(QPen(Qt::red, 3));
+  painter.setBrush(Qt::NoBrush);
+  designer.drawTo(&painter, page.width(), page.height(), 0, 0, 0.01f, 1);  // 297 x 210 at the left
+  EXPECT_TRUE(painter.testRenderHint(QPainter::Antialiasing));
+  // The host goes on drawing with its own pen, smoothed: red, with pixels of the line's edge
+  // blended with the white paper.
+  painter.drawLine(QPointF(320.3, 20.6), QPointF(580.7, 280.2));
+  painter.end();
+  int red = 0;
+  int blended = 0;
+  for (int y = 0; y < page.height(); ++y) {
+    for (int x = 310; x < page.width(); ++x) {
+      const QColor c = page.pixelColor(x, y);
+      if (c == QColor(Qt::white)) continue;
+      if (c.red() == 255 && c.green() == c.blue()) {
+        ++(c.green() == 0 ? red : blended);
+      } else {
+        ADD_FAILURE() << "not the host's red at " << x << "," << y;
+        return;
+      }
+    }
+  }
+  EXPECT_GT(red, 100);
+  EXPECT_GT(blended, 100);
+}

@@ -273,3 +273,37 @@ TEST(Mouse, APointOfTheControlIsAPagePoint) {
   EXPECT_EQ(pagePoint(30, 40, 32, 40, 0.3f), (platform::TPoint{-6, 0}));  // -6.67 toward zero
   EXPECT_EQ(pagePoint(INT_MAX, 0, 0, 0, 1e-6f).x, INT_MAX);
 }
+
+TEST(Mouse, ACornerWithASideAtItsLeastSizeStillMovesTheOtherSide) {
+  struct Case {
+    std::vector<int> element;  // x, y, width, height
+    int px, py;                // the corner grabbed
+    int dx, dy;                // the mouse's step
+    C handle;
+    std::vector<int> rect;  // after the step
+    int takenX, takenY;     // the step the drag goes on from
+  };
+  const Case cases[] = {
+      // Bottom-right, the width at its least: the width stays, the height follows.
+      {{5000, 5000, 200, 3000}, 5150, 7950, -100, 100, C::crSizeNWSE, {5000, 5000, 200, 3100}, 0, 100},
+      // Top-right, the same: the top edge moves up.
+      {{5000, 5000, 200, 3000}, 5150, 5050, -100, -100, C::crSizeNESW, {5000, 4900, 200, 3100}, 0, -100},
+      // Top-left, the height at its least: the left edge moves, the top stays.
+      {{5000, 5000, 3000, 200}, 5050, 5050, -100, 100, C::crSizeNWSE, {4900, 5000, 3100, 200}, -100, 0},
+      // A width that reaches its least within the step takes the part that brought it there.
+      {{5000, 5000, 300, 3000}, 5250, 7950, -250, 100, C::crSizeNWSE, {5000, 5000, 200, 3100}, -100, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.px << "," << c.py << " by " << c.dx << "," << c.dy);
+    Sheet sheet;
+    TPrintElement* e = sheet.add(c.element[0], c.element[1], c.element[2], c.element[3]);
+    sheet.select(e);
+    sheet.hover(c.px, c.py);
+    ASSERT_EQ(sheet.designer.handle, c.handle);
+    sheet.press(c.px, c.py);
+    sheet.drag(c.px + c.dx, c.py + c.dy);
+    EXPECT_EQ(rectOf(e), c.rect);
+    EXPECT_EQ(sheet.designer.dragX, c.px + c.takenX);
+    EXPECT_EQ(sheet.designer.dragY, c.py + c.takenY);
+  }
+}

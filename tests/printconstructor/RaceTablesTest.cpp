@@ -255,3 +255,25 @@ TEST(RaceResults, PointsOfATinyFontKeepAPixel) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->state.fontHeight, -1);  // not 0, the default size
 }
+
+TEST(RaceResults, RowsBelowTheDeviceStoreTheirCellsAsEveryDrawDoes) {
+  for (int page : {0, 1}) {
+    SCOPED_TRACE(page);
+    TPrintRaceResults results;
+    results.rows = table(45);
+    results.page = page;
+    results.x = 0;
+    results.y = 0;
+    // A device that the header and the first rows reach; the rest of the page lies below it.
+    TRecordingCanvas canvas(TRect{0, 0, 10000, 2000});
+    results.draw(&canvas, 1.0f, 0, 0, 1);
+    const std::vector<int> shown = dataRowsShown(canvas.ops());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LT(shown.size(), 20u);
+    EXPECT_EQ(results.rows[0].cells[0].rect, (TRect{0, 0, 3000, 400}));
+    for (int r = 1; r <= 20; ++r) {
+      const int row = 20 * page + r;
+      EXPECT_EQ(results.rows[std::size_t(row)].cells[0].rect, (TRect{0, 400 * r, 3000, 400 * r + 400})) << row;
+    }
+  }
+}

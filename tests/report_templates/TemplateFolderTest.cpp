@@ -9,6 +9,7 @@
 #include "platform/DataRoot.h"
 #include "platform/FileSystem.h"
 #include "reports/TemplateFolder.h"
+#include "reports/TemplatePaint.h"
 
 namespace {
 
@@ -67,13 +68,51 @@ TEST(TemplateFolder, RussianNameFromItsStoredBytes) {
 
 TEST(TemplateFolder, MissingTemplateNamesTheFileLookedFor) {
   DataRootScope scope;
-  for (const std::string& name : {std::string("none.xml"), std::string()}) {
+  try {
+    reports::openTemplate("none.xml");
+    ADD_FAILURE() << "none.xml";
+  } catch (const reports::TTemplateMissing& missing) {
+    EXPECT_EQ(missing.path(), (reports::reportsFolder() / "none.xml").string());
+    EXPECT_EQ(missing.fault(), reports::TTemplateFault::NotFound);
+  }
+  // A protocol without a template: nothing chosen, which is not a missing file.
+  try {
+    reports::openTemplate("");
+    ADD_FAILURE() << "no name";
+  } catch (const reports::TTemplateMissing& missing) {
+    EXPECT_EQ(missing.fault(), reports::TTemplateFault::NotChosen);
+  }
+}
+
+TEST(TemplateFolder, OnlyTheFileNameOfAStoredNameCounts) {
+  DataRootScope scope;
+  scope.write("default.xml", reportText("inside"));
+  // Templates outside the reports folder: beside it in the data root, and elsewhere.
+  { std::ofstream(std::filesystem::path(platform::dataRoot()) / "outside.xml") << reportText("outside"); }
+  TempDir elsewhere;
+  { std::ofstream(elsewhere.path() / "outside.xml") << reportText("outside"); }
+
+  const std::string outsideNames[] = {
+      "../outside.xml",
+      "../../outside.xml",
+      (elsewhere.path() / "outside.xml").string(),
+      "..\\outside.xml",
+      "Data/Reports/../../outside.xml",
+      "..",
+  };
+  for (const std::string& name : outsideNames) {
+    SCOPED_TRACE(name);
     try {
       reports::openTemplate(name);
-      ADD_FAILURE() << name;
+      ADD_FAILURE() << "read outside the reports folder";
     } catch (const reports::TTemplateMissing& missing) {
-      EXPECT_EQ(missing.path(), (reports::reportsFolder() / name).string());
+      EXPECT_EQ(missing.fault(), reports::TTemplateFault::NotFound);
+      EXPECT_EQ(std::filesystem::path(missing.path()).parent_path(), reports::reportsFolder()) << missing.path();
     }
+  }
+  // A name with a folder, from Windows or not, finds the file of that name here.
+  for (const char* name : {"C:\\Kestrova\\Data\\Reports\\default.xml", "/elsewhere/DEFAULT.XML", "x/../default.xml"}) {
+    EXPECT_EQ(firstHeadText(reports::openTemplate(name)), u"inside") << name;
   }
 }
 
@@ -111,5 +150,33 @@ TEST(TemplateFolder, ShippedTemplatesFillAFolderWithoutTemplates) {
     DataRootScope scope;
     scope.write("readme.txt", "notes");
     EXPECT_EQ(reports::installShippedTemplates(), static_cast<int>(reports::shippedTemplateCount));
+  }
+}
+
+TEST(TemplateFolder, ThePreviewsNoticeSaysWhyATemplateIsUnusable) {
+  DataRootScope scope;
+  scope.write("unclosed.xml", "<report>\n<header font=\"10\">\n<text value=\"a\"/>\n</report>\n");
+  scope.write("noroot.xml", "<header font=\"10\"/>");
+  const std::string folder = reports::reportsFolder().string();
+  struct Case {
+    std::string name;
+    std::vector<std::string> parts;  // each in the notice
+  };
+  const Case cases[] = {
+      {"", {"Шаблон отчёта не выбран"}},
+      {"gone.xml", {"Шаблон отчёта не найден: " + folder + "/gone.xml"}},
+      {"unclosed.xml", {folder + "/unclosed.xml", "не читается как XML", "закрывающего тега", "строка 4"}},
+      {"noroot.xml", {folder + "/noroot.xml", "нет элемента <report>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::TFixedMetrics metrics;
+    platform::TPrintDocument document(metrics);
+    const reports::TPaintResult result =
+        reports::paintReport(document, [&](platform::TPrintDocument&) { reports::openTemplate(c.name); });
+    ASSERT_EQ(result.outcome, reports::TPaintOutcome::TemplateMissing);
+    const std::string notice = reports::paintNotice(result);
+    for (const std::string& part : c.parts) EXPECT_NE(notice.find(part), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("не найден или не читается"), std::string::npos) << notice;
   }
 }

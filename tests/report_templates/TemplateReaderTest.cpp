@@ -206,24 +206,37 @@ TEST(TemplateReader, RussianTextsInWindows1251AndUtf8) {
   }
 }
 
-TEST(TemplateReader, DamagedFilesCountAsMissing) {
+TEST(TemplateReader, UnusableFilesSayWhy) {
   TempDir folder;
-  std::string deep = "<report>";
-  for (int i = 0; i < 100000; ++i) deep += "<a>";
-  const std::filesystem::path deepFile = folder.path() / "deep.xml";
-  { std::ofstream(deepFile) << deep; }
-
-  const std::filesystem::path cases[] = {
-      reportFixture("empty.xml"),    reportFixture("truncated.xml"),
-      reportFixture("binary.xml"),   folder.path(),
-      folder.path() / "missing.xml", deepFile,
+  using F = reports::TTemplateFault;
+  struct Case {
+    std::filesystem::path path;
+    F fault;
+    const char* detail;  // a part of the detail (UTF-8)
+    int line;
   };
-  for (const std::filesystem::path& path : cases) {
+  const Case cases[] = {
+      {folder.path() / "missing.xml", F::NotFound, "", 0},
+      {folder.path(), F::NotFound, "", 0},
+      {reportFixture("empty.xml"), F::NotXml, "файл пуст", 0},
+      {reportFixture("truncated.xml"), F::NotXml, "ошибка в элементе", 2},
+      {reportFixture("binary.xml"), F::NotXml, "имя элемента", 1},  // "<report" and a zero byte
+      {reportFixture("unclosed_header.xml"), F::NotXml, "закрывающего тега", 4},
+      {reportFixture("no_report.xml"), F::NoReport, "", 0},
+      // Marked as UTF-8 and not: TinyXML would trust the mark and read past the last byte.
+      {reportFixture("bom_not_utf8.xml"), F::NotXml, "не UTF-8", 1},
+      {reportFixture("bom_cp1251.xml"), F::NotXml, "не UTF-8", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
     try {
-      TTemplate::load(path);
-      ADD_FAILURE() << path << " loaded";
+      TTemplate::load(c.path);
+      ADD_FAILURE() << "loaded";
     } catch (const reports::TTemplateMissing& missing) {
-      EXPECT_EQ(missing.path(), path.string());
+      EXPECT_EQ(missing.path(), c.path.string());
+      EXPECT_EQ(missing.fault(), c.fault);
+      EXPECT_NE(missing.detail().find(c.detail), std::string::npos) << missing.detail();
+      EXPECT_EQ(missing.line(), c.line);
     }
   }
 }

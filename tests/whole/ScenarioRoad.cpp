@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QByteArray>
 #include <QDataStream>
 #include <QDate>
@@ -541,6 +542,18 @@ void stepRace(TDriver& d, TSimLink& sim, const std::vector<int>& grid) {
 
 QString outFile(TDriver& d, const QString& name) { return QDir(d.outDir()).absoluteFilePath(name); }
 
+// Printouts are written in the background, each with its progress window until it ends: a
+// file is whole once no print is left.
+void waitForPrints(TDriver& d) {
+  d.waitUntil(
+      [] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::none_of(widgets.begin(), widgets.end(),
+                            [](const QWidget* w) { return w->objectName() == QStringLiteral("printProgress"); });
+      },
+      QStringLiteral("the background prints to end"), 120000);
+}
+
 // The race's results: the preview from the run window, its spreadsheet export, then printed
 // on the printer list's "PDF" entry, which asks where to write.
 void printRaceResults(TDriver& d) {
@@ -556,6 +569,7 @@ void printRaceResults(TDriver& d) {
   });
   d.click(QStringLiteral("bPrintRunResults"));
   d.expectNoPendingDialogs(QStringLiteral("results print"));
+  waitForPrints(d);
   for (const QString& file : {xlsx, pdf}) {
     if (!QFileInfo(file).isFile()) throw TDriverFailure(QStringLiteral("%1 was not written").arg(file));
   }
@@ -598,6 +612,7 @@ QJsonObject printCombinedProtocol(TDriver& d) {
   d.onFileDialog(pdf);
   d.click(TDriver::childOf(form, QStringLiteral("Button1")));
   d.expectNoPendingDialogs(QStringLiteral("protocol print"));
+  waitForPrints(d);
   if (!QFileInfo(pdf).isFile()) throw TDriverFailure(QStringLiteral("%1 was not written").arg(pdf));
   QJsonObject protocol{{QStringLiteral("name"), kProtocolName}, {QStringLiteral("sort"), sortText}};
   protocol.insert(QStringLiteral("runs"), QJsonArray::fromStringList(used));
