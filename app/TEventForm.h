@@ -193,7 +193,6 @@ class TEventForm : public QWidget {
   void tvEventChange();
   void lvRunCompetitorsListData(TListItem& item);
   void lvRunCompetitorsListGetFontForItem(int itemIndex, QFont& font, QColor& fontColor);
-  void lvRunCompetitorsListBeforeEdit(int itemIndex, int subItemIndex);
   void lvRunCompetitorsListDataChanged(int itemIndex, int subItemIndex, const QString& text, int dataIndex);
   void lvRunCompetitorsListColumnClick(int column);
   void lvRunCompetitorsListDblClick();
@@ -233,9 +232,6 @@ class TEventForm : public QWidget {
   void saveEvent();
   void startEditing(QTreeWidgetItem* node);
   void* ownerWindow();
-
-  // The entry whose name is being edited; checked against the run when the edit commits.
-  TRunCompetitor* editedEntry_ = nullptr;
 };
 
 // The program's one groups-and-runs editor; null until the program entry creates it.

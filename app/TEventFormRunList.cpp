@@ -37,7 +37,14 @@ void TEventForm::connectRunCompetitorsList() {
   lv->OnGetFontForItem = [this](int row, QFont& font, QColor& colour) {
     lvRunCompetitorsListGetFontForItem(row, font, colour);
   };
-  lv->OnBeforeEdit = [this](int row, int sub) { lvRunCompetitorsListBeforeEdit(row, sub); };
+  // A name being typed belongs to its entry: passings re-sort the run's entries under the
+  // editor, a delete or another run takes rows away. The editor moves with the entry and
+  // writes to its row, or closes unwritten once no row shows it.
+  lv->OnGetItemKey = [this](int row) {
+    const TRun* run = selectedRun();
+    if (run == nullptr || row < 0 || row >= run->competitorCount()) return QVariant();
+    return QVariant::fromValue(reinterpret_cast<quintptr>(run->competitors[static_cast<std::size_t>(row)]));
+  };
   lv->OnDataChanged = [this](int row, int sub, const QString& text, int dataIndex) {
     lvRunCompetitorsListDataChanged(row, sub, text, dataIndex);
   };
@@ -86,7 +93,6 @@ std::vector<TRunCompetitor*> TEventForm::selectedEntries(TRun& run) const {
 
 void TEventForm::tvEventChange() {
   TRun* run = selectedRun();
-  editedEntry_ = nullptr;
   lvRunCompetitorsList->setItemCount(run == nullptr ? 0 : run->competitorCount());
   // A row pointed at in one run names nobody in the next: a single free competitor dropped
   // there must not take that row's seat.
@@ -114,22 +120,11 @@ void TEventForm::lvRunCompetitorsListGetFontForItem(int itemIndex, QFont&, QColo
                                                                                       : QColor(Qt::black);
 }
 
-void TEventForm::lvRunCompetitorsListBeforeEdit(int itemIndex, int) {
+void TEventForm::lvRunCompetitorsListDataChanged(int itemIndex, int, const QString& text, int) {
+  // The list hands the row that shows the entry whose name was opened.
   TRun* run = selectedRun();
-  editedEntry_ = run != nullptr && itemIndex >= 0 && itemIndex < run->competitorCount()
-                     ? run->competitors[static_cast<std::size_t>(itemIndex)]
-                     : nullptr;
-}
-
-void TEventForm::lvRunCompetitorsListDataChanged(int, int, const QString& text, int) {
-  TRunCompetitor* entry = editedEntry_;
-  editedEntry_ = nullptr;
-  TRun* run = selectedRun();
-  // The entry may have gone while the editor was open (a delete, another run selected).
-  if (entry == nullptr || run == nullptr ||
-      std::find(run->competitors.begin(), run->competitors.end(), entry) == run->competitors.end())
-    return;
-  entry->setName(kqt::toAnsi(text));
+  if (run == nullptr || itemIndex < 0 || itemIndex >= run->competitorCount()) return;
+  run->competitors[static_cast<std::size_t>(itemIndex)]->setName(kqt::toAnsi(text));
   saveEvent();
   if (calls.refreshResults) calls.refreshResults();
   lvRunCompetitorsList->viewport()->update();

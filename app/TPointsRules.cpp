@@ -53,14 +53,6 @@ TRunCompetitor* competitorOfRow(const TRun& run, int row) {
   return run.getCompetitor(static_cast<std::uint32_t>(row));
 }
 
-bool isInRun(const TRun& run, const TRunCompetitor* competitor) {
-  if (competitor == nullptr) return false;
-  for (int row = 0; row < run.competitorCount(); ++row) {
-    if (run.getCompetitor(static_cast<std::uint32_t>(row)) == competitor) return true;
-  }
-  return false;
-}
-
 std::optional<float> readPoints(const QString& text) {
   QString typed = text;
   typed.replace(QLatin1Char(','), QLatin1Char('.'));

@@ -42,8 +42,6 @@ std::optional<int> classIdOfRow(const TRun& run, int row);
 TClassInfo* classOfRow(const TSportEvent& event, const TRun& run, int row);
 // The run's competitor at a row; null outside the list.
 TRunCompetitor* competitorOfRow(const TRun& run, int row);
-// Whether the competitor is still one of the run's (compared by address, never read).
-bool isInRun(const TRun& run, const TRunCompetitor* competitor);
 
 // A typed points value: every "," becomes ".", then one "%f" read in the C locale. Only a
 // finite value counts ("nan", "inf" and "1e39", which overflows a float, do not).

@@ -117,7 +117,12 @@ void TassignPointsForm::connectHandlers() {
     lvClassesListDragDrop(source, mime, x, y);
   };
   lvCompetitorsList->OnData = [this](TListItem& item) { lvCompetitorsListData(item); };
-  lvCompetitorsList->OnBeforeEdit = [this](int row, int subItem) { lvCompetitorsListBeforeEdit(row, subItem); };
+  // Typed points belong to the competitor whose cell was opened: passings re-sort the run
+  // while the window is open, and the editor moves with the competitor and writes to its row.
+  lvCompetitorsList->OnGetItemKey = [this](int row) {
+    const TRunCompetitor* c = run != nullptr ? pointsRules::competitorOfRow(*run, row) : nullptr;
+    return c != nullptr ? QVariant::fromValue(reinterpret_cast<quintptr>(c)) : QVariant();
+  };
   lvCompetitorsList->OnDataChanged = [this](int row, int subItem, const QString& text, int index) {
     lvCompetitorsListDataChanged(row, subItem, text, index);
   };
@@ -155,8 +160,6 @@ void TassignPointsForm::FormShow() {
       current != nullptr && current->pointsSchemas != nullptr ? current->pointsSchemas->schemaCount() : 0);
   lvClassesList->setItemCount(run != nullptr ? run->classCount() : 0);
   lvCompetitorsList->setItemCount(run != nullptr ? run->competitorCount() : 0);
-  editedRow = -1;
-  editedCompetitor = nullptr;
   repaintList(lvSchemasList);
   repaintList(lvClassesList);
   repaintList(lvCompetitorsList);
@@ -198,26 +201,12 @@ void TassignPointsForm::lvCompetitorsListData(TListItem& item) const {
                 << (info != nullptr ? kqt::fromAnsi(current->getClassShortName(info->getClassId())) : QString());
 }
 
-void TassignPointsForm::lvCompetitorsListBeforeEdit(int itemIndex, int) {
-  editedRow = itemIndex;
-  editedCompetitor = run != nullptr ? pointsRules::competitorOfRow(*run, itemIndex) : nullptr;
-}
-
 void TassignPointsForm::lvCompetitorsListDataChanged(int itemIndex, int subItemIndex, const QString& text, int) {
-  // Passings may have re-sorted the run since the cell opened: the value belongs to the
-  // competitor the cell showed then, not to whoever holds the row now.
-  const bool opened = editedRow == itemIndex;
-  TRunCompetitor* const openedCompetitor = editedCompetitor;
-  editedRow = -1;
-  editedCompetitor = nullptr;
   if (subItemIndex != kPointsColumn || run == nullptr) return;
   const std::optional<float> value = pointsRules::readPoints(text);
   if (!value) return;
-  TRunCompetitor* c = nullptr;
-  if (!opened)
-    c = pointsRules::competitorOfRow(*run, itemIndex);
-  else if (pointsRules::isInRun(*run, openedCompetitor))
-    c = openedCompetitor;
+  // The list hands the row that shows the competitor whose cell was opened.
+  TRunCompetitor* c = pointsRules::competitorOfRow(*run, itemIndex);
   if (c == nullptr) return;
   c->setPoints(*value);
   repaintList(lvCompetitorsList);

@@ -72,8 +72,6 @@ class TassignPointsForm : public QDialog {
   void lvSchemasListData(TListItem& item) const;
   void lvClassesListData(TListItem& item) const;
   void lvCompetitorsListData(TListItem& item) const;
-  // The competitor of the cell being opened is the one a typed value goes to.
-  void lvCompetitorsListBeforeEdit(int itemIndex, int subItemIndex);
   void lvCompetitorsListDataChanged(int itemIndex, int subItemIndex, const QString& text, int dataIndex);
   void lvSchemasListStartDrag(QMimeData& mime) const;
   void lvClassesListDragOver(QObject* source, const QMimeData* mime, int x, int y, bool& accept);
@@ -102,9 +100,6 @@ class TassignPointsForm : public QDialog {
   TSportEvent* event() const;
 
   std::unique_ptr<Ui::TassignPointsForm> ui_;
-  // The cell of lvCompetitorsList being edited and the competitor it showed when opened.
-  int editedRow = -1;
-  TRunCompetitor* editedCompetitor = nullptr;
 };
 
 extern TassignPointsForm* assignPointsForm;

@@ -18,6 +18,28 @@
 #include "reports/TprintPreview.h"
 #include "ui_TprotocolsForm.h"
 
+namespace {
+
+// The settings panel's controls, silent while they are filled from a protocol or emptied:
+// their change handlers write into the selected protocol.
+struct TSettingsQuiet {
+  explicit TSettingsQuiet(Ui::TprotocolsForm& ui)
+      : templateBlocker(ui.cbReportTemplate),
+        headerBlocker(ui.mReportHeader),
+        runsBlocker(ui.cbDataForuse),
+        sortBlocker(ui.cbSortCriteria),
+        splitBlocker(ui.cbSplitClasses),
+        lapsBlocker(ui.cbPrintAllLaps) {}
+  const QSignalBlocker templateBlocker;
+  const QSignalBlocker headerBlocker;
+  const QSignalBlocker runsBlocker;
+  const QSignalBlocker sortBlocker;
+  const QSignalBlocker splitBlocker;
+  const QSignalBlocker lapsBlocker;
+};
+
+}  // namespace
+
 TprotocolsForm* protocolsForm = nullptr;
 
 TprotocolsForm::TprotocolsForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TprotocolsForm>()) {
@@ -143,12 +165,7 @@ void TprotocolsForm::lvProtocolsData(TListItem& item) {
 }
 
 void TprotocolsForm::fillFrom(const TComplexProtocol* protocol) {
-  const QSignalBlocker templateBlocker(ui->cbReportTemplate);
-  const QSignalBlocker headerBlocker(ui->mReportHeader);
-  const QSignalBlocker runsBlocker(ui->cbDataForuse);
-  const QSignalBlocker sortBlocker(ui->cbSortCriteria);
-  const QSignalBlocker splitBlocker(ui->cbSplitClasses);
-  const QSignalBlocker lapsBlocker(ui->cbPrintAllLaps);
+  const TSettingsQuiet quiet(*ui);
   reports::chooseTemplate(*ui->cbReportTemplate, protocol->getTemplate());
   ui->mReportHeader->setPlainText(kqt::captionFromAnsi(protocol->getHeader()));
   // The memo's change handler is blocked; the fill counts as an edit as it always did.
@@ -164,12 +181,7 @@ void TprotocolsForm::fillFrom(const TComplexProtocol* protocol) {
 }
 
 void TprotocolsForm::clearSettings() {
-  const QSignalBlocker templateBlocker(ui->cbReportTemplate);
-  const QSignalBlocker headerBlocker(ui->mReportHeader);
-  const QSignalBlocker runsBlocker(ui->cbDataForuse);
-  const QSignalBlocker sortBlocker(ui->cbSortCriteria);
-  const QSignalBlocker splitBlocker(ui->cbSplitClasses);
-  const QSignalBlocker lapsBlocker(ui->cbPrintAllLaps);
+  const TSettingsQuiet quiet(*ui);
   ui->cbReportTemplate->setCurrentIndex(-1);
   ui->mReportHeader->clear();
   for (int i = 0; i < ui->cbDataForuse->count(); ++i) ui->cbDataForuse->item(i)->setCheckState(Qt::Unchecked);

@@ -180,7 +180,6 @@ class TrunForm : public QWidget, private TRunWindowView {
   void lvResultsGetImageIndex(TListItem& item);
   void lvResultsGetSubItemImageIndex(int row, int subItem, int& index);
   void lvResultsGetFontForItem(int row, QFont& font, QColor& colour);
-  void lvResultsBeforeEdit(int row, int subItem);
   void lvResultsDataChanged(int row, int subItem, const QString& text, int dataIndex);
   void lvResultsColumnClick(int column);
   void lvResultsKeyDown(int& key, Qt::KeyboardModifiers shift);
@@ -203,8 +202,6 @@ class TrunForm : public QWidget, private TRunWindowView {
   // The Ctrl key at the last pointer move over lvRun, at the last press over lvResults.
   bool runLogCtrlDown = false;
   bool resultsCtrlDown = false;
-  // The competitor whose results cell editor opened last; null when no edit is under way.
-  TRunCompetitor* editedCompetitor = nullptr;
 
   // The image index a flag button shows (buttonImages).
   int buttonImage(TRunButton button) const;

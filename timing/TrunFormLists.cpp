@@ -216,7 +216,13 @@ void TrunForm::bindLists() {
   results->OnGetFontForItem = [this](int row, QFont& font, QColor& colour) {
     lvResultsGetFontForItem(row, font, colour);
   };
-  results->OnBeforeEdit = [this](int row, int sub) { lvResultsBeforeEdit(row, sub); };
+  // An open cell belongs to its competitor: a batch of passings re-sorts the standings under
+  // the editor, which moves with the competitor and writes to its row, or closes unwritten
+  // once no row shows it (another run shown, the entry deleted).
+  results->OnGetItemKey = [this](int row) {
+    const TRunCompetitor* c = shownCompetitor(row);
+    return c != nullptr ? QVariant::fromValue(reinterpret_cast<quintptr>(c)) : QVariant();
+  };
   results->OnDataChanged = [this](int row, int sub, const QString& text, int index) {
     lvResultsDataChanged(row, sub, text, index);
   };
@@ -507,20 +513,10 @@ void TrunForm::lvResultsGetFontForItem(int row, QFont& /*font*/, QColor& colour)
   colour = c != nullptr && c->getState() == 0 ? QColor(0x80, 0x80, 0x80) : QColor(Qt::black);
 }
 
-void TrunForm::lvResultsBeforeEdit(int row, int /*subItem*/) {
-  if (displayedRun() == nullptr) return;
-  editedCompetitor = shownCompetitor(row);
-}
-
-void TrunForm::lvResultsDataChanged(int /*row*/, int subItem, const QString& text, int /*dataIndex*/) {
+void TrunForm::lvResultsDataChanged(int row, int subItem, const QString& text, int /*dataIndex*/) {
   TRun* run = displayedRun();
-  // The competitor whose editor opened, and only while it is still in the shown run: a batch
-  // may have re-sorted the rows under the open editor.
-  TRunCompetitor* c = editedCompetitor;
-  if (run == nullptr || c == nullptr ||
-      std::find(run->competitors.begin(), run->competitors.end(), c) == run->competitors.end()) {
-    c = nullptr;
-  }
+  // The list hands the row that shows the competitor whose cell was opened.
+  TRunCompetitor* c = shownCompetitor(row);
   if (c != nullptr && subItem == kNameColumn) {
     c->setName(kqt::toAnsi(text));
     if (run == activeRun() && rMonitorThread != nullptr) {
@@ -533,7 +529,6 @@ void TrunForm::lvResultsDataChanged(int /*row*/, int subItem, const QString& tex
     if (parsePoints(text, points)) c->setPoints(points);
   }
   logic_->refreshResults();
-  editedCompetitor = nullptr;
 }
 
 void TrunForm::lvResultsColumnClick(int column) {

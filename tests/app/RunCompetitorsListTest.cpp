@@ -250,20 +250,18 @@ TEST_F(RunCompetitorsListTest, DeleteTakesOnlySelectedNotStartedEntriesAndRefres
   EXPECT_EQ(stored()->findRunById(run->getRunId())->competitorCount(), 3) << "saved";
 }
 
-TEST_F(RunCompetitorsListTest, ANameEditChangesOnlyTheRememberedEntry) {
+TEST_F(RunCompetitorsListTest, ANameEditChangesOnlyTheEntryOfItsRow) {
   const int row = rowOf(1);
-  form->lvRunCompetitorsListBeforeEdit(row, 3);
   form->lvRunCompetitorsListDataChanged(row, 3, QStringLiteral("Новое"), 0);
   EXPECT_EQ(run->findCompetitor(1)->getName(), platform::ansi("Новое"));
   EXPECT_EQ(event->findCompetitorById(1)->getNumber(), 11);
   EXPECT_TRUE(runWindowRefreshed());
-  // The remembered entry went before the edit committed: nothing is written.
-  form->lvRunCompetitorsListBeforeEdit(row, 3);
-  selectRows({row});
-  prompts.answer = platform::TPromptAnswer::Yes;
-  form->mDeleteCompetitorClick();
-  form->lvRunCompetitorsListDataChanged(row, 3, QStringLiteral("Поздно"), 0);
+  const std::vector<std::string> after = names(run);
+  EXPECT_EQ(std::count(after.begin(), after.end(), platform::ansi("Новое")), 1);
+  // A row past the run's entries takes nothing.
+  form->lvRunCompetitorsListDataChanged(run->competitorCount(), 3, QStringLiteral("Поздно"), 0);
   for (const TRunCompetitor* c : run->competitors) EXPECT_NE(c->getName(), platform::ansi("Поздно"));
+  EXPECT_FALSE(runWindowRefreshed());
 }
 
 TEST_F(RunCompetitorsListTest, ResetMakesSeatsAndTheModeItemsSetTheMode) {

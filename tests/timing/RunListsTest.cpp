@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <map>
+#include <optional>
 
 #include "QtRender.h"
 #include "RunWindowDialogs.h"
@@ -400,32 +402,108 @@ TEST_F(RunListsTest, PointsTextsAsTyped) {
     SCOPED_TRACE(c.typed);
     TRunCompetitor* competitor = run->getCompetitor(0);
     competitor->setPoints(7.0f);
-    form->lvResultsBeforeEdit(0, 8);
     form->lvResultsDataChanged(0, 8, QString::fromUtf8(c.typed), 0);
     EXPECT_EQ(competitor->getPoints(), c.expected);
-    EXPECT_EQ(form->editedCompetitor, nullptr);
   }
 }
 
-TEST_F(RunListsTest, AnEditGoesToTheCompetitorWhoseEditorOpenedEvenAfterAResort) {
-  TRun* run = raceRun();
-  TRunCompetitor* edited = run->getCompetitor(0);
-  TRunCompetitor* other = run->getCompetitor(1);
-  form->lvResultsBeforeEdit(0, 8);
-  // A batch re-sorts while the editor is open: another competitor now holds row 0.
-  std::swap(run->competitors[0], run->competitors[1]);
-  form->lvResultsDataChanged(0, 8, QStringLiteral("12"), 0);
-  EXPECT_EQ(edited->getPoints(), 12.0f);
-  EXPECT_EQ(other->getPoints(), 0.0f);
-  form->lvResultsBeforeEdit(0, 3);
-  std::swap(run->competitors[0], run->competitors[1]);
-  form->lvResultsDataChanged(0, 3, QStringLiteral("Иванов"), 0);
-  EXPECT_EQ(other->getName(), platform::ansi("Иванов"));
-  // A competitor no longer in the shown run takes nothing.
-  form->lvResultsBeforeEdit(0, 8);
-  form->showRun(newRun(1));
-  form->lvResultsDataChanged(0, 8, QStringLiteral("99"), 0);
-  for (TRunCompetitor* c : form->displayedRun()->competitors) EXPECT_EQ(c->getPoints(), 0.0f);
+// A hand opens a results cell of the last competitor, types, and a batch of passings moves
+// that competitor to the top before Enter; or the run window shows another run meanwhile.
+TEST_F(RunListsTest, AnOpenResultsEditorFollowsItsCompetitorAndWritesOnlyToIt) {
+  constexpr int kName = 3;
+  constexpr int kPoints = 8;
+  enum class Open { F2, DoubleClick };
+  enum class Meanwhile { PassingsMoveIt, AnotherRunShown };
+  struct Case {
+    const char* what;
+    int column;
+    Open open;
+    const char* keys;  // typed over the whole cell
+    Meanwhile meanwhile;
+    // The edited competitor's name and points afterwards; null: unchanged.
+    const char* name;
+    std::optional<float> points;
+  };
+  const Case cases[] = {
+      {"name, F2", kName, Open::F2, "77", Meanwhile::PassingsMoveIt, "77", std::nullopt},
+      {"points, double click", kPoints, Open::DoubleClick, "12", Meanwhile::PassingsMoveIt, nullptr, 12.0f},
+      {"points, another run shown", kPoints, Open::F2, "34", Meanwhile::AnotherRunShown, nullptr, std::nullopt},
+  };
+  TRun* run = newRun(4);
+  TRun* other = newRun(4);
+  form->logic().setDevices(controller.object(), nullptr, nullptr);
+  form->showRun(run);
+  form->sbGreenFlagClick();
+  ASSERT_EQ(form->activeRun(), run);
+  // Passings 31 s apart, each a lap the run counts.
+  std::uint64_t at = kT0;
+  const auto batch = [&](const std::vector<std::uint32_t>& transponders) {
+    for (const std::uint32_t t : transponders) controller.passing(static_cast<std::int32_t>(t), at += 31000);
+    form->onControllerEvent(CONTROLLER_PASSINGS, 0);
+  };
+  batch({101, 102, 103, 104});
+  form->show();
+  form->activateWindow();
+  QApplication::setActiveWindow(form.get());
+  QApplication::processEvents();
+  TEditableListView* list = form->lvResults();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->showRun(run);
+    QApplication::processEvents();
+    ASSERT_EQ(list->itemCount(), 4);
+    TRunCompetitor* edited = run->getCompetitor(3);
+    std::map<const TRunCompetitor*, std::pair<std::string, float>> before;
+    for (const TRun* of : {run, other})
+      for (const TRunCompetitor* competitor : of->competitors)
+        before[competitor] = {competitor->getName(), competitor->getPoints()};
+
+    const QPoint cell = list->visualRect(list->model()->index(3, c.column)).center();
+    if (c.open == Open::F2) {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+      QTest::keyClick(list, Qt::Key_F2);
+    } else {
+      // A hand's double click: the first press and release, then the second press.
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), list->EditControl);
+    QTest::keyClick(list->EditControl, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(list->EditControl, QString::fromUtf8(c.keys));
+
+    if (c.meanwhile == Meanwhile::PassingsMoveIt) {
+      // Enough laps in one batch to lead.
+      std::vector<std::uint32_t> laps(
+          static_cast<std::size_t>(run->getCompetitor(0)->getLaps() - edited->getLaps() + 1), edited->getTransponder());
+      batch(laps);
+      ASSERT_EQ(run->getCompetitor(0), edited);
+    } else {
+      form->showRun(other);
+    }
+    // The list paints the new rows, and the editor goes where its competitor went.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    if (c.meanwhile == Meanwhile::PassingsMoveIt) {
+      ASSERT_TRUE(list->isEditing());
+      EXPECT_EQ(list->EditControl->geometry().topLeft(), list->cellBounds(0, c.column).topLeft());
+      EXPECT_TRUE(list->EditControl->isVisible());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    } else {
+      // Its competitor is in none of the rows: the editor is gone, its text with it.
+      EXPECT_FALSE(list->isEditing());
+      EXPECT_FALSE(list->EditControl->isVisible());
+      if (list->isEditing()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    EXPECT_FALSE(list->isEditing());
+
+    for (const auto& [competitor, was] : before) {
+      const bool target = competitor == edited;
+      const std::string name = target && c.name != nullptr ? platform::ansi(c.name) : was.first;
+      const float points = target && c.points ? *c.points : was.second;
+      EXPECT_EQ(competitor->getName(), name) << competitor->getTransponder();
+      EXPECT_EQ(competitor->getPoints(), points) << competitor->getTransponder();
+    }
+  }
 }
 
 TEST_F(RunListsTest, ResultsCommands) {
@@ -628,12 +706,10 @@ TEST_F(RunListsTest, ARenameInTheActiveRunReachesRMonitorClients) {
   ASSERT_TRUE(client.connected());
   // Another run first: nothing goes out for it.
   form->showRun(other);
-  form->lvResultsBeforeEdit(0, 3);
   form->lvResultsDataChanged(0, 3, QStringLiteral("Чужой Пилот"), 0);
   form->showRun(active);
   const int row = 0;
   const std::uint32_t transponder = active->getCompetitor(row)->getTransponder();
-  form->lvResultsBeforeEdit(row, 3);
   form->lvResultsDataChanged(row, 3, QStringLiteral("Новый Пилот"), 0);
   // The greeting comes first; then the new name, and never the other run's.
   std::optional<std::string> line;
