@@ -24,7 +24,7 @@
 // The generated setupUi names its parameter like the form's global instance.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
-#include "app/ui_TassignPointsForm.h"
+#include "ui_TassignPointsForm.h"
 #pragma GCC diagnostic pop
 
 TassignPointsForm* assignPointsForm = nullptr;

@@ -28,7 +28,7 @@
 // The generated setupUi names its parameter like the form's global instance.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
-#include "app/ui_TmainForm.h"
+#include "ui_TmainForm.h"
 #pragma GCC diagnostic pop
 
 TmainForm* mainForm = nullptr;

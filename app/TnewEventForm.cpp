@@ -12,7 +12,7 @@
 // The generated setupUi names its parameter like the form's global instance.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
-#include "app/ui_TnewEventForm.h"
+#include "ui_TnewEventForm.h"
 #pragma GCC diagnostic pop
 
 TnewEventForm* newEventForm = nullptr;

@@ -13,7 +13,7 @@
 // The generated setupUi names its parameter like the form's global instance.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
-#include "app/ui_TnewSchemaDialog.h"
+#include "ui_TnewSchemaDialog.h"
 #pragma GCC diagnostic pop
 
 TnewSchemaDialog* newSchemaDialog = nullptr;

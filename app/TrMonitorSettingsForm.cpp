@@ -5,7 +5,7 @@
 // The generated setupUi names its parameter like the form's global instance.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
-#include "app/ui_TrMonitorSettingsForm.h"
+#include "ui_TrMonitorSettingsForm.h"
 #pragma GCC diagnostic pop
 
 TrMonitorSettingsForm* rMonitorSettingsForm = nullptr;

@@ -24,7 +24,7 @@
 // The generated setupUi names its parameter like the form's global instance.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
-#include "app/ui_TregistrationForm.h"
+#include "ui_TregistrationForm.h"
 #pragma GCC diagnostic pop
 
 TregistrationForm* registrationForm = nullptr;

@@ -14,7 +14,7 @@
 // The generated setupUi names its parameter like the form's global instance.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
-#include "app/ui_TselectRaceForm.h"
+#include "ui_TselectRaceForm.h"
 #pragma GCC diagnostic pop
 
 TselectRaceForm* selectRaceForm = nullptr;
