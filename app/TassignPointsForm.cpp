@@ -154,6 +154,11 @@ void TassignPointsForm::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
 }
 
+void TassignPointsForm::done(int result) {
+  if (lvCompetitorsList->isEditing()) lvCompetitorsList->endEdit(1);
+  QDialog::done(result);
+}
+
 void TassignPointsForm::FormShow() {
   const TSportEvent* current = event();
   lvSchemasList->setItemCount(

@@ -89,6 +89,9 @@ class TassignPointsForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Points still being typed go to their competitor when the window closes: it has no
+  // cancel, and an editor left open would come back over another run.
+  void done(int result) override;
 
  private:
   void buildLists();

@@ -48,6 +48,11 @@ void TnewSchemaDialog::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
 }
 
+void TnewSchemaDialog::done(int result) {
+  if (lvSchema->isEditing()) lvSchema->endEdit(result == QDialog::Accepted ? 1 : 0);
+  QDialog::done(result);
+}
+
 void TnewSchemaDialog::FormShow() {
   lvSchema->setItemCount(static_cast<int>(points.size()));
   lvSchema->viewport()->update();

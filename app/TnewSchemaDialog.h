@@ -42,6 +42,9 @@ class TnewSchemaDialog : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Points still being typed in a place go with OK and are dropped otherwise: the editor
+  // never outlives the dialog into the next schema.
+  void done(int result) override;
 
  private:
   std::unique_ptr<Ui::TnewSchemaDialog> ui_;

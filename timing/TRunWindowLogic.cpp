@@ -99,6 +99,9 @@ void TRunWindowLogic::showRun(TRun* run) {
     view_.setRunRows(0, false);
     view_.showUnfilter(false);
     refreshResults();
+    // The comments beside the window were the run's that went: an edit under way there
+    // belongs to none of the next run's comments.
+    view_.showComments(nullptr);
     view_.setTimingCaption(platform::ansi("Хронометраж"));
     return;
   }

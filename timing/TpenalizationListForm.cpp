@@ -72,6 +72,11 @@ void TpenalizationListForm::setRun(TRun* shown) {
   lvPenalizations->viewport()->update();
 }
 
+void TpenalizationListForm::done(int result) {
+  if (lvPenalizations->isEditing()) lvPenalizations->endEdit(run() == editedRun_ ? 1 : 0);
+  QDialog::done(result);
+}
+
 void TpenalizationListForm::lvPenalizationsData(TListItem& item) {
   item.Caption = QString::number(item.Index + 1);
   const TRun* shown = run();

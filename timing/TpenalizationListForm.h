@@ -33,6 +33,11 @@ class TpenalizationListForm : public QDialog {
   QPushButton* const Button1;
   QPushButton* const Button3;
 
+ protected:
+  // Closing the window (it only hides) keeps a comment still being typed: it is written to
+  // the run it was opened in, not left to be dropped when another run is shown.
+  void done(int result) override;
+
  private:
   TRun* run() const;
   QPointer<TrunForm> form_;
