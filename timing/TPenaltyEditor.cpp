@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 
 #include "core/RunFlags.h"
 #include "core/TRun.h"
@@ -24,6 +25,14 @@ std::optional<std::int32_t> parseInteger(const std::string& text) {
 std::string signedOrZero(std::int32_t value) {
   return value == 0 ? std::string("0") : platform::formatText("%+d", value);
 }
+
+bool fitsInt32(std::int64_t value) {
+  return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+}
+
+// A penalty is taken only when it and the value it makes (laps, time) both stay within what
+// the competitor keeps: a typed or spun value past them would wrap around.
+bool fitsWith(std::int64_t base, std::int64_t penalty) { return fitsInt32(penalty) && fitsInt32(base + penalty); }
 
 }  // namespace
 
@@ -53,28 +62,43 @@ TPenaltyValues TPenaltyEditor::current() const {
           competitor_->getBestLapPenalty(), competitor_->getPenaltyOrder()};
 }
 
-bool TPenaltyEditor::lapsUp() {
-  if (competitor_ == nullptr) return false;
-  competitor_->setLapsPenalty(competitor_->getLapsPenalty() + 1);
+bool TPenaltyEditor::setLapsPenalty(std::int64_t penalty) {
+  if (competitor_ == nullptr || !fitsWith(competitor_->getLaps(), penalty)) return false;
+  competitor_->setLapsPenalty(static_cast<std::int32_t>(penalty));
   return true;
 }
 
-bool TPenaltyEditor::lapsDown() {
-  if (competitor_ == nullptr || competitor_->getLaps() + competitor_->getLapsPenalty() - 1 < 0) return false;
-  competitor_->setLapsPenalty(competitor_->getLapsPenalty() - 1);
+bool TPenaltyEditor::setTimePenalty(std::int64_t penalty) {
+  if (competitor_ == nullptr || !fitsWith(baseTime(), penalty)) return false;
+  competitor_->setTimePenalty(static_cast<std::int32_t>(penalty));
   return true;
+}
+
+bool TPenaltyEditor::setBestLapPenalty(std::int64_t penalty) {
+  if (competitor_ == nullptr || !fitsWith(competitor_->getBestLapTime(), penalty)) return false;
+  competitor_->setBestLapPenalty(static_cast<std::int32_t>(penalty));
+  return true;
+}
+
+bool TPenaltyEditor::lapsUp() {
+  if (competitor_ == nullptr) return false;
+  return setLapsPenalty(std::int64_t{competitor_->getLapsPenalty()} + 1);
+}
+
+bool TPenaltyEditor::lapsDown() {
+  if (competitor_ == nullptr || std::int64_t{competitor_->getLaps()} + competitor_->getLapsPenalty() - 1 < 0)
+    return false;
+  return setLapsPenalty(std::int64_t{competitor_->getLapsPenalty()} - 1);
 }
 
 bool TPenaltyEditor::timeStep(std::int32_t ms) {
   if (competitor_ == nullptr) return false;
-  competitor_->setTimePenalty(competitor_->getTimePenalty() + ms);
-  return true;
+  return setTimePenalty(std::int64_t{competitor_->getTimePenalty()} + ms);
 }
 
 bool TPenaltyEditor::bestLapStep(std::int32_t ms) {
   if (competitor_ == nullptr) return false;
-  competitor_->setBestLapPenalty(competitor_->getBestLapPenalty() + ms);
-  return true;
+  return setBestLapPenalty(std::int64_t{competitor_->getBestLapPenalty()} + ms);
 }
 
 bool TPenaltyEditor::positionUp() {
@@ -97,24 +121,21 @@ bool TPenaltyEditor::typedLaps(const std::string& text) {
   if (competitor_ == nullptr) return false;
   const std::optional<std::int32_t> n = parseInteger(text);
   if (!n) return false;
-  competitor_->setLapsPenalty(*n - competitor_->getLaps());
-  return true;
+  return setLapsPenalty(std::int64_t{*n} - competitor_->getLaps());
 }
 
 bool TPenaltyEditor::typedTime(const std::string& text) {
   if (competitor_ == nullptr) return false;
   const std::optional<std::int32_t> t = parseDuration(text);
   if (!t) return false;
-  competitor_->setTimePenalty(*t - baseTime());
-  return true;
+  return setTimePenalty(std::int64_t{*t} - baseTime());
 }
 
 bool TPenaltyEditor::typedBestLap(const std::string& text) {
   if (competitor_ == nullptr) return false;
   const std::optional<std::int32_t> t = parseDuration(text);
   if (!t) return false;
-  competitor_->setBestLapPenalty(*t - competitor_->getBestLapTime());
-  return true;
+  return setBestLapPenalty(std::int64_t{*t} - competitor_->getBestLapTime());
 }
 
 bool TPenaltyEditor::typedPosition(const std::string& text) {

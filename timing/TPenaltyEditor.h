@@ -41,7 +41,8 @@ class TPenaltyEditor {
   const std::optional<TPenaltyValues>& remembered() const { return remembered_; }
   TPenaltyValues current() const;
 
-  // Spin buttons and typed values; each returns whether a penalty changed.
+  // Spin buttons and typed values; each returns whether a penalty changed. A change whose
+  // penalty or resulting value would not fit 32 bits is refused.
   bool lapsUp();
   bool lapsDown();
   bool timeStep(std::int32_t ms);
@@ -67,6 +68,11 @@ class TPenaltyEditor {
   static std::string penaltyTimeText(const TRunCompetitor& competitor, std::int32_t ms);
 
  private:
+  // Set when the penalty and the value it makes both fit the competitor's fields.
+  bool setLapsPenalty(std::int64_t penalty);
+  bool setTimePenalty(std::int64_t penalty);
+  bool setBestLapPenalty(std::int64_t penalty);
+
   TRun* run_ = nullptr;
   TRunCompetitor* competitor_ = nullptr;
   std::int32_t runPosition_ = 0;

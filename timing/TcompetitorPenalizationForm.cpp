@@ -1,5 +1,6 @@
 #include "timing/TcompetitorPenalizationForm.h"
 
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,10 +119,10 @@ TcompetitorPenalizationForm::TcompetitorPenalizationForm(QWidget* parent) : QDia
     connect(down, &QToolButton::clicked, this, row.down);
     // Typed values only: a refill's setText never comes back here.
     connect(row.target, &QLineEdit::textEdited, this, row.change);
-    // Typing is over: the field shows the value in effect (a clamped place, say).
-    connect(row.target, &QLineEdit::editingFinished, this, [this] {
-      if (!penaltyRefreshing && competitor() != nullptr) refill(nullptr);
-    });
+    // Typing is over: the field shows the value in effect (a clamped place, say). A masked
+    // time left with blanks ends no editing in Qt's eyes, so leaving the field counts too.
+    connect(row.target, &QLineEdit::editingFinished, this, &TcompetitorPenalizationForm::typingOver);
+    row.target->installEventFilter(this);
     ++line;
   }
   layout->addLayout(grid);
@@ -181,6 +182,19 @@ void TcompetitorPenalizationForm::FormShow() {
 }
 
 void TcompetitorPenalizationForm::refreshPenalties() { refill(nullptr); }
+
+void TcompetitorPenalizationForm::typingOver() {
+  if (!penaltyRefreshing && competitor() != nullptr) refill(nullptr);
+}
+
+bool TcompetitorPenalizationForm::eventFilter(QObject* watched, QEvent* event) {
+  // Another window (a message box) or the field's own menu taking the focus ends no typing.
+  if (event->type() == QEvent::FocusOut) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) typingOver();
+  }
+  return QDialog::eventFilter(watched, event);
+}
 
 void TcompetitorPenalizationForm::refill(const QLineEdit* typing) {
   if (competitor() == nullptr) return;

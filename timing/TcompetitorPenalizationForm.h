@@ -75,9 +75,12 @@ class TcompetitorPenalizationForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void spun(bool changed);
+  // Typing in a final value ended: every field shows the value in effect.
+  void typingOver();
   // A typed value refills every field but the one typed in.
   void typed(bool changed, const QLineEdit* typing);
   void refill(const QLineEdit* typing);

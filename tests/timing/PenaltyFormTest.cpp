@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -284,4 +285,87 @@ TEST_F(PenaltyFormTest, EnterInAFinalValuePressesNothing) {
   });
   form->mCompetiorPenalizationClick();
   EXPECT_EQ(winner->getTimePenalty(), 5000);
+}
+
+// A final time or best lap left with blanks (typed "1:30") counts its blanks as zeros while
+// typed; once the field is left it shows that value, never the half-typed text.
+TEST_F(PenaltyFormTest, AFinalTimeLeftIncompleteShowsTheValueInEffect) {
+  TRun* run = raceOf85();
+  TRunCompetitor* winner = run->getCompetitor(0);
+  results().SelectItem(0, 0);
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([&](QDialog& d) {
+    auto& f = static_cast<TcompetitorPenalizationForm&>(d);
+    f.show();
+    QApplication::processEvents();
+    struct Case {
+      QLineEdit* field;
+      const char* keys;
+      const char* typed;
+      const char* left;
+      std::function<std::int32_t()> penalty;
+      std::int32_t want;
+    };
+    const Case cases[] = {
+        {f.eTargetTime, "1:30", "1 :30:  .   ", "10:30:00.000", [&] { return winner->getTimePenalty(); },
+         37800000 - 85000},
+        {f.eTargetBestLap, "0001", "00:01:  .   ", "00:01:00.000", [&] { return winner->getBestLapPenalty(); }, 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.keys);
+      c.field->setFocus();
+      QTest::keyClick(c.field, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(c.field, QString::fromLatin1(c.keys));
+      EXPECT_EQ(c.field->displayText(), QString::fromLatin1(c.typed));
+      EXPECT_EQ(c.penalty(), c.want);
+      QTest::keyClick(c.field, Qt::Key_Tab);
+      EXPECT_FALSE(c.field->hasFocus());
+      EXPECT_EQ(c.field->displayText(), QString::fromLatin1(c.left));
+      EXPECT_EQ(c.penalty(), c.want);
+    }
+    f.hide();
+    return QDialog::Accepted;
+  });
+  form->mCompetiorPenalizationClick();
+}
+
+// Final laps typed far past any race, or spun past them, are refused: the laps penalty keeps
+// its value instead of wrapping around.
+TEST_F(PenaltyFormTest, FinalLapsPastTheirRangeAreRefused) {
+  TRun* run = raceOf85();
+  TRunCompetitor* winner = run->getCompetitor(0);
+  ASSERT_EQ(winner->getLaps(), 1);
+  results().SelectItem(0, 0);
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([&](QDialog& d) {
+    auto& f = static_cast<TcompetitorPenalizationForm&>(d);
+    f.show();
+    QApplication::processEvents();
+    auto* up = f.findChild<QToolButton*>(QStringLiteral("sbLapsPenaltyUp"));
+    EXPECT_NE(up, nullptr);
+    if (up == nullptr) return int(QDialog::Rejected);
+    const auto typeLaps = [&f](const char* keys) {
+      f.eTargetLaps->setFocus();
+      QTest::keyClick(f.eTargetLaps, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(f.eTargetLaps, QString::fromLatin1(keys));
+    };
+    // Pasted over the field at once: typed key by key, the keys before the last would be
+    // taken as they come.
+    QApplication::clipboard()->setText(QStringLiteral("-2147483648"));
+    f.eTargetLaps->setFocus();
+    QTest::keyClick(f.eTargetLaps, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f.eTargetLaps, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.eTargetLaps->text(), QStringLiteral("-2147483648"));
+    EXPECT_EQ(winner->getLapsPenalty(), 0);
+    // The largest final the laps hold is taken; one more lap by the spin button is not.
+    typeLaps("2147483647");
+    EXPECT_EQ(winner->getLapsPenalty(), 2147483646);
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(winner->getLapsPenalty(), 2147483646);
+    EXPECT_EQ(f.eTargetLaps->text(), QStringLiteral("2147483647"));
+    f.hide();
+    return int(QDialog::Rejected);
+  });
+  form->mCompetiorPenalizationClick();
+  EXPECT_EQ(winner->getLapsPenalty(), 0);
 }
