@@ -188,6 +188,8 @@ void TrunSettingsForm::buildControls() {
       pickList(GroupBox3, "cbSortType", {"По лучшему кругу", "По кругам/общему времени", "По сумме кругов"}, 0);
   ePrintHeader = named(new QPlainTextEdit(GroupBox3), "ePrintHeader");
   ePrintHeader->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Tab goes on to the next field, as in every other field of the dialog; it types nothing.
+  ePrintHeader->setTabChangesFocus(true);
   ePrintHeader->setFixedHeight(60);
   cbReportTemplate = named(new QComboBox(GroupBox3), "cbReportTemplate");
   cbSplitClasses = named(new QCheckBox(QStringLiteral("Разбить по классам"), GroupBox3), "cbSplitClasses");

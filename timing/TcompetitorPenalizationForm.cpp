@@ -129,6 +129,8 @@ TcompetitorPenalizationForm::TcompetitorPenalizationForm(QWidget* parent) : QDia
   layout->addWidget(new QLabel(QStringLiteral("Комментарий"), this));
   mComment = new QPlainTextEdit(this);
   mComment->setObjectName(QStringLiteral("mComment"));
+  // Tab goes on to the buttons; it types nothing into the comment.
+  mComment->setTabChangesFocus(true);
   layout->addWidget(mComment, 1);
   auto* buttons = new QHBoxLayout;
   Button3 = new QPushButton(QStringLiteral("Сброс"), this);

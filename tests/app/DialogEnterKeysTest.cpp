@@ -1,7 +1,8 @@
 // Enter in every dialog of the program: no dialog names a default button, so Enter in an
 // edit field, a drop-down list, a date or time field, a radio button, a check box, a list or
 // a memo presses no button and leaves the dialog open. Only the manual-passing dialog's
-// number field closes it with OK, as that dialog is meant to.
+// number field closes it with OK, as that dialog is meant to. Tab in a memo goes on to the
+// next control.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "PromptRecorder.h"
 #include "ScriptedDialogs.h"
@@ -30,6 +33,7 @@
 #include "app/TselectRaceForm.h"
 #include "reports/TprintGridPreview.h"
 #include "reports/TprintPreview.h"
+#include "reports/TprotocolsForm.h"
 #include "timing/TcompetitorPenalizationForm.h"
 #include "timing/TpenalizationListForm.h"
 #include "timing/TselectManualPassForm.h"
@@ -61,9 +65,9 @@ std::function<std::unique_ptr<QDialog>()> maker() {
   return [] { return std::unique_ptr<QDialog>(new T(nullptr)); };
 }
 
-TEST(DialogEnterKeys, EnterInAFieldPressesNoButton) {
-  // Every dialog but the scoreboard picture's, which has neither a field nor a push button.
-  const DialogCase cases[] = {
+// Every dialog but the scoreboard picture's, which has neither a field nor a push button.
+std::vector<DialogCase> allDialogs() {
+  return {
       {"runSettingsForm", maker<TrunSettingsForm>(), {}},
       {"newEventForm", maker<TnewEventForm>(), {}},
       {"assignPointsForm", maker<TassignPointsForm>(), {}},
@@ -78,8 +82,11 @@ TEST(DialogEnterKeys, EnterInAFieldPressesNoButton) {
       {"printPreview", maker<TprintPreview>(), {}},
       {"printGridPreview", maker<TprintGridPreview>(), {}},
   };
+}
+
+TEST(DialogEnterKeys, EnterInAFieldPressesNoButton) {
   PromptRecorder prompts;
-  for (const DialogCase& c : cases) {
+  for (const DialogCase& c : allDialogs()) {
     SCOPED_TRACE(c.name);
     ScriptedDialogs dialogs;  // a pressed button that opens anything fails here
     std::unique_ptr<QDialog> dialog = c.make();
@@ -116,6 +123,44 @@ TEST(DialogEnterKeys, EnterInAFieldPressesNoButton) {
       EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
     dialog->hide();
   }
+}
+
+// Tab in a memo (a run's protocol header, a penalty's comment, a protocol's header) goes on
+// to the next control and types nothing, as in every other field: a keyboard reaches the
+// buttons after it.
+TEST(DialogEnterKeys, TabInAMemoMovesOnAndTypesNothing) {
+  PromptRecorder prompts;
+  int memos = 0;
+  const auto check = [&memos](QWidget& window) {
+    window.show();
+    QApplication::processEvents();
+    for (QPlainTextEdit* memo : window.findChildren<QPlainTextEdit*>()) {
+      if (!memo->isVisibleTo(&window)) continue;
+      SCOPED_TRACE(memo->objectName().toStdString());
+      ++memos;
+      memo->setEnabled(true);
+      memo->setPlainText(QString());
+      memo->setFocus();
+      QTest::keyClicks(memo, QStringLiteral("ab"));
+      QTest::keyClick(memo, Qt::Key_Tab);
+      EXPECT_FALSE(memo->hasFocus());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+      EXPECT_TRUE(memo->hasFocus());
+      EXPECT_EQ(memo->toPlainText(), QStringLiteral("ab"));
+    }
+    window.hide();
+  };
+  for (const DialogCase& c : allDialogs()) {
+    const std::string name = c.name;
+    if (name != "runSettingsForm" && name != "competitorPenalizationForm" && name != "newEventForm") continue;
+    SCOPED_TRACE(name);
+    ScriptedDialogs dialogs;
+    std::unique_ptr<QDialog> dialog = c.make();
+    check(*dialog);
+  }
+  TprotocolsForm page(nullptr);
+  check(page);
+  EXPECT_EQ(memos, 11);  // the event's header has eight
 }
 
 }  // namespace
