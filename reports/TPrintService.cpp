@@ -206,6 +206,7 @@ TPrintOutcome TPrintService::start(std::shared_ptr<const platform::TPrintDocumen
   TPrintJob* started = job.get();
   QWidget* host = hostWindow(parent);
   auto* progress = new TPrintProgress(*started, what, host);
+  progress->standOver(parent ? parent->window() : nullptr);
   // A print of a moment ends before its window shows.
   QTimer::singleShot(300, progress, &TPrintProgress::showOverHost);
   QObject::connect(started, &TPrintJob::finished, started,
