@@ -54,7 +54,20 @@ void TPrintProgress::place() {
   if (!over) return;
   const QRect area = over->frameGeometry();
   const int left = over == asker_ ? area.left() + 24 : area.right() - frameGeometry().width() - 24;
-  move(left, area.bottom() - frameGeometry().height() - 48);
+  QRect spot(QPoint(left, area.bottom() - frameGeometry().height() - 48), frameGeometry().size());
+  // Prints waiting in turn stand one above another, each in the lowest place free: one on top
+  // of another would hide the print being written and take the clicks meant for it.
+  const QList<TPrintProgress*> others = over->findChildren<TPrintProgress*>(Qt::FindDirectChildrenOnly);
+  for (bool taken = true; taken && spot.top() > area.top();) {
+    taken = false;
+    for (const TPrintProgress* other : others) {
+      if (other != this && other->isVisible() && other->frameGeometry().intersects(spot)) {
+        spot.moveBottom(other->frameGeometry().top() - 8);
+        taken = true;
+      }
+    }
+  }
+  move(spot.topLeft());
 }
 
 void TPrintProgress::standOver(QWidget* asker) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -224,6 +225,53 @@ TEST_F(BackgroundPrint, PrintsGoOutOneAfterAnotherInTheOrderAsked) {
   EXPECT_EQ(office.jobs[0].pages, pages);
   EXPECT_EQ(office.jobs[1].pages, 3);
   EXPECT_TRUE(prompts_.shown.empty());
+}
+
+TEST_F(BackgroundPrint, PrintsWaitingInTurnShowOneAboveAnotherEachWithItsOwnCancel) {
+  RecordingPrinters office({QStringLiteral("Office")}, 0);
+  office.held = true;
+  reports::TPrintService& service = reports::printService();
+  for (const QString& name : {QStringLiteral("Первый"), QStringLiteral("Второй"), QStringLiteral("Третий")}) {
+    ASSERT_EQ(service.print(preview_.sharedDocument(), &preview_, name), reports::TPrintOutcome::Started);
+  }
+  const std::vector<reports::TPrintJob*> jobs = service.jobs();
+  ASSERT_EQ(jobs.size(), 3u);
+  // Every window once it shows, in the order asked.
+  std::vector<reports::TPrintProgress*> windows;
+  const QDeadlineTimer deadline(30000);
+  QTimer tick;
+  tick.start(10);
+  while (windows.size() < 3 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    windows.clear();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* progress = qobject_cast<reports::TPrintProgress*>(window);
+      if (progress && progress->isVisible()) windows.push_back(progress);
+    }
+  }
+  ASSERT_EQ(windows.size(), 3u);
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    for (std::size_t j = i + 1; j < windows.size(); ++j) {
+      EXPECT_FALSE(windows[i]->frameGeometry().intersects(windows[j]->frameGeometry())) << i << " " << j;
+    }
+  }
+  // The second one's "Отмена", clicked where the operator sees it, calls off the second print.
+  reports::TPrintProgress* second = nullptr;
+  for (reports::TPrintProgress* window : windows) {
+    if (window->findChild<QLabel*>(QStringLiteral("lWhat"))->text().contains(QStringLiteral("Второй"))) second = window;
+  }
+  ASSERT_NE(second, nullptr);
+  QPushButton* cancel = second->cancelButton();
+  const QPoint at = cancel->mapToGlobal(cancel->rect().center());
+  QWidget* hit = QApplication::widgetAt(at);
+  EXPECT_EQ(hit, cancel);
+  if (hit) QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFromGlobal(at));
+  EXPECT_FALSE(jobs[0]->cancelled());
+  EXPECT_TRUE(jobs[1]->cancelled());
+  EXPECT_FALSE(jobs[2]->cancelled());
+  office.held = false;
+  ASSERT_TRUE(waitForPrints());
+  EXPECT_EQ(office.jobs.size(), 2u);
 }
 
 TEST_F(BackgroundPrint, ThePreviewPaintsAnewWhileItsPagesArePrinted) {
