@@ -95,6 +95,8 @@ void TPrintProgress::showPages() { bar_->setValue(std::min(job_.pagesWritten(), 
 
 void TPrintProgress::cancelClicked() {
   job_.cancel();
+  // A print waiting its turn has nothing to stop: it ends now, not after the one before it.
+  if (!job_.isStarted()) job_.start();
   cancel_->setEnabled(false);
   label_->setText(QStringLiteral("Печать прерывается…"));
 }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -256,7 +257,7 @@ TEST_F(BackgroundPrint, PrintsWaitingInTurnShowOneAboveAnotherEachWithItsOwnCanc
     }
   }
   // The second one's "Отмена", clicked where the operator sees it, calls off the second print.
-  reports::TPrintProgress* second = nullptr;
+  QPointer<reports::TPrintProgress> second;
   for (reports::TPrintProgress* window : windows) {
     if (window->findChild<QLabel*>(QStringLiteral("lWhat"))->text().contains(QStringLiteral("Второй"))) second = window;
   }
@@ -269,6 +270,10 @@ TEST_F(BackgroundPrint, PrintsWaitingInTurnShowOneAboveAnotherEachWithItsOwnCanc
   EXPECT_FALSE(jobs[0]->cancelled());
   EXPECT_TRUE(jobs[1]->cancelled());
   EXPECT_FALSE(jobs[2]->cancelled());
+  // Waiting, it had nothing to stop: it ends at once, not after the print before it.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(service.jobs(), (std::vector<reports::TPrintJob*>{jobs[0], jobs[2]}));
+  EXPECT_TRUE(second.isNull());
   office.held = false;
   ASSERT_TRUE(waitForPrints());
   EXPECT_EQ(office.jobs.size(), 2u);
