@@ -25,6 +25,7 @@
 #include "core/TRunCompetitor.h"
 #include "event/TCompetitorInfo.h"
 #include "event/TGroup.h"
+#include "tests/QtRender.h"
 #include "tests/ScriptedDialogs.h"
 #include "tests/app/AppFixture.h"
 #include "timing/TpenalizationListForm.h"
@@ -217,6 +218,7 @@ TEST_F(EventRoads, TheCommentsAndResultsOfAShownRunThatWentAreListedNoMore) {
     typeInto(comments, 0, 2, QStringLiteral("-2"));
 
     road.take();
+    if (&road == &roads[0]) renderToPng(*penalizationListForm, QStringLiteral("penalizationListForm_eventClosed"));
     // The comments window lists the comments of the run shown now, none without one; a cell
     // typed in for a run that went is closed without writing anywhere.
     const TRun* now = runForm->displayedRun();
