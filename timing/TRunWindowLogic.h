@@ -83,7 +83,7 @@ class TRunWindowView {
   // lvResults' count and the best-lap labels for the shown run (null: empty).
   virtual void showResults(TRun* run) = 0;
   virtual void repaintResults() = 0;
-  // The comments dialog's rows for the shown run.
+  // The comments dialog's rows for the shown run (null: none).
   virtual void showComments(TRun* run) = 0;
   // The main window remembers the active run in the event and saves it.
   virtual void setActiveRunInEvent(TRun* run) = 0;
