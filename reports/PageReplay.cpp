@@ -1,6 +1,5 @@
 #include "reports/PageReplay.h"
 
-#include <QFile>
 #include <QImageReader>
 #include <QPageLayout>
 #include <QPageSize>
@@ -8,6 +7,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QSaveFile>
 #include <cmath>
 #include <variant>
 
@@ -165,18 +165,25 @@ bool replayDocument(QPagedPaintDevice& device, const platform::TPrintDocument& d
 bool writePdf(const platform::TPrintDocument& document, const QString& path, const QString& title,
               const QtMetrics& metrics, const TPageProgress& progress) {
   if (document.pageCount() == 0) return false;
+  // Written beside the file and put in its place only when whole: a disk that fills or a
+  // print stopped half way leaves the file that was there (or none), never a part of the
+  // document under its name. A file that cannot be written is someone else's and stays.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
   TReplay result = TReplay::NotOpened;
   {
-    QPdfWriter writer(path);
+    QPdfWriter writer(&file);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Kestrova"));
     writer.setResolution(1200);
     result = replay(writer, document, metrics, progress);
   }
-  // A part of the document must not pass for all of it. A file that could not be opened is
-  // someone else's and stays.
-  if (result == TReplay::Stopped || result == TReplay::Failed) QFile::remove(path);
-  return result == TReplay::Written;
+  // The writer does not look at what the file made of its writes: the save does.
+  if (result != TReplay::Written) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
 }
 
 bool printDocument(QPrinter& printer, const platform::TPrintDocument& document, const QtMetrics& metrics,

@@ -47,8 +47,9 @@ using TPageProgress = std::function<bool(int pagesWritten)>;
 bool replayDocument(QPagedPaintDevice& device, const platform::TPrintDocument& document, const QtMetrics& metrics,
                     const TPageProgress& progress = {});
 
-// Writes the document as PDF; false when there is nothing to write, the file failed or
-// progress stopped the writing. A file not written whole is removed.
+// Writes the document as PDF; false when there is nothing to write, the file failed (a full
+// disk included) or progress stopped the writing. The file takes the document's name only
+// when written whole: otherwise the file that was there stays as it was.
 bool writePdf(const platform::TPrintDocument& document, const QString& path, const QString& title,
               const QtMetrics& metrics, const TPageProgress& progress = {});
 // Prints on a printer chosen and set up by the form (printer, copies, job title); the page

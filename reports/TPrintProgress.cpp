@@ -1,5 +1,6 @@
 #include "reports/TPrintProgress.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -13,7 +14,7 @@
 namespace reports {
 
 TPrintProgress::TPrintProgress(TPrintJob& job, const QString& what, QWidget* parent)
-    : QWidget(parent, Qt::Tool), job_(job) {
+    : QWidget(parent, Qt::Tool), job_(job), host_(parent) {
   setObjectName(QStringLiteral("printProgress"));
   setWindowTitle(QStringLiteral("Печать"));
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -43,18 +44,59 @@ TPrintProgress::TPrintProgress(TPrintJob& job, const QString& what, QWidget* par
 
 void TPrintProgress::showOverHost() {
   adjustSize();
-  if (const QWidget* host = parentWidget()) {
-    const QRect area = host->frameGeometry();
-    move(area.right() - frameGeometry().width() - 24, area.bottom() - frameGeometry().height() - 48);
-  }
+  place();
   showPages();
   show();
+}
+
+void TPrintProgress::place() {
+  const QWidget* over = parentWidget();
+  if (!over) return;
+  const QRect area = over->frameGeometry();
+  const int left = over == asker_ ? area.left() + 24 : area.right() - frameGeometry().width() - 24;
+  QRect spot(QPoint(left, area.bottom() - frameGeometry().height() - 48), frameGeometry().size());
+  // Prints waiting in turn stand one above another, each in the lowest place free: one on top
+  // of another would hide the print being written and take the clicks meant for it.
+  const QList<TPrintProgress*> others = over->findChildren<TPrintProgress*>(Qt::FindDirectChildrenOnly);
+  for (bool taken = true; taken && spot.top() > area.top();) {
+    taken = false;
+    for (const TPrintProgress* other : others) {
+      if (other != this && other->isVisible() && other->frameGeometry().intersects(spot)) {
+        spot.moveBottom(other->frameGeometry().top() - 8);
+        taken = true;
+      }
+    }
+  }
+  move(spot.topLeft());
+}
+
+void TPrintProgress::standOver(QWidget* asker) {
+  if (!asker || asker == parentWidget() || !asker->isModal() || !asker->isVisible()) return;
+  const bool shown = isVisible();
+  asker_ = asker;
+  setParent(asker, windowFlags());
+  asker->installEventFilter(this);
+  if (shown) showOverHost();
+}
+
+bool TPrintProgress::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == asker_ && event->type() == QEvent::Hide) {
+    // Closing (or deleted): the window must not go with it.
+    asker_->removeEventFilter(this);
+    asker_ = nullptr;
+    const bool shown = isVisible();
+    setParent(host_, windowFlags());
+    if (shown) showOverHost();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TPrintProgress::showPages() { bar_->setValue(std::min(job_.pagesWritten(), bar_->maximum())); }
 
 void TPrintProgress::cancelClicked() {
   job_.cancel();
+  // A print waiting its turn has nothing to stop: it ends now, not after the one before it.
+  if (!job_.isStarted()) job_.start();
   cancel_->setEnabled(false);
   label_->setText(QStringLiteral("Печать прерывается…"));
 }

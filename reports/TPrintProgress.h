@@ -3,6 +3,7 @@
 // written and "Отмена". It is no dialog: the window behind it takes the mouse and keys, so the
 // operator goes on timing while the pages are written.
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -24,15 +25,26 @@ class TPrintProgress : public QWidget {
   // Shows the window in the lower right corner of the window it belongs to, out of the way
   // of the run's lists and flags.
   void showOverHost();
+  // A modal window the print was asked from (the preview after "PDF") takes every click of
+  // the program while it stays open, "Отмена" included: the window stands over it meanwhile,
+  // in its lower left corner clear of its buttons, and goes back to the window it belongs to
+  // when that one closes. Any other asker changes nothing.
+  void standOver(QWidget* asker);
 
   QProgressBar* bar() const { return bar_; }
   QPushButton* cancelButton() const { return cancel_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void place();
   void showPages();
   void cancelClicked();
 
   TPrintJob& job_;
+  QPointer<QWidget> host_;   // the window it belongs to
+  QPointer<QWidget> asker_;  // the modal window it stands over meanwhile
   QLabel* label_ = nullptr;
   QProgressBar* bar_ = nullptr;
   QPushButton* cancel_ = nullptr;

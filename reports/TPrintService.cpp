@@ -133,11 +133,12 @@ void showFailure(QWidget* parent, const QString& text) {
   platform::showPrompt(parent, kqt::toAnsi(text), platform::ansi("Ошибка"), platform::TPromptIcon::Error);
 }
 
-// Whether path can take the file without writing a byte: an existing file that may be
-// written, or a new one in a folder that may be written.
+// Whether path can take the file without writing a byte: the file is written beside it in
+// its folder, which must take a new file, and then takes the place of any file there, which
+// must be one that may be written.
 bool canWriteFile(const QString& path) {
   const QFileInfo file(path);
-  if (file.exists()) return file.isFile() && file.isWritable();
+  if (file.exists() && !(file.isFile() && file.isWritable())) return false;
   const QFileInfo folder(file.absolutePath());
   return folder.isDir() && folder.isWritable();
 }
@@ -205,6 +206,7 @@ TPrintOutcome TPrintService::start(std::shared_ptr<const platform::TPrintDocumen
   TPrintJob* started = job.get();
   QWidget* host = hostWindow(parent);
   auto* progress = new TPrintProgress(*started, what, host);
+  progress->standOver(parent ? parent->window() : nullptr);
   // A print of a moment ends before its window shows.
   QTimer::singleShot(300, progress, &TPrintProgress::showOverHost);
   QObject::connect(started, &TPrintJob::finished, started,

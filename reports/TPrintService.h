@@ -81,10 +81,11 @@ class TPrintService {
 
   // Prints on the current printer, or for the PDF entry writes the file chosen in a save
   // dialog offered as pdfName + ".pdf", in the background: Started when the pages are on
-  // their way, with a progress window (over the parent's main window) that names pdfName. What can be known at once
-  // (nothing to print, a file that cannot be written) is shown at once and gives Failed; a failure of the writing is
-  // shown when it happens (caption "Ошибка"). A cancelled dialog writes nothing and says nothing. The document is held,
-  // unchanged, until written.
+  // their way, with a progress window that names pdfName, over the parent's main window (over
+  // a modal form it was asked from while that stays open). What can be known at once (nothing
+  // to print, a file that cannot be written) is shown at once and gives Failed; a failure of
+  // the writing is shown when it happens (caption "Ошибка"). A cancelled dialog writes nothing
+  // and says nothing. The document is held, unchanged, until written.
   TPrintOutcome print(std::shared_ptr<const platform::TPrintDocument> document, QWidget* parent, const QString& pdfName,
                       const QString& title = QStringLiteral("Kestrova"));
 

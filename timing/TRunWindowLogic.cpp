@@ -98,6 +98,9 @@ void TRunWindowLogic::showRun(TRun* run) {
     setButton(TRunButton::Clear, false, 11);
     view_.setRunRows(0, false);
     view_.showUnfilter(false);
+    // The comments window lists the shown run's comments: with no run it lists none, and a
+    // comment being typed there belonged to the run that went.
+    view_.showComments(nullptr);
     refreshResults();
     // The comments beside the window were the run's that went: an edit under way there
     // belongs to none of the next run's comments.

@@ -4,16 +4,21 @@
 // preview may paint anew while its pages are still being printed.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "CommandOutput.h"
 #include "PromptRecorder.h"
@@ -50,6 +55,34 @@ void paintPages(platform::TPrintDocument& document, int pages, const std::u16str
     }
   }
   document.endDoc();
+}
+
+// A disk that fills: no file of the process grows past bytes while it lives (writes beyond
+// fail as on a full disk instead of raising SIGXFSZ).
+class FullDisk {
+ public:
+  explicit FullDisk(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FullDisk() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, signal_);
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+ private:
+  rlimit before_{};
+  void (*signal_)(int) = nullptr;
+};
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The page count in pdfinfo's output; -1 when it gives none.
@@ -195,6 +228,57 @@ TEST_F(BackgroundPrint, PrintsGoOutOneAfterAnotherInTheOrderAsked) {
   EXPECT_TRUE(prompts_.shown.empty());
 }
 
+TEST_F(BackgroundPrint, PrintsWaitingInTurnShowOneAboveAnotherEachWithItsOwnCancel) {
+  RecordingPrinters office({QStringLiteral("Office")}, 0);
+  office.held = true;
+  reports::TPrintService& service = reports::printService();
+  for (const QString& name : {QStringLiteral("Первый"), QStringLiteral("Второй"), QStringLiteral("Третий")}) {
+    ASSERT_EQ(service.print(preview_.sharedDocument(), &preview_, name), reports::TPrintOutcome::Started);
+  }
+  const std::vector<reports::TPrintJob*> jobs = service.jobs();
+  ASSERT_EQ(jobs.size(), 3u);
+  // Every window once it shows, in the order asked.
+  std::vector<reports::TPrintProgress*> windows;
+  const QDeadlineTimer deadline(30000);
+  QTimer tick;
+  tick.start(10);
+  while (windows.size() < 3 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    windows.clear();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* progress = qobject_cast<reports::TPrintProgress*>(window);
+      if (progress && progress->isVisible()) windows.push_back(progress);
+    }
+  }
+  ASSERT_EQ(windows.size(), 3u);
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    for (std::size_t j = i + 1; j < windows.size(); ++j) {
+      EXPECT_FALSE(windows[i]->frameGeometry().intersects(windows[j]->frameGeometry())) << i << " " << j;
+    }
+  }
+  // The second one's "Отмена", clicked where the operator sees it, calls off the second print.
+  QPointer<reports::TPrintProgress> second;
+  for (reports::TPrintProgress* window : windows) {
+    if (window->findChild<QLabel*>(QStringLiteral("lWhat"))->text().contains(QStringLiteral("Второй"))) second = window;
+  }
+  ASSERT_NE(second, nullptr);
+  QPushButton* cancel = second->cancelButton();
+  const QPoint at = cancel->mapToGlobal(cancel->rect().center());
+  QWidget* hit = QApplication::widgetAt(at);
+  EXPECT_EQ(hit, cancel);
+  if (hit) QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFromGlobal(at));
+  EXPECT_FALSE(jobs[0]->cancelled());
+  EXPECT_TRUE(jobs[1]->cancelled());
+  EXPECT_FALSE(jobs[2]->cancelled());
+  // Waiting, it had nothing to stop: it ends at once, not after the print before it.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(service.jobs(), (std::vector<reports::TPrintJob*>{jobs[0], jobs[2]}));
+  EXPECT_TRUE(second.isNull());
+  office.held = false;
+  ASSERT_TRUE(waitForPrints());
+  EXPECT_EQ(office.jobs.size(), 2u);
+}
+
 TEST_F(BackgroundPrint, ThePreviewPaintsAnewWhileItsPagesArePrinted) {
   RecordingPrinters office({QStringLiteral("Office")}, 0);
   office.held = true;
@@ -256,4 +340,59 @@ TEST_F(BackgroundPrint, AStoppedPdfLeavesNoFileAndAnUnopenedOneIsLeftAlone) {
     EXPECT_FALSE(reports::writePdf(preview_.document(), kqt::fromUtf8Bytes(locked.string()), QString(), metrics_));
     EXPECT_TRUE(std::filesystem::exists(locked));
   }
+}
+
+TEST_F(BackgroundPrint, APdfNotWrittenWholeFailsAndLeavesThePreviousFileAsItWas) {
+  TempDir out;
+  const auto fresh = out.path() / "fresh.pdf";
+  const auto previous = out.path() / "previous.pdf";
+  // The disk fills half way through the document.
+  ASSERT_TRUE(reports::writePdf(preview_.document(), kqt::fromUtf8Bytes(fresh.string()), QString(), metrics_));
+  const auto halfway = static_cast<rlim_t>(std::filesystem::file_size(fresh) / 2);
+  std::filesystem::remove(fresh);
+  struct Case {
+    const char* what;
+    std::filesystem::path file;
+    bool diskFull;  // else "Отмена" after the second page
+  };
+  const std::vector<Case> cases = {
+      {"a new file on a full disk", fresh, true},
+      {"over a file on a full disk", previous, true},
+      {"over a file, stopped", previous, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(fresh);
+    std::ofstream(previous, std::ios::trunc) << "yesterday's results";
+    bool whole = true;
+    {
+      std::optional<FullDisk> full;
+      if (c.diskFull) full.emplace(halfway);
+      whole = reports::writePdf(preview_.document(), kqt::fromUtf8Bytes(c.file.string()), QString(), metrics_,
+                                [&](int written) { return c.diskFull || written < 2; });
+    }
+    EXPECT_FALSE(whole) << c.what;
+    EXPECT_TRUE(fileText(previous) == "yesterday's results") << c.what;
+    EXPECT_FALSE(std::filesystem::exists(fresh)) << c.what;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1) << c.what;
+  }
+
+  // Through "Печать" on the PDF entry: the disk fills while the pages are written in the
+  // background, and the operator is told.
+  RecordingPrinters none;
+  reports::TPrintOutcome outcome = reports::TPrintOutcome::Started;
+  {
+    FullDisk full(halfway);
+    ScriptedDialogs dialogs;
+    dialogs.onFile(kqt::fromUtf8Bytes(fresh.string()));
+    ASSERT_EQ(reports::printService().print(preview_.sharedDocument(), &preview_, QStringLiteral("Протокол")),
+              reports::TPrintOutcome::Started);
+    QObject::connect(reports::printService().jobs().front(), &reports::TPrintJob::finished,
+                     [&](reports::TPrintOutcome ended) { outcome = ended; });
+    ASSERT_TRUE(waitForPrints());
+  }
+  EXPECT_EQ(outcome, reports::TPrintOutcome::Failed);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].caption, platform::ansi("Ошибка"));
+  EXPECT_NE(kqt::fromAnsi(prompts_.shown[0].text).indexOf(QStringLiteral("fresh.pdf")), -1);
 }

@@ -3,14 +3,18 @@
 // PDF file in the background, a failed print says so, and the schedule leaves the
 // run alone.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <fstream>
 #include <functional>
@@ -20,6 +24,7 @@
 #include "QtRender.h"
 #include "controls/QtText.h"
 #include "reports/TPrintPreview.h"
+#include "reports/TPrintProgress.h"
 #include "reports/TprintGridPreview.h"
 #include "reports/TprintPreview.h"
 
@@ -378,6 +383,64 @@ TEST_F(PrintPreviewForm, PdfCommandTakesTheFirstPdfPrinterAndRestoresTheChoice) 
   EXPECT_EQ(printers.jobs[0].copies, 1);  // the copies are not set
   EXPECT_EQ(reports::printService().printerIndex(), 0);
   EXPECT_NE(form->result(), QDialog::Accepted);
+}
+
+namespace {
+// The progress window of the print running, once it shows.
+reports::TPrintProgress* shownProgress() {
+  const QDeadlineTimer deadline(30000);
+  QTimer tick;  // wakes the loop up to look again
+  tick.start(10);
+  while (!deadline.hasExpired()) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* progress = qobject_cast<reports::TPrintProgress*>(window);
+      if (progress && progress->isVisible()) return progress;
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return nullptr;
+}
+}  // namespace
+
+TEST_F(PrintPreviewForm, APrintStartedFromTheOpenFormCanBeCancelledThereAndAfterItCloses) {
+  // As the program opens it: modal over the main window.
+  QWidget mainWindow;
+  mainWindow.resize(1000, 700);
+  mainWindow.show();
+  TprintPreview shown(&mainWindow);
+  shown.calls.displayedRun = form->calls.displayedRun;
+  shown.previewPainter = form->previewPainter;
+  RecordingPrinters printers({QStringLiteral("Office"), QStringLiteral("PDF writer")}, 0);
+  printers.held = true;
+  shown.FormShow();
+  shown.setWindowModality(Qt::ApplicationModal);
+  shown.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+  // "PDF" leaves the form open, the operator's clicks held by it.
+  for (const bool closeFirst : {false, true}) {
+    QTest::mouseClick(shown.findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+    ASSERT_TRUE(reports::printService().busy());
+    reports::TPrintJob* job = reports::printService().jobs().front();
+    if (closeFirst) shown.accept();
+    reports::TPrintProgress* progress = shownProgress();
+    ASSERT_NE(progress, nullptr) << closeFirst;
+    if (!closeFirst) {
+      // Over the open form, clear of its buttons.
+      for (const char* name : {"Button1", "Button2", "Button3"}) {
+        const auto* button = shown.findChild<QPushButton*>(QString::fromLatin1(name));
+        EXPECT_FALSE(progress->frameGeometry().intersects(QRect(button->mapToGlobal(QPoint()), button->size())))
+            << name;
+      }
+    }
+    // Through the window system, which holds back the clicks a modal window blocks.
+    QPushButton* cancel = progress->cancelButton();
+    QTest::mouseClick(progress->windowHandle(), Qt::LeftButton, {}, cancel->mapTo(progress, cancel->rect().center()));
+    EXPECT_TRUE(job->cancelled()) << closeFirst;
+    job->cancel();  // what the click should have done: the print ends either way
+    ASSERT_TRUE(waitForPrints());
+  }
+  EXPECT_TRUE(printers.jobs.empty());
+  EXPECT_TRUE(prompts.shown.empty());
 }
 
 TEST_F(PrintPreviewForm, OpenedForTheScheduleTheRunIsLeftAlone) {
