@@ -102,9 +102,6 @@ void TRunWindowLogic::showRun(TRun* run) {
     // comment being typed there belonged to the run that went.
     view_.showComments(nullptr);
     refreshResults();
-    // The comments beside the window were the run's that went: an edit under way there
-    // belongs to none of the next run's comments.
-    view_.showComments(nullptr);
     view_.setTimingCaption(platform::ansi("Хронометраж"));
     return;
   }

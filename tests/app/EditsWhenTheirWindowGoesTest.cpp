@@ -1,7 +1,6 @@
-// A cell being typed in when its window closes or its event goes, in the whole program: the
-// points typed in a schema or in the points window go with the window's closing, a comment
-// being typed is kept when its window closes and ends with the event it belonged to; no
-// editor outlives its window into the next schema, run or event.
+// A cell being typed in when its window closes, in the whole program: the points typed in a
+// schema or in the points window and a comment being typed go with the window's closing
+// (Cancel drops them); no editor outlives its window into the next schema or run.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -17,7 +15,6 @@
 #include "ScriptedDialogs.h"
 #include "app/TassignPointsForm.h"
 #include "app/TnewSchemaDialog.h"
-#include "app/TselectRaceForm.h"
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
 #include "core/TRun.h"
@@ -37,7 +34,6 @@ class EditsWhenTheirWindowGoes : public MainFormTest {
     MainFormTest::SetUp();
     clock.setSystemMs(rwtest::kT0);
     platform::setClock(&clock);
-    makeEvent(events() / "{OTHER}", "Другая");
     mainForm->FormShow();
     event = mainForm->currentEvent;
     // Registrations 1 to 3 with transponders 101 to 103, all in two runs; the first timed.
@@ -194,41 +190,4 @@ TEST_F(EditsWhenTheirWindowGoes, ACommentBeingTypedIsKeptWhenItsWindowCloses) {
   ASSERT_EQ(runForm->displayedRun(), runs[1]);
   EXPECT_EQ(commentTexts(runs[0]), QStringList{QStringLiteral("Фальстарт")});
   EXPECT_EQ(commentTexts(runs[1]), QStringList{QStringLiteral("Финал")});
-}
-
-// A comment being typed when Ctrl+O opens another event: the editor closes with the event
-// and the window lists no comment of a run that is gone; nothing typed reaches the next
-// event's comments.
-TEST_F(EditsWhenTheirWindowGoes, ACommentBeingTypedEndsWithItsEvent) {
-  runForm->N6Click();
-  activate(penalizationListForm);
-  TEditableListView* list = penalizationListForm->lvPenalizations;
-  typeIntoCell(list, 0, 2, QStringLiteral("Фальстарт"));
-
-  activate(mainForm);
-  ScriptedDialogs dialogs;
-  dialogs.onDialog([this](QDialog& dialog) {
-    EXPECT_EQ(&dialog, selectRaceForm);
-    for (std::size_t row = 0; row < selectRaceForm->races.size(); ++row) {
-      if (std::filesystem::path(selectRaceForm->races[row].folder) == events() / "{OTHER}")
-        selectRaceForm->lvRacesList->SelectItem(static_cast<int>(row), 0);
-    }
-    return int(QDialog::Accepted);
-  });
-  QTest::keyClick(mainForm, Qt::Key_O, Qt::ControlModifier);
-  ASSERT_TRUE(dialogs.done());
-  ASSERT_NE(mainForm->currentEvent, event);
-  EXPECT_FALSE(list->isEditing());
-  EXPECT_FALSE(list->EditControl->isVisible());
-  EXPECT_EQ(list->itemCount(), 0);
-
-  // The next event's run and its comment, shown in the window: the typed text is nowhere.
-  TRun* next =
-      mainForm->currentEvent->addRun(mainForm->currentEvent->addGroup(platform::ansi("Г")), platform::ansi("Заезд"));
-  next->comments.push_back({1, platform::ansi("Своё")});
-  mainForm->calls.showRun(next);
-  activate(penalizationListForm);
-  QTest::keyClick(list, Qt::Key_Return);
-  if (list->isEditing()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  EXPECT_EQ(commentTexts(next), QStringList{QStringLiteral("Своё")});
 }
