@@ -43,7 +43,8 @@ void TEventForm::connectRunCompetitorsList() {
   lv->OnGetItemKey = [this](int row) {
     const TRun* run = selectedRun();
     if (run == nullptr || row < 0 || row >= run->competitorCount()) return QVariant();
-    return QVariant::fromValue(reinterpret_cast<quintptr>(run->competitors[static_cast<std::size_t>(row)]));
+    const TRunCompetitor* entry = run->competitors[static_cast<std::size_t>(row)];
+    return TEditableListView::objectKey(entry, {entry->getId(), entry->getTransponder()});
   };
   lv->OnDataChanged = [this](int row, int sub, const QString& text, int dataIndex) {
     lvRunCompetitorsListDataChanged(row, sub, text, dataIndex);

@@ -121,7 +121,7 @@ void TassignPointsForm::connectHandlers() {
   // while the window is open, and the editor moves with the competitor and writes to its row.
   lvCompetitorsList->OnGetItemKey = [this](int row) {
     const TRunCompetitor* c = run != nullptr ? pointsRules::competitorOfRow(*run, row) : nullptr;
-    return c != nullptr ? QVariant::fromValue(reinterpret_cast<quintptr>(c)) : QVariant();
+    return c != nullptr ? TEditableListView::objectKey(c, {c->getId(), c->getTransponder()}) : QVariant();
   };
   lvCompetitorsList->OnDataChanged = [this](int row, int subItem, const QString& text, int index) {
     lvCompetitorsListDataChanged(row, subItem, text, index);

@@ -199,12 +199,12 @@ void TregistrationForm::connectHandlers() {
   lvClasses->OnGetItemKey = [this](int row) {
     const TSportEvent* current = event();
     const TClassInfo* info = current != nullptr ? current->getClass(row) : nullptr;
-    return info != nullptr ? QVariant::fromValue(reinterpret_cast<quintptr>(info)) : QVariant();
+    return info != nullptr ? TEditableListView::objectKey(info, {info->getId()}) : QVariant();
   };
   lvCompetitors->OnGetItemKey = [this](int row) {
     const TSportEvent* current = event();
     const TCompetitorInfo* info = current != nullptr ? current->getCompetitor(row) : nullptr;
-    return info != nullptr ? QVariant::fromValue(reinterpret_cast<quintptr>(info)) : QVariant();
+    return info != nullptr ? TEditableListView::objectKey(info, {info->getId()}) : QVariant();
   };
   // Free competitors are values that a sort moves between slots: their id is their identity.
   lvFreeCompetitors->OnGetItemKey = [this](int row) {

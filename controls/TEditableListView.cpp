@@ -804,3 +804,10 @@ void TEditableListView::DrawItem(QPainter& painter, const TListItem& item, const
     drawCell(painter, cell, row, column - 1, column, item.SubItems.value(column - 1));
   }
 }
+
+QVariant TEditableListView::objectKey(const void* object, std::initializer_list<qint64> ids) {
+  if (object == nullptr) return {};
+  QVariantList key{QVariant::fromValue(reinterpret_cast<quintptr>(object))};
+  for (qint64 id : ids) key.append(id);
+  return key;
+}

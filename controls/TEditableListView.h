@@ -29,6 +29,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QComboBox;
@@ -156,6 +157,10 @@ class TEditableListView : public QTableView {
   // and writes nothing. Without it an edit belongs to its row index, and a shrinking row
   // count closes the editor without writing.
   std::function<QVariant(int itemIndex)> OnGetItemKey;
+  // A key for OnGetItemKey naming an object by its address and by the ids it carries: an
+  // object made later at the address of a deleted one (a competitor a passing creates while
+  // an edit waits on a hidden page) is then not taken for it.
+  static QVariant objectKey(const void* object, std::initializer_list<qint64> ids);
   // subItemIndex is 0-based (sub-item s stands in column s + 1); indx preset to -1.
   std::function<void(int itemIndex, int subItemIndex, int& indx)> OnGetSubItemImageIndex;
   // A row's selection changed; a change over several rows at once reports row -1.

@@ -221,7 +221,7 @@ void TrunForm::bindLists() {
   // once no row shows it (another run shown, the entry deleted).
   results->OnGetItemKey = [this](int row) {
     const TRunCompetitor* c = shownCompetitor(row);
-    return c != nullptr ? QVariant::fromValue(reinterpret_cast<quintptr>(c)) : QVariant();
+    return c != nullptr ? TEditableListView::objectKey(c, {c->getId(), c->getTransponder()}) : QVariant();
   };
   results->OnDataChanged = [this](int row, int sub, const QString& text, int index) {
     lvResultsDataChanged(row, sub, text, index);

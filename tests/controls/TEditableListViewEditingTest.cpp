@@ -196,6 +196,28 @@ TEST(TEditableListViewEditing, WithoutRowKeysAShrinkingListDropsTheEdit) {
   EXPECT_TRUE(w.changes.empty());
 }
 
+// Owners key their rows by the object's address and its ids: a new object made at the address
+// of the one being edited (a competitor created by a passing where a deleted one stood) is
+// another object, and the edit is dropped instead of following it.
+TEST(TEditableListViewEditing, AnObjectMadeWhereTheEditedOneStoodIsNotTakenForIt) {
+  NamesWindow w{"Сидоров", "Антонов"};
+  w.list->OnGetItemKey = [&w](int row) {
+    if (row < 0 || row >= static_cast<int>(w.names.size())) return QVariant();
+    const NamesWindow::Name& name = w.names[static_cast<std::size_t>(row)];
+    return TEditableListView::objectKey(&name, {name.id});
+  };
+  w.clickCell(1, 1);
+  QTest::keyClick(w.list, Qt::Key_F2);
+  typeKeys(w.list->EditControl, QStringLiteral("-Корр"));
+  // Антонов is deleted and a new entry takes his storage, with the same row count.
+  w.names[1] = {200, QStringLiteral("Новиков")};
+  w.list->viewport()->repaint();
+  QApplication::processEvents();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(w.changes.empty());
+  EXPECT_EQ(w.texts(), (QStringList{QStringLiteral("Сидоров"), QStringLiteral("Новиков")}));
+}
+
 TEST(TEditableListViewEditing, AHeaderClickWritesTheEditBeforeTheColumnClickSorts) {
   struct Case {
     int column;
