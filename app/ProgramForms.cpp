@@ -123,8 +123,8 @@ void joinMainForm() {
   };
   calls.refreshRun = [](TRun* displayed) {
     if (runForm == nullptr || displayed == nullptr || displayed != runForm->displayedRun()) return;
+    // The results, the run log's rows and the board together.
     runForm->refreshResults();
-    runForm->refreshRunRows();
   };
   calls.showScoreboardPicture = [] {
     if (scoreboardCustom == nullptr) return;
