@@ -72,6 +72,14 @@ QString leftOutText(const std::vector<std::string>& names) {
   return text;
 }
 
+// The box after a copy from a stored race that could not write a file: the file, and what
+// became of the copy.
+void showCopyFailure(QWidget* owner, const std::string& unwritten, const QString& outcome) {
+  kqt::showPrompt(
+      owner, QStringLiteral("Не удалось записать файл\n") + kqt::fromUtf8Bytes(unwritten) + QLatin1Char('\n') + outcome,
+      QStringLiteral("Ошибка"), platform::TPromptIcon::Error);
+}
+
 }  // namespace
 
 int TmainForm::selectRace() {
@@ -92,15 +100,15 @@ std::string TmainForm::chooseRace(bool showCopyChoices) {
   return selectRaceForm->races[static_cast<std::size_t>(row)].folder;
 }
 
-void TmainForm::copyStoredRaceIntoCurrentEvent(const std::string& source, bool keepReplacedEvent) {
-  if (currentEvent == nullptr || selectRaceForm == nullptr) return;
+std::string TmainForm::copyStoredRaceIntoCurrentEvent(const std::string& source, bool keepReplacedEvent) {
+  if (currentEvent == nullptr || selectRaceForm == nullptr) return {};
   const bool groupsAndRuns = selectRaceForm->cbGroupsAndRuns->isChecked();
   const bool registration = selectRaceForm->cbRegistration->isChecked();
   const fs::path target = currentEvent->getEventFolder();
   if (groupsAndRuns) currentEvent->save((target / "default.tmp").string(), 1);
   currentEvent->save((target / "default.evt").string(), 0);
   closeCurrentEvent();
-  raceCopy::copyStoredRace(source, target, groupsAndRuns, registration, keepReplacedEvent);
+  return raceCopy::copyStoredRace(source, target, groupsAndRuns, registration, keepReplacedEvent).string();
 }
 
 void TmainForm::mLoadEventClick() {
@@ -136,11 +144,12 @@ void TmainForm::mNewEventClick() {
   currentEvent = new TSportEvent(header.eventName, dataFolderPath(), static_cast<QWidget*>(this), folder);
   header.applyTo(*currentEvent);
   // A new event has nothing of its own to keep.
-  if (!source.empty()) copyStoredRaceIntoCurrentEvent(source, false);
+  const std::string unwritten = source.empty() ? std::string() : copyStoredRaceIntoCurrentEvent(source, false);
   openEventFolder(folder);
   currentEvent->save(std::string(), 0);
   saveConfig();
   showEventCaption();
+  if (!unwritten.empty()) showCopyFailure(this, unwritten, QStringLiteral("Данные предыдущей гонки не скопированы."));
 }
 
 void TmainForm::mEditEventClick() {
@@ -163,8 +172,11 @@ void TmainForm::N8Click() {
   if (raceCopy::sameFolder(source, target)) return;
   // Both boxes start ticked: one click replaces the runs and their timing, so the replaced
   // event file is kept beside the new one.
-  copyStoredRaceIntoCurrentEvent(source, true);
+  const std::string unwritten = copyStoredRaceIntoCurrentEvent(source, true);
   openEventFolder(target);
+  if (!unwritten.empty())
+    showCopyFailure(this, unwritten,
+                    QStringLiteral("Регистрационные данные не импортированы: гонка осталась как была."));
 }
 
 void TmainForm::N2Click() {

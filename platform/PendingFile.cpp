@@ -37,6 +37,12 @@ void syncFolder(const std::filesystem::path& folder) {
   sysOps().close(fd);
 }
 
+bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return sysOps().rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool removeFile(const std::filesystem::path& path) { return sysOps().unlink(path.c_str()) == 0; }
+
 TPendingFile::~TPendingFile() { discard(); }
 
 TPendingFile::TPendingFile(TPendingFile&& other) noexcept

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -22,6 +24,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Guid.h"
 #include "platform/PendingFile.h"
+#include "platform/Sys.h"
 #include "tests/QtRender.h"
 #include "tests/ScriptedDialogs.h"
 #include "tests/app/AppFixture.h"
@@ -394,6 +397,75 @@ TEST_F(EventLifecycleTest, RegistrationImportKeepsTheReplacedEventFileAsANumbere
   dialogs.onDialog(pickRace(other));
   mainForm->N8Click();
   EXPECT_FALSE(fs::exists(race / "default.evt.bak3"));
+}
+
+namespace {
+
+// The rename that would put a file whose path ends so in place fails, as on a full or
+// failing disk; every other file call works.
+const char* failingTarget = nullptr;
+int renameFailingAt(const char* from, const char* to) {
+  if (failingTarget != nullptr && std::string_view(to).ends_with(failingTarget)) {
+    errno = EIO;
+    return -1;
+  }
+  return ::rename(from, to);
+}
+
+}  // namespace
+
+// "Импорт регистрационных данных" with both boxes writes the new event file, the new
+// registration and the backups beside the old files first: a file it cannot write leaves
+// every file of the event as it was (a timed run keeps its passings) and is named.
+TEST_F(EventLifecycleTest, ARegistrationImportThatCannotWriteAFileReplacesNothingAndSaysWhich) {
+  const fs::path race = makeRace("{11111111-2222-3333-4444-555555555555}", "Этап", RUN_FINISHED);
+  const fs::path other = makeRace("{AAAAAAAA-2222-3333-4444-555555555555}", "Другой");
+  {
+    TSportEvent source(std::string(), root / "Data", nullptr, other.string());
+    source.addClass(a("Ветераны"));
+  }
+  mainForm->FormShow();
+  ScriptedDialogs dialogs;
+  dialogs.onDialog(pickRace(race));
+  mainForm->mLoadEventClick();
+  // The run of the same id in the other race would pick up this run's log: it goes aside.
+  TRun* timed = mainForm->currentEvent->getGroup(0)->runs()[0];
+  const std::int64_t t0 = 1700000000000;
+  timed->addHit(t0, 0, HIT_GREEN, "flag", 1, 0, 0, 0);
+  for (int lap = 1; lap <= 3; ++lap) timed->addHit(t0 + lap * 60000, 77, HIT_PASSING, "", 1, 0, 0, 0);
+  const std::int32_t passings = timed->hitCount();
+  mainForm->currentEvent->save(std::string(), 0);
+  const fs::path hits = timed->hitsFilePath();
+  const auto before = snapshot(race);
+  ASSERT_EQ(before.count(hits.filename().string()), 1u);
+
+  for (const char* file : {"default.evt.bak", "/default.evt", "/default.reg"}) {
+    SCOPED_TRACE(file);
+    failingTarget = file;
+    platform::sysOps().rename = renameFailingAt;
+    prompts.shown.clear();
+    dialogs.onDialog(pickRace(other));
+    mainForm->N8Click();
+    platform::resetSysOps();
+    failingTarget = nullptr;
+    EXPECT_EQ(snapshot(race), before);
+    ASSERT_EQ(fs::path(openFolder()), race);
+    EXPECT_EQ(mainForm->currentEvent->getGroup(0)->runs()[0]->hitCount(), passings);
+    EXPECT_EQ(prompts.shown.size(), 1u);
+    if (prompts.shown.empty()) continue;
+    EXPECT_EQ(prompts.shown[0].caption, a("Ошибка"));
+    EXPECT_TRUE(contains(prompts.shown[0].text, (race / fs::path(file).filename()).string())) << prompts.shown[0].text;
+  }
+
+  // Once the files can be written, the import is made, and its backups carry one number.
+  prompts.shown.clear();
+  dialogs.onDialog(pickRace(other));
+  mainForm->N8Click();
+  EXPECT_TRUE(prompts.shown.empty());
+  EXPECT_EQ(read(race / "default.evt.bak"), before.at("default.evt"));
+  EXPECT_EQ(read(race / (hits.filename().string() + ".bak")), before.at(hits.filename().string()));
+  EXPECT_EQ(read(race / "default.reg"), read(other / "default.reg"));
+  EXPECT_EQ(mainForm->currentEvent->getGroup(0)->runs()[0]->hitCount(), 0);
 }
 
 TEST_F(EventLifecycleTest, DeletingFromTheRaceListSparesTheOpenEventAndNeedsARow) {
