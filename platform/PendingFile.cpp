@@ -7,6 +7,7 @@
 #include <climits>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/Sys.h"
@@ -42,6 +43,19 @@ bool renameFile(const std::filesystem::path& from, const std::filesystem::path& 
 }
 
 bool removeFile(const std::filesystem::path& path) { return sysOps().unlink(path.c_str()) == 0; }
+
+std::size_t removePendingTemporaries(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> leftovers;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (isPendingTemporary(it->path())) leftovers.push_back(it->path());
+  }
+  std::size_t removed = 0;
+  for (const std::filesystem::path& leftover : leftovers) {
+    if (removeFile(leftover)) ++removed;
+  }
+  return removed;
+}
 
 TPendingFile::~TPendingFile() { discard(); }
 

@@ -51,6 +51,10 @@ bool renameFile(const std::filesystem::path& from, const std::filesystem::path& 
 // Removes the file; false (errno set) when the system refuses.
 bool removeFile(const std::filesystem::path& path);
 
+// Removes the temporary files an import cut short left in folder (see isPendingTemporary);
+// returns how many went. Nothing else is touched.
+std::size_t removePendingTemporaries(const std::filesystem::path& folder);
+
 // The length of the temporary names TPendingFile uses.
 std::size_t pendingTemporaryNameLength();
 // True for a name that TPendingFile uses for its temporary files.

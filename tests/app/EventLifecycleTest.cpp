@@ -704,6 +704,55 @@ TEST_F(EventLifecycleTest, AnArchiveThatCannotBeImportedWholeSaysSoAndLeavesAnEv
   EXPECT_TRUE(contains(read(configFile()), record("EVENTPATH:", (events() / fresh).string())));
 }
 
+// The program killed while importing leaves the import's temporary files: over a stored
+// race beside its files, in a new folder alone. They neither travel in the next archive nor
+// outlive the next opening or listing.
+TEST_F(EventLifecycleTest, WhatAnImportCutShortLeftNeitherTravelsNorListsAsARace) {
+  const fs::path race = makeRace("{11111111-2222-3333-4444-555555555555}", "Этап");
+  mainForm->FormShow();
+  ScriptedDialogs dialogs;
+  dialogs.onDialog(pickRace(race));
+  mainForm->mLoadEventClick();
+  const std::string leftover = ".import-0123456789ab.part";
+  ASSERT_TRUE(platform::isPendingTemporary(leftover));
+  ASSERT_TRUE(platform::saveFileAtomically(race / leftover, "half of a hits file"));
+  const fs::path begun = events() / "{BBBBBBBB-2222-3333-4444-555555555555}";
+  fs::create_directories(begun);
+  ASSERT_TRUE(platform::saveFileAtomically(begun / leftover, "half of an event file"));
+
+  // The program's own archive imports again, with every file of the event.
+  const fs::path archive = temp.path() / "race.sr";
+  dialogs.onFile(kqt::fromUtf8Bytes(archive.string()));
+  mainForm->N2Click();
+  ASSERT_TRUE(prompts.shown.empty());
+  auto exported = snapshot(race);
+  exported.erase(leftover);
+  prompts.answer = platform::TPromptAnswer::Yes;
+  dialogs.onFile(kqt::fromUtf8Bytes(archive.string()));
+  mainForm->N4Click();
+  ASSERT_EQ(prompts.shown.size(), 1u) << prompts.shown.back().text;
+  EXPECT_EQ(prompts.shown[0].text, a("Гонка уже есть, перезаписать?"));
+  EXPECT_EQ(fs::path(openFolder()), race);
+  EXPECT_EQ(snapshot(race), exported);
+
+  // Cut short again; the program starts anew and opens the race.
+  ASSERT_TRUE(platform::saveFileAtomically(race / leftover, "half of a hits file"));
+  deleteForms();
+  createForms();
+  mainForm->FormShow();
+  ASSERT_EQ(fs::path(openFolder()), race);
+  EXPECT_FALSE(fs::exists(race / leftover));
+
+  // The folder an import had only begun is no race: it is not listed, and it goes.
+  dialogs.onDialog([&](QDialog&) {
+    for (const TRaceItem& listed : selectRaceForm->races) EXPECT_NE(fs::path(listed.folder), begun);
+    return static_cast<int>(QDialog::Rejected);
+  });
+  mainForm->mLoadEventClick();
+  EXPECT_FALSE(fs::exists(begun));
+  EXPECT_TRUE(fs::exists(race / "default.evt"));
+}
+
 TEST_F(EventLifecycleTest, AnArchiveMadeByPythonsZipfileImports) {
   if (std::system("python3 -c 'import zipfile' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
   mainForm->FormShow();
