@@ -20,6 +20,7 @@
 #include "event/TSportEvent.h"
 #include "platform/FileSystem.h"
 #include "platform/Guid.h"
+#include "reports/TPrintService.h"
 
 namespace fs = std::filesystem;
 
@@ -78,6 +79,22 @@ void showCopyFailure(QWidget* owner, const std::string& unwritten, const QString
   kqt::showPrompt(
       owner, QStringLiteral("Не удалось записать файл\n") + kqt::fromUtf8Bytes(unwritten) + QLatin1Char('\n') + outcome,
       QStringLiteral("Ошибка"), platform::TPromptIcon::Error);
+}
+
+// The event's name as the name of its archive: its lines joined by a space, and the
+// characters a file system refuses (Windows' too: archives travel on sticks) made "_"; no dot
+// to hide it or end it, and short enough for any file system with ".sr" after it.
+QString archiveFileName(const QString& eventName) {
+  QString name = eventName;
+  for (QChar& c : name) {
+    const bool lineOrTab = c == u'\r' || c == u'\n' || c == u'\t';
+    if ((c.unicode() < 0x20 && !lineOrTab) || QStringView(u"\\/:*?\"<>|").contains(c)) c = u'_';
+  }
+  name = name.simplified();
+  while (name.toUtf8().size() > 200) name.chop(1);
+  while (!name.isEmpty() && (name.front() == u'.' || name.front() == u' ')) name.remove(0, 1);
+  while (!name.isEmpty() && (name.back() == u'.' || name.back() == u' ')) name.chop(1);
+  return name;
 }
 
 }  // namespace
@@ -180,8 +197,14 @@ void TmainForm::N8Click() {
 }
 
 void TmainForm::N2Click() {
+  // Offered where files were last saved (else the documents folder), named after the event.
+  reports::TPrintService& folders = reports::printService();
+  const QString name =
+      currentEvent != nullptr ? archiveFileName(kqt::fromAnsi(currentEvent->getEventName())) : QString();
+  sdExportRace.directory = folders.saveDialogPath(name.isEmpty() ? QString() : name + QStringLiteral(".sr"));
   const QString chosen = kqt::dialogs().chooseFile(this, sdExportRace);
   if (chosen.isEmpty() || currentEvent == nullptr) return;
+  folders.rememberSaveFolder(chosen);
   // The archive carries what is on screen: the event and every loaded run log as they are now.
   currentEvent->save(std::string(), 0);
   for (int g = 0; g < currentEvent->groupCount(); ++g) {
@@ -197,8 +220,10 @@ void TmainForm::N2Click() {
 }
 
 void TmainForm::N4Click() {
+  odImportRace.directory = reports::printService().saveDialogPath(QString());
   const QString chosen = kqt::dialogs().chooseFile(this, odImportRace);
   if (chosen.isEmpty()) return;
+  reports::printService().rememberSaveFolder(chosen);
   const fs::path archive = kqt::toUtf8Bytes(chosen);
   auto error = [this](const QString& text) {
     kqt::showPrompt(this, text, QStringLiteral("Ошибка"), platform::TPromptIcon::Error);

@@ -25,6 +25,7 @@
 #include "platform/Guid.h"
 #include "platform/PendingFile.h"
 #include "platform/Sys.h"
+#include "reports/TPrintService.h"
 #include "tests/QtRender.h"
 #include "tests/ScriptedDialogs.h"
 #include "tests/app/AppFixture.h"
@@ -751,6 +752,48 @@ TEST_F(EventLifecycleTest, WhatAnImportCutShortLeftNeitherTravelsNorListsAsARace
   mainForm->mLoadEventClick();
   EXPECT_FALSE(fs::exists(begun));
   EXPECT_TRUE(fs::exists(race / "default.evt"));
+}
+
+// The archive dialogs open where the user keeps files: the documents folder until a file is
+// chosen, then the folder last used; the export offers the event's name as a file name.
+TEST_F(EventLifecycleTest, TheArchiveDialogsStartInTheDocumentsOrTheLastFolderAndOfferTheEventsName) {
+  const QByteArray previousDocuments = qgetenv("XDG_DOCUMENTS_DIR");
+  const fs::path documents = temp.path() / "Документы";
+  const fs::path outbox = temp.path() / "Отправка";
+  fs::create_directories(documents);
+  fs::create_directories(outbox);
+  qputenv("XDG_DOCUMENTS_DIR", QByteArray::fromStdString(documents.string()));
+  reports::printService().setBackend(nullptr);  // no folder used yet
+  const fs::path race = makeRace("{11111111-2222-3333-4444-555555555555}", "Кубок: этап 1/2\r\nФинал.");
+  mainForm->FormShow();
+  ScriptedDialogs dialogs;
+  dialogs.onDialog(pickRace(race));
+  mainForm->mLoadEventClick();
+  const auto offered = [&] { return kqt::toUtf8Bytes(dialogs.fileRequests.back().directory); };
+
+  dialogs.onFile(QString());
+  mainForm->N2Click();
+  EXPECT_EQ(offered(), (documents / "Кубок_ этап 1_2 Финал.sr").string());
+  dialogs.onFile(QString());
+  mainForm->N4Click();
+  EXPECT_EQ(offered(), documents.string());
+
+  dialogs.onFile(kqt::fromUtf8Bytes((outbox / "race.sr").string()));
+  mainForm->N2Click();
+  ASSERT_TRUE(fs::exists(outbox / "race.sr"));
+  dialogs.onFile(QString());
+  mainForm->N4Click();
+  EXPECT_EQ(offered(), outbox.string());
+  dialogs.onFile(QString());
+  mainForm->N2Click();
+  EXPECT_EQ(offered(), (outbox / "Кубок_ этап 1_2 Финал.sr").string());
+
+  reports::printService().setBackend(nullptr);
+  if (previousDocuments.isNull()) {
+    qunsetenv("XDG_DOCUMENTS_DIR");
+  } else {
+    qputenv("XDG_DOCUMENTS_DIR", previousDocuments);
+  }
 }
 
 TEST_F(EventLifecycleTest, AnArchiveMadeByPythonsZipfileImports) {
