@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -212,9 +213,10 @@ class TEventForm : public QWidget {
   // The tree: only a run node under the pointer takes a drop.
   bool tvEventDragOver(const QMimeData* mime, QPoint pos) const;
   void tvEventDragDrop(const QMimeData* mime, QPoint pos);
-  // The drop on the run of node; globalPos places the arrangement menu. onRow: the drop
-  // points at the list's current row (false below the list's rows).
-  void dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint globalPos, bool onList, bool onRow);
+  // The drop on the run of node; globalPos places the arrangement menu. pointedRow: the
+  // entry a single free competitor takes, -1 when the drop points at none (below the list's
+  // rows, or on the tree, which names a run and no row): then the run's first seat.
+  void dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint globalPos, bool onList, std::int32_t pointedRow);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -227,12 +227,14 @@ void TEventForm::lvRunCompetitorsListDragOver(QObject*, const QMimeData* mime, i
 }
 
 void TEventForm::lvRunCompetitorsListDragDrop(QObject*, const QMimeData* mime, int x, int y) {
-  // Below the rows nobody is pointed at, whatever row the pointer crossed on its way.
-  const bool onRow = lvRunCompetitorsList->rowAt(y) >= 0;
-  dropOnNode(selectedNode(), mime, lvRunCompetitorsList->viewport()->mapToGlobal(QPoint(x, y)), true, onRow);
+  // On a row the drag over made that row the current one. Below the rows nobody is pointed
+  // at, whatever row the pointer crossed on its way.
+  const std::int32_t pointed = lvRunCompetitorsList->rowAt(y) >= 0 ? lvRunCompetitorsList->getSelectedItem() : -1;
+  dropOnNode(selectedNode(), mime, lvRunCompetitorsList->viewport()->mapToGlobal(QPoint(x, y)), true, pointed);
 }
 
-void TEventForm::dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint globalPos, bool onList, bool onRow) {
+void TEventForm::dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint globalPos, bool onList,
+                            std::int32_t pointedRow) {
   TRun* run = node == nullptr ? nullptr : nodeRun(node);
   if (run == nullptr || currentEvent == nullptr) return;
   if (const auto registered = TCompetitorDragObject::fromMime(mime)) {
@@ -263,11 +265,10 @@ void TEventForm::dropOnNode(QTreeWidgetItem* node, const QMimeData* mime, QPoint
   }
   std::vector<std::string> names;
   for (const QString& name : free->names) names.push_back(kqt::toAnsi(name));
-  // A single competitor takes the row the operator points at: the one under the pointer on
-  // the list (the drag over made it the current row), the list's current row when the tree
-  // node of the shown run takes the drop. Pointing at nothing (below the rows, no current
-  // row, another run than the list shows) it takes the run's first seat.
-  std::int32_t target = run == selectedRun() && onRow ? lvRunCompetitorsList->getSelectedItem() : -1;
+  // A single competitor takes the row the operator points at on the list. Pointing at
+  // nothing it takes the run's first seat: the list's cursor outlives earlier drops, deletes
+  // and drags that only crossed a row, and names nobody.
+  std::int32_t target = pointedRow;
   if (free->ids.size() == 1 && (target < 0 || target >= run->competitorCount())) {
     const std::vector<TRunCompetitor*> seats = TSeatDrawing::seats(*run);
     if (seats.empty()) {
@@ -297,5 +298,5 @@ bool TEventForm::tvEventDragOver(const QMimeData*, QPoint pos) const {
 }
 
 void TEventForm::tvEventDragDrop(const QMimeData* mime, QPoint pos) {
-  dropOnNode(tvEvent->itemAt(pos), mime, tvEvent->viewport()->mapToGlobal(pos), false, true);
+  dropOnNode(tvEvent->itemAt(pos), mime, tvEvent->viewport()->mapToGlobal(pos), false, -1);
 }

@@ -125,7 +125,11 @@ bool exportFolder(const std::filesystem::path& folder, const std::filesystem::pa
     std::error_code kindError;
     // A sub-folder would make the whole archive fail when it is written. An archive written
     // into the event folder itself would carry the previous archive, and the next one both.
-    if (it->is_regular_file(kindError) && !sameFile(it->path(), archive)) files.push_back(it->path());
+    // A name the import refuses (the hidden temporary files of a save or an import cut short)
+    // would make the archive one that never imports.
+    if (it->is_regular_file(kindError) && !sameFile(it->path(), archive) &&
+        plainName(it->path().filename().string(), TArchiveLimits{}))
+      files.push_back(it->path());
   }
   if (listError) {
     error = listError.message();
@@ -254,11 +258,7 @@ TUnpacked unpack(const std::filesystem::path& archive, const TArchiveContents& c
                  const std::filesystem::path& folder) {
   TUnpacked unpacked;
   if (!contents.ok) return unpacked;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::error_code removeError;
-    if (platform::isPendingTemporary(it->path())) std::filesystem::remove(it->path(), removeError);
-  }
+  platform::removePendingTemporaries(folder);
   auto leaveOutFrom = [&](std::size_t first) {
     for (std::size_t k = first; k < contents.files.size(); ++k) unpacked.leftOut.push_back(contents.files[k].name);
   };

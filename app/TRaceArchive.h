@@ -22,9 +22,10 @@ inline constexpr std::size_t kMostFiles = 1000;  // an event holds two files and
 // Entries are read and written in pieces of this size.
 inline constexpr std::size_t kPiece = 262144;
 
-// Packs the regular files of folder (sub-folders, and the archive itself when it is written
-// into the folder, are left out). False with a reason when the archive could not be written;
-// no partial archive is left then.
+// Packs the event's own files: the regular files of folder whose names the import takes
+// (sub-folders, hidden files such as temporary ones, and the archive itself when it is
+// written into the folder, are left out), so what is packed always imports again. False with
+// a reason when the archive could not be written; no partial archive is left then.
 bool exportFolder(const std::filesystem::path& folder, const std::filesystem::path& archive, std::string& error);
 
 // What the events folder can take.

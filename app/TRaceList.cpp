@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/DateTime.h"
+#include "platform/PendingFile.h"
 #include "platform/RecordFile.h"
 
 namespace raceList {
@@ -88,6 +89,11 @@ std::vector<TRaceItem> scan(const std::filesystem::path& eventsRoot) {
     std::error_code kindError;
     // A plain file would open as an event that can never be saved.
     if (entry.empty() || entry.front() == '.' || !it->is_directory(kindError)) continue;
+    // An import cut short leaves its temporary files; a folder it had only begun holds
+    // nothing else and is no race.
+    if (platform::removePendingTemporaries(it->path()) > 0 && std::filesystem::is_empty(it->path(), kindError) &&
+        std::filesystem::remove(it->path(), kindError))
+      continue;
     TRaceItem race;
     race.folder = it->path().string();
     const TEventHead head = readHead(it->path() / "default.evt");

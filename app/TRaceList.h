@@ -18,7 +18,9 @@ struct TRaceItem {
 
 namespace raceList {
 
-// Every folder of the events folder (plain files and dot names left out), unsorted. The key
+// Every folder of the events folder (plain files and dot names left out), unsorted. The
+// temporary files an import cut short left in a folder are removed, and the folder with them
+// when it held nothing else. The key
 // is the start date as seconds since 1899-12-30 cut to 32 bits, or for an undated folder (no
 // default.evt, no STARTDATE, or one that is no date) its last-write time as a packed
 // file-system date-time; so undated folders list before every event dated 1968 to 2036.

@@ -24,6 +24,7 @@
 #include "core/TRun.h"
 #include "event/TSportEvent.h"
 #include "platform/DataRoot.h"
+#include "platform/PendingFile.h"
 #include "reports/TemplateFolder.h"
 // The generated setupUi names its parameter like the form's global instance.
 #pragma GCC diagnostic push
@@ -174,6 +175,9 @@ void TmainForm::closeEvent(QCloseEvent* event) {
 void TmainForm::openEventFolder(const std::string& folder) {
   // Closing empties the event editor too, before the next event exists.
   closeCurrentEvent();
+  // An import cut short (the program killed half way) leaves its temporary files there; none
+  // of them is a file of the event.
+  platform::removePendingTemporaries(folder);
   // The Data folder keeps the points schemas shared by every event.
   currentEvent = new TSportEvent(std::string(), dataFolderPath(), static_cast<QWidget*>(this), folder);
   // The editor builds the schedule and gives this window's list its rows.

@@ -198,8 +198,9 @@ class TmainForm : public QMainWindow {
   std::string chooseRace(bool showCopyChoices);
   // The copy from a stored race into the open event, which is deleted on the way; the caller
   // opens its folder again. keepReplacedEvent: the event file that the groups and runs
-  // replace is kept as a numbered backup beside it.
-  void copyStoredRaceIntoCurrentEvent(const std::string& source, bool keepReplacedEvent);
+  // replace is kept as a numbered backup beside it. Returns the file that could not be
+  // written (UTF-8), empty when the copy was made; the event's files are then as they were.
+  std::string copyStoredRaceIntoCurrentEvent(const std::string& source, bool keepReplacedEvent);
   void showEventCaption();
   // Sets a splitter pane's size (pixels along the splitter). A splitter on a page not shown
   // yet has no real width, so the size waits until the splitter is first laid out visible.

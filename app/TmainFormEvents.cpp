@@ -20,6 +20,7 @@
 #include "event/TSportEvent.h"
 #include "platform/FileSystem.h"
 #include "platform/Guid.h"
+#include "reports/TPrintService.h"
 
 namespace fs = std::filesystem;
 
@@ -72,6 +73,30 @@ QString leftOutText(const std::vector<std::string>& names) {
   return text;
 }
 
+// The box after a copy from a stored race that could not write a file: the file, and what
+// became of the copy.
+void showCopyFailure(QWidget* owner, const std::string& unwritten, const QString& outcome) {
+  kqt::showPrompt(
+      owner, QStringLiteral("Не удалось записать файл\n") + kqt::fromUtf8Bytes(unwritten) + QLatin1Char('\n') + outcome,
+      QStringLiteral("Ошибка"), platform::TPromptIcon::Error);
+}
+
+// The event's name as the name of its archive: its lines joined by a space, and the
+// characters a file system refuses (Windows' too: archives travel on sticks) made "_"; no dot
+// to hide it or end it, and short enough for any file system with ".sr" after it.
+QString archiveFileName(const QString& eventName) {
+  QString name = eventName;
+  for (QChar& c : name) {
+    const bool lineOrTab = c == u'\r' || c == u'\n' || c == u'\t';
+    if ((c.unicode() < 0x20 && !lineOrTab) || QStringView(u"\\/:*?\"<>|").contains(c)) c = u'_';
+  }
+  name = name.simplified();
+  while (name.toUtf8().size() > 200) name.chop(1);
+  while (!name.isEmpty() && (name.front() == u'.' || name.front() == u' ')) name.remove(0, 1);
+  while (!name.isEmpty() && (name.back() == u'.' || name.back() == u' ')) name.chop(1);
+  return name;
+}
+
 }  // namespace
 
 int TmainForm::selectRace() {
@@ -92,15 +117,15 @@ std::string TmainForm::chooseRace(bool showCopyChoices) {
   return selectRaceForm->races[static_cast<std::size_t>(row)].folder;
 }
 
-void TmainForm::copyStoredRaceIntoCurrentEvent(const std::string& source, bool keepReplacedEvent) {
-  if (currentEvent == nullptr || selectRaceForm == nullptr) return;
+std::string TmainForm::copyStoredRaceIntoCurrentEvent(const std::string& source, bool keepReplacedEvent) {
+  if (currentEvent == nullptr || selectRaceForm == nullptr) return {};
   const bool groupsAndRuns = selectRaceForm->cbGroupsAndRuns->isChecked();
   const bool registration = selectRaceForm->cbRegistration->isChecked();
   const fs::path target = currentEvent->getEventFolder();
   if (groupsAndRuns) currentEvent->save((target / "default.tmp").string(), 1);
   currentEvent->save((target / "default.evt").string(), 0);
   closeCurrentEvent();
-  raceCopy::copyStoredRace(source, target, groupsAndRuns, registration, keepReplacedEvent);
+  return raceCopy::copyStoredRace(source, target, groupsAndRuns, registration, keepReplacedEvent).string();
 }
 
 void TmainForm::mLoadEventClick() {
@@ -136,11 +161,12 @@ void TmainForm::mNewEventClick() {
   currentEvent = new TSportEvent(header.eventName, dataFolderPath(), static_cast<QWidget*>(this), folder);
   header.applyTo(*currentEvent);
   // A new event has nothing of its own to keep.
-  if (!source.empty()) copyStoredRaceIntoCurrentEvent(source, false);
+  const std::string unwritten = source.empty() ? std::string() : copyStoredRaceIntoCurrentEvent(source, false);
   openEventFolder(folder);
   currentEvent->save(std::string(), 0);
   saveConfig();
   showEventCaption();
+  if (!unwritten.empty()) showCopyFailure(this, unwritten, QStringLiteral("Данные предыдущей гонки не скопированы."));
 }
 
 void TmainForm::mEditEventClick() {
@@ -163,13 +189,22 @@ void TmainForm::N8Click() {
   if (raceCopy::sameFolder(source, target)) return;
   // Both boxes start ticked: one click replaces the runs and their timing, so the replaced
   // event file is kept beside the new one.
-  copyStoredRaceIntoCurrentEvent(source, true);
+  const std::string unwritten = copyStoredRaceIntoCurrentEvent(source, true);
   openEventFolder(target);
+  if (!unwritten.empty())
+    showCopyFailure(this, unwritten,
+                    QStringLiteral("Регистрационные данные не импортированы: гонка осталась как была."));
 }
 
 void TmainForm::N2Click() {
+  // Offered where files were last saved (else the documents folder), named after the event.
+  reports::TPrintService& folders = reports::printService();
+  const QString name =
+      currentEvent != nullptr ? archiveFileName(kqt::fromAnsi(currentEvent->getEventName())) : QString();
+  sdExportRace.directory = folders.saveDialogPath(name.isEmpty() ? QString() : name + QStringLiteral(".sr"));
   const QString chosen = kqt::dialogs().chooseFile(this, sdExportRace);
   if (chosen.isEmpty() || currentEvent == nullptr) return;
+  folders.rememberSaveFolder(chosen);
   // The archive carries what is on screen: the event and every loaded run log as they are now.
   currentEvent->save(std::string(), 0);
   for (int g = 0; g < currentEvent->groupCount(); ++g) {
@@ -185,8 +220,10 @@ void TmainForm::N2Click() {
 }
 
 void TmainForm::N4Click() {
+  odImportRace.directory = reports::printService().saveDialogPath(QString());
   const QString chosen = kqt::dialogs().chooseFile(this, odImportRace);
   if (chosen.isEmpty()) return;
+  reports::printService().rememberSaveFolder(chosen);
   const fs::path archive = kqt::toUtf8Bytes(chosen);
   auto error = [this](const QString& text) {
     kqt::showPrompt(this, text, QStringLiteral("Ошибка"), platform::TPromptIcon::Error);

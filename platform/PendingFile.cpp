@@ -7,6 +7,7 @@
 #include <climits>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/Sys.h"
@@ -35,6 +36,25 @@ void syncFolder(const std::filesystem::path& folder) {
   if (fd < 0) return;
   sysOps().fsync(fd);
   sysOps().close(fd);
+}
+
+bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return sysOps().rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool removeFile(const std::filesystem::path& path) { return sysOps().unlink(path.c_str()) == 0; }
+
+std::size_t removePendingTemporaries(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> leftovers;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (isPendingTemporary(it->path())) leftovers.push_back(it->path());
+  }
+  std::size_t removed = 0;
+  for (const std::filesystem::path& leftover : leftovers) {
+    if (removeFile(leftover)) ++removed;
+  }
+  return removed;
 }
 
 TPendingFile::~TPendingFile() { discard(); }

@@ -46,6 +46,15 @@ class TPendingFile {
 // Makes the renames in folder durable.
 void syncFolder(const std::filesystem::path& folder);
 
+// Renames from over to; false (errno set) when the system refuses.
+bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// Removes the file; false (errno set) when the system refuses.
+bool removeFile(const std::filesystem::path& path);
+
+// Removes the temporary files an import cut short left in folder (see isPendingTemporary);
+// returns how many went. Nothing else is touched.
+std::size_t removePendingTemporaries(const std::filesystem::path& folder);
+
 // The length of the temporary names TPendingFile uses.
 std::size_t pendingTemporaryNameLength();
 // True for a name that TPendingFile uses for its temporary files.

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -22,6 +24,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Guid.h"
 #include "platform/PendingFile.h"
+#include "platform/Sys.h"
+#include "reports/TPrintService.h"
 #include "tests/QtRender.h"
 #include "tests/ScriptedDialogs.h"
 #include "tests/app/AppFixture.h"
@@ -396,6 +400,75 @@ TEST_F(EventLifecycleTest, RegistrationImportKeepsTheReplacedEventFileAsANumbere
   EXPECT_FALSE(fs::exists(race / "default.evt.bak3"));
 }
 
+namespace {
+
+// The rename that would put a file whose path ends so in place fails, as on a full or
+// failing disk; every other file call works.
+const char* failingTarget = nullptr;
+int renameFailingAt(const char* from, const char* to) {
+  if (failingTarget != nullptr && std::string_view(to).ends_with(failingTarget)) {
+    errno = EIO;
+    return -1;
+  }
+  return ::rename(from, to);
+}
+
+}  // namespace
+
+// "Импорт регистрационных данных" with both boxes writes the new event file, the new
+// registration and the backups beside the old files first: a file it cannot write leaves
+// every file of the event as it was (a timed run keeps its passings) and is named.
+TEST_F(EventLifecycleTest, ARegistrationImportThatCannotWriteAFileReplacesNothingAndSaysWhich) {
+  const fs::path race = makeRace("{11111111-2222-3333-4444-555555555555}", "Этап", RUN_FINISHED);
+  const fs::path other = makeRace("{AAAAAAAA-2222-3333-4444-555555555555}", "Другой");
+  {
+    TSportEvent source(std::string(), root / "Data", nullptr, other.string());
+    source.addClass(a("Ветераны"));
+  }
+  mainForm->FormShow();
+  ScriptedDialogs dialogs;
+  dialogs.onDialog(pickRace(race));
+  mainForm->mLoadEventClick();
+  // The run of the same id in the other race would pick up this run's log: it goes aside.
+  TRun* timed = mainForm->currentEvent->getGroup(0)->runs()[0];
+  const std::int64_t t0 = 1700000000000;
+  timed->addHit(t0, 0, HIT_GREEN, "flag", 1, 0, 0, 0);
+  for (int lap = 1; lap <= 3; ++lap) timed->addHit(t0 + lap * 60000, 77, HIT_PASSING, "", 1, 0, 0, 0);
+  const std::int32_t passings = timed->hitCount();
+  mainForm->currentEvent->save(std::string(), 0);
+  const fs::path hits = timed->hitsFilePath();
+  const auto before = snapshot(race);
+  ASSERT_EQ(before.count(hits.filename().string()), 1u);
+
+  for (const char* file : {"default.evt.bak", "/default.evt", "/default.reg"}) {
+    SCOPED_TRACE(file);
+    failingTarget = file;
+    platform::sysOps().rename = renameFailingAt;
+    prompts.shown.clear();
+    dialogs.onDialog(pickRace(other));
+    mainForm->N8Click();
+    platform::resetSysOps();
+    failingTarget = nullptr;
+    EXPECT_EQ(snapshot(race), before);
+    ASSERT_EQ(fs::path(openFolder()), race);
+    EXPECT_EQ(mainForm->currentEvent->getGroup(0)->runs()[0]->hitCount(), passings);
+    EXPECT_EQ(prompts.shown.size(), 1u);
+    if (prompts.shown.empty()) continue;
+    EXPECT_EQ(prompts.shown[0].caption, a("Ошибка"));
+    EXPECT_TRUE(contains(prompts.shown[0].text, (race / fs::path(file).filename()).string())) << prompts.shown[0].text;
+  }
+
+  // Once the files can be written, the import is made, and its backups carry one number.
+  prompts.shown.clear();
+  dialogs.onDialog(pickRace(other));
+  mainForm->N8Click();
+  EXPECT_TRUE(prompts.shown.empty());
+  EXPECT_EQ(read(race / "default.evt.bak"), before.at("default.evt"));
+  EXPECT_EQ(read(race / (hits.filename().string() + ".bak")), before.at(hits.filename().string()));
+  EXPECT_EQ(read(race / "default.reg"), read(other / "default.reg"));
+  EXPECT_EQ(mainForm->currentEvent->getGroup(0)->runs()[0]->hitCount(), 0);
+}
+
 TEST_F(EventLifecycleTest, DeletingFromTheRaceListSparesTheOpenEventAndNeedsARow) {
   const fs::path first = makeRace("{11111111-2222-3333-4444-555555555555}", "Первая");
   const fs::path second = makeRace("{AAAAAAAA-2222-3333-4444-555555555555}", "Вторая");
@@ -630,6 +703,97 @@ TEST_F(EventLifecycleTest, AnArchiveThatCannotBeImportedWholeSaysSoAndLeavesAnEv
     EXPECT_FALSE(platform::isPendingTemporary(entry.path())) << entry.path();
   }
   EXPECT_TRUE(contains(read(configFile()), record("EVENTPATH:", (events() / fresh).string())));
+}
+
+// The program killed while importing leaves the import's temporary files: over a stored
+// race beside its files, in a new folder alone. They neither travel in the next archive nor
+// outlive the next opening or listing.
+TEST_F(EventLifecycleTest, WhatAnImportCutShortLeftNeitherTravelsNorListsAsARace) {
+  const fs::path race = makeRace("{11111111-2222-3333-4444-555555555555}", "Этап");
+  mainForm->FormShow();
+  ScriptedDialogs dialogs;
+  dialogs.onDialog(pickRace(race));
+  mainForm->mLoadEventClick();
+  const std::string leftover = ".import-0123456789ab.part";
+  ASSERT_TRUE(platform::isPendingTemporary(leftover));
+  ASSERT_TRUE(platform::saveFileAtomically(race / leftover, "half of a hits file"));
+  const fs::path begun = events() / "{BBBBBBBB-2222-3333-4444-555555555555}";
+  fs::create_directories(begun);
+  ASSERT_TRUE(platform::saveFileAtomically(begun / leftover, "half of an event file"));
+
+  // The program's own archive imports again, with every file of the event.
+  const fs::path archive = temp.path() / "race.sr";
+  dialogs.onFile(kqt::fromUtf8Bytes(archive.string()));
+  mainForm->N2Click();
+  ASSERT_TRUE(prompts.shown.empty());
+  auto exported = snapshot(race);
+  exported.erase(leftover);
+  prompts.answer = platform::TPromptAnswer::Yes;
+  dialogs.onFile(kqt::fromUtf8Bytes(archive.string()));
+  mainForm->N4Click();
+  ASSERT_EQ(prompts.shown.size(), 1u) << prompts.shown.back().text;
+  EXPECT_EQ(prompts.shown[0].text, a("Гонка уже есть, перезаписать?"));
+  EXPECT_EQ(fs::path(openFolder()), race);
+  EXPECT_EQ(snapshot(race), exported);
+
+  // Cut short again; the program starts anew and opens the race.
+  ASSERT_TRUE(platform::saveFileAtomically(race / leftover, "half of a hits file"));
+  deleteForms();
+  createForms();
+  mainForm->FormShow();
+  ASSERT_EQ(fs::path(openFolder()), race);
+  EXPECT_FALSE(fs::exists(race / leftover));
+
+  // The folder an import had only begun is no race: it is not listed, and it goes.
+  dialogs.onDialog([&](QDialog&) {
+    for (const TRaceItem& listed : selectRaceForm->races) EXPECT_NE(fs::path(listed.folder), begun);
+    return static_cast<int>(QDialog::Rejected);
+  });
+  mainForm->mLoadEventClick();
+  EXPECT_FALSE(fs::exists(begun));
+  EXPECT_TRUE(fs::exists(race / "default.evt"));
+}
+
+// The archive dialogs open where the user keeps files: the documents folder until a file is
+// chosen, then the folder last used; the export offers the event's name as a file name.
+TEST_F(EventLifecycleTest, TheArchiveDialogsStartInTheDocumentsOrTheLastFolderAndOfferTheEventsName) {
+  const QByteArray previousDocuments = qgetenv("XDG_DOCUMENTS_DIR");
+  const fs::path documents = temp.path() / "Документы";
+  const fs::path outbox = temp.path() / "Отправка";
+  fs::create_directories(documents);
+  fs::create_directories(outbox);
+  qputenv("XDG_DOCUMENTS_DIR", QByteArray::fromStdString(documents.string()));
+  reports::printService().setBackend(nullptr);  // no folder used yet
+  const fs::path race = makeRace("{11111111-2222-3333-4444-555555555555}", "Кубок: этап 1/2\r\nФинал.");
+  mainForm->FormShow();
+  ScriptedDialogs dialogs;
+  dialogs.onDialog(pickRace(race));
+  mainForm->mLoadEventClick();
+  const auto offered = [&] { return kqt::toUtf8Bytes(dialogs.fileRequests.back().directory); };
+
+  dialogs.onFile(QString());
+  mainForm->N2Click();
+  EXPECT_EQ(offered(), (documents / "Кубок_ этап 1_2 Финал.sr").string());
+  dialogs.onFile(QString());
+  mainForm->N4Click();
+  EXPECT_EQ(offered(), documents.string());
+
+  dialogs.onFile(kqt::fromUtf8Bytes((outbox / "race.sr").string()));
+  mainForm->N2Click();
+  ASSERT_TRUE(fs::exists(outbox / "race.sr"));
+  dialogs.onFile(QString());
+  mainForm->N4Click();
+  EXPECT_EQ(offered(), outbox.string());
+  dialogs.onFile(QString());
+  mainForm->N2Click();
+  EXPECT_EQ(offered(), (outbox / "Кубок_ этап 1_2 Финал.sr").string());
+
+  reports::printService().setBackend(nullptr);
+  if (previousDocuments.isNull()) {
+    qunsetenv("XDG_DOCUMENTS_DIR");
+  } else {
+    qputenv("XDG_DOCUMENTS_DIR", previousDocuments);
+  }
 }
 
 TEST_F(EventLifecycleTest, AnArchiveMadeByPythonsZipfileImports) {

@@ -109,17 +109,19 @@ TEST(RaceCopy, GroupsAndRegistrationTable) {
       std::string ownReg;
       ASSERT_TRUE(platform::readFile(t / "default.reg", ownReg));
 
-      raceCopy::copyStoredRace(s, t, groups, registration, true);
+      EXPECT_EQ(raceCopy::copyStoredRace(s, t, groups, registration, true), fs::path());
 
       std::string after;
       ASSERT_TRUE(platform::readFile(t / "default.evt", after));
       EXPECT_EQ(after, groups ? header + source.copied() : before);
-      // The replaced event file is kept beside the new one; an event file left alone is not.
+      // The replaced event file is kept beside the new one, under the number its hits file
+      // takes (".bak" is taken by an older backup of run 5); an event file left alone is not.
       std::string kept;
-      EXPECT_EQ(platform::readFile(t / "default.evt.bak", kept), groups);
+      EXPECT_EQ(platform::readFile(t / "default.evt.bak2", kept), groups);
       if (groups) {
         EXPECT_EQ(kept, before);
       }
+      EXPECT_FALSE(fs::exists(t / "default.evt.bak"));
       EXPECT_FALSE(fs::exists(t / "default.tmp"));
       std::string reg;
       ASSERT_TRUE(platform::readFile(t / "default.reg", reg));

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -568,6 +569,70 @@ TEST_F(RunCompetitorsListTest, AChangeOfRunClearsTheCursorAndADropBelowTheRowsTa
   // Dropped on a row, it takes that row, whatever it holds.
   dragAndDrop(lv->viewport(), lv->cellBounds(0, 1).center(), y);
   EXPECT_EQ(names(other), (std::vector<std::string>{"Y", "Z", "b3"}));
+}
+
+// A free competitor dropped on the tree points at a run, not at a row: whatever row the list's
+// cursor was left on in the shown run, the first empty seat is taken, or the warning comes.
+TEST_F(RunCompetitorsListTest, AFreeDropOnTheShownRunsNodeTakesTheFirstEmptySeatWhateverTheCursor) {
+  auto* fourth = new TCompetitorInfo(4);
+  fourth->setTransponder(104);
+  event->appendCompetitor(fourth);
+  form->show();
+  TEditableListView* lv = form->lvRunCompetitorsList;
+  TFreeCompetitorDragObject x(nullptr, {8}, {QStringLiteral("X")});
+  struct Case {
+    const char* how;
+    std::function<void()> leaveTheCursor;
+    std::vector<std::string> expected;  // after Y is dropped on the node
+  };
+  const std::vector<Case> cases = {
+      {"an earlier drop on the first seat's row",
+       [&] { ASSERT_TRUE(dragAndDrop(lv->viewport(), lv->cellBounds(1, 1).center(), x)); },
+       {"P", "X", "Q", "Y"}},
+      {"a drag that crossed P's row on its way to the tree",
+       [&] {
+         const QPoint at = lv->cellBounds(0, 1).center();
+         QDragEnterEvent enter(at, Qt::CopyAction, &x, Qt::LeftButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(lv->viewport(), &enter);
+         QDragMoveEvent move(at, Qt::CopyAction, &x, Qt::LeftButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(lv->viewport(), &move);
+         QDragLeaveEvent leave;
+         QCoreApplication::sendEvent(lv->viewport(), &leave);
+       },
+       {"P", "Y", "Q", ""}},
+      {"the first seat deleted from the list (Q moves up to its row)",
+       [&] {
+         click(lv->viewport(), lv->cellBounds(1, 1).center());
+         prompts.answer = platform::TPromptAnswer::Yes;
+         sendKey(lv, Qt::Key_Delete);
+         prompts.shown.clear();
+       },
+       {"P", "Q", "Y"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    TRun* shown = event->addRun(run->group, c.how);
+    for (auto [id, name] : {std::pair{1, "P"}, {2, ""}, {3, "Q"}, {4, ""}}) shown->addCompetitor(id, name);
+    form->loadEvent(event);
+    QCoreApplication::processEvents();
+    clickNode(shown);
+    ASSERT_EQ(names(shown), (std::vector<std::string>{"P", "", "Q", ""}));
+    c.leaveTheCursor();
+    TFreeCompetitorDragObject y(nullptr, {9}, {QStringLiteral("Y")});
+    const QPoint node = form->tvEvent->visualItemRect(form->nodeOfRun(shown)).center();
+    EXPECT_TRUE(dragAndDrop(form->tvEvent->viewport(), node, y));
+    EXPECT_EQ(names(shown), c.expected);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(storedNames(shown), sortedNames(shown)) << "saved as it is";
+  }
+  // Every seat taken: the warning, and nobody loses a seat.
+  TRun* full = event->getGroup(0)->runs().back();
+  const std::vector<std::string> before = names(full);
+  TFreeCompetitorDragObject z(nullptr, {7}, {QStringLiteral("Z")});
+  dragAndDrop(form->tvEvent->viewport(), form->tvEvent->visualItemRect(form->nodeOfRun(full)).center(), z);
+  EXPECT_EQ(names(full), before);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, platform::ansi("Не хватило мест!"));
 }
 
 // The run's stored grid goes only when a drop seats somebody.
