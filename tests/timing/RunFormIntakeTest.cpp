@@ -171,3 +171,70 @@ TEST_F(RunFormIntakeTest, EveryPassingWaitingAtTheCloseIsLoggedBeforeIt) {
     EXPECT_EQ(countFlags(run, HIT_PASSING), waiting);
   }
 }
+
+// F10 for a transponder that the loop read less than 5 s from the moment of the key press,
+// before it or while the dialog is open: nothing is logged, and the operator is told which
+// transponder and why.
+TEST_F(RunFormIntakeTest, ARefusedHandEnteredPassingIsReported) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    std::int64_t readAt;  // the loop's read of 101, ms from the key press
+    bool readWhileOpen;   // the read arrives while the dialog is open
+    bool refused;
+  };
+  const Case cases[] = {
+      {"read 3 s before the key press", "101", -3000, false, true},
+      {"read 2 s after it, while the dialog is open", "101", 2000, true, true},
+      {"read 6 s before it", "101", -6000, false, false},
+      {"another transponder", "102", -3000, false, false},
+  };
+  std::uint64_t at = kT0 + 100000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->closeCurrentEvent();
+    form->setEvent(event.get());
+    TRun* run = newRun(2);
+    form->showRun(run);
+    at += 100000;
+    clock.setSystemMs(at - 20000);
+    press(kF5);
+    const std::uint64_t read = at + static_cast<std::uint64_t>(c.readAt);
+    if (!c.readWhileOpen) {
+      clock.setSystemMs(read + 500);
+      queue(first(), 101, read);
+      tell(first());
+    }
+    clock.setSystemMs(at);
+    prompts.shown.clear();
+    ScriptedDialogs dialogs;
+    dialogs.onDialog([&](QDialog& d) {
+      auto& f = static_cast<TselectManualPassForm&>(d);
+      f.show();
+      QApplication::processEvents();
+      if (c.readWhileOpen) {
+        clock.setSystemMs(read + 500);
+        queue(first(), 101, read);
+        tell(first());
+      }
+      QTest::mouseClick(f.eTransponderNum, Qt::LeftButton);
+      QTest::keyClicks(f.eTransponderNum, QString::fromLatin1(c.typed));
+      QTest::keyClick(f.eTransponderNum, Qt::Key_Return);
+      return f.result();
+    });
+    press(kF10);
+    EXPECT_EQ(countFlags(run, HIT_PASSING), c.refused ? 1 : 2);
+    EXPECT_EQ(manualCount(run), c.refused ? 0 : 1);
+    if (c.refused) {
+      ASSERT_EQ(prompts.shown.size(), 1u);
+      EXPECT_EQ(u8(prompts.shown[0].caption), "Предупреждение");
+      EXPECT_EQ(prompts.shown[0].icon, platform::TPromptIcon::Warning);
+      EXPECT_EQ(u8(prompts.shown[0].text),
+                "Проход датчика 101 не записан: этот датчик уже отмечен менее чем за 5 с до или после момента "
+                "прохода.");
+    } else {
+      EXPECT_TRUE(prompts.shown.empty());
+    }
+    press(kF9);
+  }
+}
