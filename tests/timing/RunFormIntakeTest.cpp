@@ -57,6 +57,12 @@ class RunFormIntakeTest : public RunWindowTest {
     QApplication::sendPostedEvents();
     QApplication::processEvents();
   }
+  // Each case on a run of its own, of two competitors, nothing timed from the case before.
+  TRun* nextRun() {
+    form->closeCurrentEvent();
+    form->setEvent(event.get());
+    return newRun(2);
+  }
   static TRunCompetitor* competitor(TRun* run, std::uint32_t transponder) {
     for (TRunCompetitor* c : run->competitors) {
       if (c->getTransponder() == transponder) return c;
@@ -96,9 +102,7 @@ TEST_F(RunFormIntakeTest, APassingDeliveredAgainDoesNotMoveTheStartOfARunStarted
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    form->closeCurrentEvent();
-    form->setEvent(event.get());
-    TRun* run = newRun(2);
+    TRun* run = nextRun();
     run->setStartMode(1);
     run->setFinishMode(2);
     run->setTotalTime(600000);
@@ -135,9 +139,7 @@ TEST_F(RunFormIntakeTest, EveryPassingWaitingAtTheCloseIsLoggedBeforeIt) {
   const int waiting = TRunWindowLogic::kMaxPullPerMessage + 150;
   for (const Case c : {Case{"F9", false}, Case{"automatic close", true}}) {
     SCOPED_TRACE(c.name);
-    form->closeCurrentEvent();
-    form->setEvent(event.get());
-    TRun* run = newRun(2);
+    TRun* run = nextRun();
     run->setFinishMode(2);
     run->setTotalTime(3600000);
     run->closeImmediately = c.automatic ? 1 : 0;
@@ -192,9 +194,7 @@ TEST_F(RunFormIntakeTest, ARefusedHandEnteredPassingIsReported) {
   std::uint64_t at = kT0 + 100000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    form->closeCurrentEvent();
-    form->setEvent(event.get());
-    TRun* run = newRun(2);
+    TRun* run = nextRun();
     form->showRun(run);
     at += 100000;
     clock.setSystemMs(at - 20000);
