@@ -51,6 +51,10 @@ struct TClassResults {
 
 class TRun {
  public:
+  // Two passings of one source (transponder and loop) closer than this are one passing: the
+  // later is refused, however it reaches the intake.
+  static constexpr std::uint64_t kRepeatWindowMs = 5000;
+
   TRun(std::int32_t runId, const std::string& runName, const std::string& eventFolder, TSportEvent* event,
        Vantor::TGroup* group);
   // Rewrites the hits file when the hits were loaded, then destroys competitors and entries.
@@ -197,6 +201,11 @@ class TRun {
   // Re-times the start entry while it is the newest entry of the log, and clears the
   // waiting-for-first-competitor flag.
   void setStartHitTime(std::uint64_t time);
+  // Re-times this start entry of the log wherever it stands (a start that waited for its first
+  // competitor, settled once the passings that started it are logged), replays every
+  // competitor from it, and clears the waiting-for-first-competitor flag. Nothing else for an
+  // entry that is no start entry of this log.
+  void retimeStart(TRunHit* start, std::uint64_t time);
   std::int32_t isWaitingForFirstCompetitor() const { return waitingForFirstCompetitor_; }
 
   const std::vector<TRunHit*>& runLog() const { return runLog_; }

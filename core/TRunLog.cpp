@@ -14,7 +14,6 @@ namespace {
 std::int32_t gSaveCounter = 0;
 
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
-constexpr std::uint64_t kRepeatWindowMs = 5000;
 
 bool timeBefore(const TRunHit* hit, std::uint64_t t) { return hit->time < t; }
 bool timeAfter(std::uint64_t t, const TRunHit* hit) { return t < hit->time; }
@@ -680,12 +679,19 @@ std::int32_t TRun::isFinished() const {
 void TRun::setStartHitTime(std::uint64_t time) {
   waitingForFirstCompetitor_ = 0;
   if (runLog_.empty() || !(runLog_.back()->flags & HIT_EVENT_START)) return;
-  TRunHit* start = runLog_.back();
-  if (start->time == time) return;
+  retimeStart(runLog_.back(), time);
+}
+
+void TRun::retimeStart(TRunHit* start, std::uint64_t time) {
+  waitingForFirstCompetitor_ = 0;
+  if (start == nullptr || !(start->flags & HIT_EVENT_START)) return;
+  const std::size_t was = indexInLog(start);
+  if (was == npos || start->time == time) return;
   // Re-placed by its new time, so the log stays in time order.
   retimeEntry(start, time);
   replayEveryCompetitor(start);
-  std::size_t from = static_cast<std::size_t>(start->logIndex);
+  // Moved later, the entries it passed stand before it now: their standings change too.
+  std::size_t from = std::min(was, static_cast<std::size_t>(start->logIndex));
   const std::size_t demoted = demoteStartsBeforeWarmUps();
   if (demoted != npos) {
     replayEveryCompetitorFrom(demoted);

@@ -7,6 +7,7 @@
 #include "core/TRunCompetitor.h"
 #include "platform/Clock.h"
 #include "platform/TextFormat.h"
+#include "timing/TFirstCrossingStart.h"
 
 bool TManualPass::begin(TRun* run) {
   end();
@@ -59,8 +60,16 @@ std::optional<std::uint32_t> TManualPass::chosenTransponder(int inputUsed, int o
 
 TRunHit* TManualPass::add(std::uint32_t transponder) {
   if (run_ == nullptr) return nullptr;
-  return run_->addHit(static_cast<std::int64_t>(moment_), transponder, HIT_MANUAL | HIT_PASSING, std::string(), 1, 0, 0,
-                      0);
+  // A run started by its first competitor starts with a passing entered by hand too.
+  TFirstCrossingStart start(run_);
+  const std::size_t logged = run_->runLog().size();
+  TRunHit* hit = run_->addHit(static_cast<std::int64_t>(moment_), transponder, HIT_MANUAL | HIT_PASSING, std::string(),
+                              1, 0, 0, 0);
+  // The same passing logged already comes back as it was: nothing new went in.
+  if (hit != nullptr && run_->runLog().size() == logged) hit = nullptr;
+  if (hit != nullptr) start.taken(hit);
+  start.settle();
+  return hit;
 }
 
 void TManualPass::end() {

@@ -34,7 +34,8 @@ class TManualPass {
                                                  const std::string& text) const;
   static std::optional<std::uint32_t> typedTransponder(const std::string& text);
 
-  // Adds the passing to the run of the key press; the entry, or null when refused.
+  // Adds the passing to the run of the key press; the new entry, or null when nothing went in
+  // (refused, or the same passing logged already).
   TRunHit* add(std::uint32_t transponder);
   // The command is over: the lists go.
   void end();

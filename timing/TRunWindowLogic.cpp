@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
+#include <optional>
 
 #include "core/RunFlags.h"
 #include "core/TRun.h"
@@ -16,6 +16,7 @@
 #include "platform/Prompts.h"
 #include "platform/TextFormat.h"
 #include "timing/TControllerHost.h"
+#include "timing/TFirstCrossingStart.h"
 
 namespace {
 
@@ -317,8 +318,8 @@ void TRunWindowLogic::sbFinishClick() {
 void TRunWindowLogic::sbStopClick() {
   TRun* run = activeRun_;
   if (run == nullptr || run != displayedRun_ || closing_) return;
-  // Passings still waiting in the libraries were timed before the close: they go in first.
-  pullPassings();
+  // Passings still waiting in the libraries were timed before the close: they all go in first.
+  pullPassings(TPull::Drain);
   if (activeRun_ != run || displayedRun_ != run || closing_) return;
   TGuard closing(closing_);
   closeWaitRun_ = nullptr;
@@ -628,7 +629,7 @@ void TRunWindowLogic::onControllerEvent(std::uintptr_t code, std::intptr_t value
       controllerConnected_ = 0;
       break;
     case CONTROLLER_PASSINGS:
-      pullPassings();
+      pullPassings(TPull::Timing);
       break;
     case CONTROLLER_DISPLAY_TYPE:
       displayType_ = static_cast<int>(value);
@@ -675,7 +676,7 @@ void TRunWindowLogic::fetchPassing(ControllerPassing* passing) {
   }
 }
 
-void TRunWindowLogic::pullPassings() {
+void TRunWindowLogic::pullPassings(TPull pull) {
   if (first_ == nullptr && second_ == nullptr) return;
   // A nested message (from a modal loop opened by a handler) leaves the records to the pull
   // already running, which reads the count again before it ends.
@@ -685,32 +686,29 @@ void TRunWindowLogic::pullPassings() {
   std::int32_t n = pendingPassings();
   if (n == 0) return;
   TRunHit* lastAccepted = nullptr;
-  int taken = 0;
+  int budget = kMaxPullPerMessage;
   bool more = false;
   std::vector<ControllerPassing> records;
-  std::vector<std::int64_t> earliestFrom;
   while (n > 0) {
     // The pass is taken whole before it is applied, so a run started by its first competitor
     // can take the pass's earliest crossing for its start, whichever controller holds it.
     records.clear();
-    for (std::int32_t i = 0; i < n && taken < kMaxPullPerMessage; ++i) {
+    const std::int32_t before = n;
+    for (std::int32_t i = 0; i < n && budget > 0; ++i, --budget) {
       ControllerPassing record{};
       fetchPassing(&record);
-      ++taken;
       records.push_back(record);
     }
-    earliestFrom.assign(records.size() + 1, std::numeric_limits<std::int64_t>::max());
-    for (std::size_t i = records.size(); i-- > 0;) {
-      const ControllerPassing& r = records[i];
-      const bool crossing = r.transponder != -1 && r.transponder != TRANSPONDER_SIGNAL &&
-                            r.transponder != TRANSPONDER_START_TIME && (r.kind & 0x70) != 0x70;
-      earliestFrom[i] = crossing ? std::min(r.time, earliestFrom[i + 1]) : earliestFrom[i + 1];
-    }
-    // A record dropped by its kind ends nothing here: the records after it are taken already
-    // and would be the next pass's first.
-    for (std::size_t i = 0; i < records.size(); ++i) applyRecord(records[i], earliestFrom[i], lastAccepted);
+    applyPass(records, lastAccepted);
     n = pendingPassings();
-    if (taken >= kMaxPullPerMessage && n > 0) {
+    if (n > 0 && budget == 0) {
+      // At the close every passing waiting goes in before the close entry, however many: a
+      // library whose count drops as we take is emptied. One whose count does not drop is
+      // left to the next message, as in timing.
+      if (pull == TPull::Drain && n < before) {
+        budget = kMaxPullPerMessage;
+        continue;
+      }
       more = true;
       break;
     }
@@ -743,42 +741,84 @@ void TRunWindowLogic::pullPassings() {
   if (more && selfPost_) selfPost_(WM_CONTROLLER_EVENT, CONTROLLER_PASSINGS, 0);
 }
 
-void TRunWindowLogic::applyRecord(const ControllerPassing& record, std::int64_t earliestCrossing,
-                                  TRunHit*& lastAccepted) {
-  if (record.transponder == -1) return;
-  if (record.transponder == TRANSPONDER_SIGNAL) {
-    const std::uint16_t kind = record.kind;
-    const bool start = kind == 1 || kind == 4;
-    const bool finish = kind == 2 || kind == 3;
-    if (TRun* run = activeRun_; run != nullptr) {
-      if (start && run->isStarted() == 0) sbGreenFlagClick();
-      // Finished in the current session: a finish of an earlier session does not count.
-      if (finish && (run->getRunState() & RUN_FINISHED) == 0) sbFinishClick();
+void TRunWindowLogic::applyPass(const std::vector<ControllerPassing>& records, TRunHit*& lastAccepted) {
+  // A run started by its first competitor starts at the earliest passing of the pass that the
+  // intake takes. Until then the passings taken wait to be announced: their race times count
+  // from the start's final place. A start-box signal or a start-time record between them ends
+  // one stretch and begins the next, as they change the start themselves.
+  std::optional<TFirstCrossingStart> start;
+  TRun* stretchRun = nullptr;
+  std::vector<TRunHit*> held;
+  const auto settle = [&] {
+    if (!start) return;
+    start->settle();
+    for (TRunHit* hit : held) announceHit(stretchRun, hit);
+    held.clear();
+    start.reset();
+  };
+  // A record dropped by its kind ends nothing here: the records after it are taken already
+  // and would be the next pass's first.
+  for (const ControllerPassing& record : records) {
+    if (record.transponder == -1) continue;
+    if (record.transponder == TRANSPONDER_SIGNAL) {
+      settle();
+      applySignal(record);
+      continue;
     }
-    if (first_ != nullptr) {
-      if (finish) {
-        command(CMD_LIGHTS_MASK, 0x1F);
-      } else if (start) {
-        command(CMD_LIGHTS_SEQUENCE, 0);
-        if (activeRun_ == nullptr && displayedRun_ != nullptr && displayedRun_->hasNoHits() != 0) sbGreenFlagClick();
-      }
+    TRun* run = activeRun_;
+    if (run == nullptr || (record.kind & 0x70) == 0x70) continue;
+    if (record.transponder == TRANSPONDER_START_TIME) {
+      settle();
+      run->addHit(record.time, TRANSPONDER_START_TIME, HIT_PASSING, std::string(), 1, record.battery, record.kind, 0);
+      continue;
     }
-    return;
+    if (!start) {
+      start.emplace(run);
+      stretchRun = run;
+    }
+    TRunHit* hit = logPassing(run, record);
+    if (hit == nullptr) continue;
+    lastAccepted = hit;
+    start->taken(hit);
+    if (start->waiting()) {
+      held.push_back(hit);
+    } else {
+      announceHit(run, hit);
+    }
   }
-  TRun* run = activeRun_;
-  if (run == nullptr) return;
-  if ((record.kind & 0x70) == 0x70) return;
-  if (run->getStartMode() == 1 && run->flagState() == 0) {
-    run->setStartHitTime(static_cast<std::uint64_t>(std::min(record.time, earliestCrossing) - 100));
-    run->sortCompetitors();
+  settle();
+}
+
+void TRunWindowLogic::applySignal(const ControllerPassing& record) {
+  const std::uint16_t kind = record.kind;
+  const bool start = kind == 1 || kind == 4;
+  const bool finish = kind == 2 || kind == 3;
+  if (TRun* run = activeRun_; run != nullptr) {
+    if (start && run->isStarted() == 0) sbGreenFlagClick();
+    // Finished in the current session: a finish of an earlier session does not count.
+    if (finish && (run->getRunState() & RUN_FINISHED) == 0) sbFinishClick();
   }
+  if (first_ != nullptr) {
+    if (finish) {
+      command(CMD_LIGHTS_MASK, 0x1F);
+    } else if (start) {
+      command(CMD_LIGHTS_SEQUENCE, 0);
+      if (activeRun_ == nullptr && displayedRun_ != nullptr && displayedRun_->hasNoHits() != 0) sbGreenFlagClick();
+    }
+  }
+}
+
+TRunHit* TRunWindowLogic::logPassing(TRun* run, const ControllerPassing& record) {
   const std::size_t logged = run->runLog().size();
   TRunHit* hit = run->addHit(record.time, static_cast<std::uint32_t>(record.transponder), HIT_PASSING, std::string(), 1,
                              record.battery, record.kind, 0);
   // Only a passing the intake has just made is news: a passing delivered again gives back the
-  // entry logged the first time, and a start-time record the start entry it re-timed.
-  if (hit == nullptr || run->runLog().size() == logged || (hit->flags & HIT_PASSING) == 0) return;
-  lastAccepted = hit;
+  // entry logged the first time.
+  if (hit == nullptr || run->runLog().size() == logged || (hit->flags & HIT_PASSING) == 0) return nullptr;
+  return hit;
+}
+
+void TRunWindowLogic::announceHit(TRun* run, TRunHit* hit) {
   publishHit(run, hit);
   practiceDisplay(run, hit);
 }

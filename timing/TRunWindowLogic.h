@@ -114,8 +114,8 @@ struct RepeaterSlot {
 
 class TRunWindowLogic {
  public:
-  // A bound on the records one message pulls; the rest come with a message posted to
-  // ourselves, so a library whose count never drops cannot hold the window.
+  // A bound on the records one message pulls while a run is timed; the rest come with a
+  // message posted to ourselves, so a library whose count never drops cannot hold the window.
   static constexpr int kMaxPullPerMessage = 20000;
 
   TRunWindowLogic(TRunWindowView& view, TRunWindowOutputs& outputs);
@@ -208,9 +208,16 @@ class TRunWindowLogic {
   void finishByLaps(TRun* run);
   void sendRunClock(TRun* run);
   void showIdleClock();
-  void pullPassings();
-  // earliestCrossing: the earliest passing time among this record and the rest of its pass.
-  void applyRecord(const ControllerPassing& record, std::int64_t earliestCrossing, TRunHit*& lastAccepted);
+  // Timing: one message takes at most kMaxPullPerMessage records. Drain (the close): all that
+  // wait, while the libraries' count drops.
+  enum class TPull { Timing, Drain };
+  void pullPassings(TPull pull);
+  void applyPass(const std::vector<ControllerPassing>& records, TRunHit*& lastAccepted);
+  void applySignal(const ControllerPassing& record);
+  // The passing into the run; the entry when the intake has just made it, else null.
+  static TRunHit* logPassing(TRun* run, const ControllerPassing& record);
+  // RMonitor and the practice display hear of a passing logged.
+  void announceHit(TRun* run, TRunHit* hit);
   void publishHit(TRun* run, TRunHit* hit);
   void practiceDisplay(TRun* run, TRunHit* hit);
   void heartbeat(TRun* run);

@@ -20,6 +20,9 @@
 #include "core/TRun.h"
 #include "core/TRunCompetitor.h"
 #include "platform/Clock.h"
+#include "platform/Cp1251.h"
+#include "platform/Prompts.h"
+#include "platform/TextFormat.h"
 #include "timing/TManualPass.h"
 #include "timing/TScoreboardDriver.h"
 #include "timing/TcompetitorPenalizationForm.h"
@@ -100,12 +103,22 @@ void TrunForm::sbManualPassClick() {
       form.inputUsed, TselectManualPassForm::selectedRow(*form.lbOutOfLeaderCompetitors),
       TselectManualPassForm::selectedRow(*form.lbAllRunCompetitors), kqt::toAnsi(form.eTransponderNum->text()));
   if (!transponder) return;
-  pass.add(*transponder);
+  const TRunHit* hit = pass.add(*transponder);
   if ((pass.run()->getRunState() & RUN_FINISHED) == 0) refreshScoreboard();
   if (TRun* shown = displayedRun(); shown != nullptr) {
     ui->lvRun->clearSelection();
     setRunRows(shown->hitCount(), true);
     logic_->refreshResults();
+  }
+  // The only refusal a hand-entered passing meets is the repeat window around a passing of
+  // the same transponder; the operator is told rather than left to look for the row.
+  if (hit == nullptr) {
+    platform::showPrompt(static_cast<QWidget*>(this),
+                         platform::ansi(platform::formatText("Проход датчика %u не записан: этот датчик уже отмечен "
+                                                             "менее чем за %d с до или после момента прохода.",
+                                                             *transponder,
+                                                             static_cast<int>(TRun::kRepeatWindowMs / 1000))),
+                         platform::ansi("Предупреждение"), platform::TPromptIcon::Warning);
   }
 }
 

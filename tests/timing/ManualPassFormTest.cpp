@@ -174,6 +174,50 @@ TEST_F(ManualPassFormTest, AFinishedRunGetsThePassingButNoBoardCall) {
   EXPECT_EQ(boardCalls(), 0);
 }
 
+// Without a timing controller the passings are entered by hand: the first one starts a run
+// that starts by its first competitor, so its clock runs and it finishes by time by itself.
+TEST_F(ManualPassFormTest, AHandEnteredPassingStartsARunStartedByItsFirstCompetitor) {
+  ASSERT_EQ(form->logic().exchangeController(), nullptr);
+  TRun* run = newRun(2);
+  run->setRunMode(2);
+  run->setStartMode(1);
+  run->setFinishMode(2);
+  run->setTotalTime(60000);
+  form->showRun(run);
+  const auto press = [&](int key) { form->FormKeyDown(nullptr, key, {}); };
+  // F10 at the moment given, the transponder typed digit by digit, Enter.
+  const auto handPassing = [&](std::uint64_t at, const char* typed) {
+    clock.setSystemMs(at);
+    ScriptedDialogs dialogs;
+    dialogs.onDialog([&](QDialog& d) {
+      auto& f = static_cast<TselectManualPassForm&>(d);
+      f.show();
+      QApplication::processEvents();
+      QTest::mouseClick(f.eTransponderNum, Qt::LeftButton);
+      QTest::keyClicks(f.eTransponderNum, QString::fromLatin1(typed));
+      QTest::keyClick(f.eTransponderNum, Qt::Key_Return);
+      return f.result();
+    });
+    press(121);
+  };
+  clock.setSystemMs(kT0);
+  press(116);
+  handPassing(kT0 + 7000, "101");
+  EXPECT_EQ(run->startHitTime(), kT0 + 6900);
+  handPassing(kT0 + 20000, "102");
+  handPassing(kT0 + 38000, "101");
+  EXPECT_EQ(manualCount(run, 101) + manualCount(run, 102), 3);
+  EXPECT_EQ(run->startHitTime(), kT0 + 6900) << "later passings leave the start";
+  form->updateRunTimerTimer();
+  EXPECT_EQ(run->elapsedTime(), 38000 - 6900);
+  EXPECT_EQ(run->timeToGo(), 60000 - (38000 - 6900));
+  // The run time is over: the finish comes by itself, stamped start + run time.
+  clock.setSystemMs(kT0 + 66000);
+  form->updateRunTimerTimer();
+  ASSERT_TRUE(run->isFinished());
+  EXPECT_EQ(lastEntry(run, HIT_EVENT_FINISH)->time, kT0 + 66900);
+}
+
 TEST_F(ManualPassFormTest, NoActiveRunNoDialog) {
   ScriptedDialogs dialogs;  // any dialog would fail the test
   form->sbManualPassClick();

@@ -994,9 +994,12 @@ TEST_F(RunWindowTest, AStartByTheFirstCompetitorTakesTheBatchsEarliestCrossing) 
   logic->sbGreenFlagClick();
   controller.passing(101, kT0 + 6000);
   second.passing(102, kT0 + 5000);
+  outputs.passings.clear();
   deliverPassings();
   EXPECT_EQ(run->startHitTime(), kT0 + 4900);
   for (TRunCompetitor* c : run->competitors) EXPECT_NE(c->getState(), 0) << c->getTransponder();
+  // RMonitor hears the two crossings timed from the start where it settled.
+  EXPECT_THAT(outputs.passings, ElementsAre("J 101 0 1100", "J 102 0 100"));
   controller.passing(101, kT0 + 36000);
   second.passing(102, kT0 + 35000);
   deliverPassings();
