@@ -1,6 +1,7 @@
-// The run window's pop-up commands while the race goes on, in the whole program: a right
-// click on a row of the results or of the run log, and passings that move that row before the
-// command is picked.
+// The run window's pop-up commands and its penalty dialog while the race goes on, in the whole
+// program: a right click on a row of the results or of the run log, and passings that move
+// that row before the command is picked; final values typed into the penalty dialog while the
+// competitor completes a lap.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "controls/TRunListView.h"
 #include "core/TRunCompetitor.h"
 #include "core/TRunHit.h"
+#include "timing/TPenaltyEditor.h"
 #include "timing/TcompetitorPenalizationForm.h"
 
 namespace {
@@ -211,4 +213,76 @@ TEST_F(PopupsUnderPassings, RunLogCommandsActOnTheEntryClickedWhenAnEarlierPassi
     EXPECT_EQ(earlier->getText(), earlierText);
   }
   EXPECT_TRUE(dialogs.done());
+}
+
+// The penalty dialog on the competitor whose crossing is the newest; a final value is typed
+// key by key, and half way through he completes a lap, his fastest yet: his laps, time and
+// best lap all move on. The typed value means the penalty against what the dialog showed.
+TEST_F(PopupsUnderPassings, AFinalValueTypedWhileTheCompetitorLapsIsThePenaltyTyped) {
+  TRunCompetitor* driver = run->competitors.back();
+  ASSERT_EQ(driver->getTransponder(), 104u);
+  struct Case {
+    const char* field;
+    const char* shownIn;  // the run's value beside it
+    const char* changeIn;
+    std::function<std::string(const std::string& shown)> finalText;
+    std::size_t keysBefore;  // keys typed before the lap
+    std::function<std::int32_t()> penalty;
+    std::int32_t want;
+    const char* change;
+  };
+  const auto duration = [](std::int32_t plus) {
+    return [plus](const std::string& shown) {
+      return TRunCompetitor::formatDuration(*TPenaltyEditor::parseDuration(shown) + plus);
+    };
+  };
+  const Case cases[] = {
+      {"eTargetTime", "eRunTime", "lTimePenalty", duration(5000), 5, [&] { return driver->getTimePenalty(); }, 5000,
+       "+05.000"},
+      {"eTargetLaps", "eRunLaps", "lLapsPenalty",
+       [](const std::string& shown) { return std::to_string(std::stoi(shown) + 10); }, 1,
+       [&] { return driver->getLapsPenalty(); }, 10, "+10"},
+      {"eTargetBestLap", "eRunBestLap", "lBestLapPenalty", duration(2000), 7,
+       [&] { return driver->getBestLapPenalty(); }, 2000, "+02.000"},
+  };
+  MenuChoice menu;
+  menu.choice = QStringLiteral("Пенализация");
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([&](QDialog& dialog) {
+    auto& f = static_cast<TcompetitorPenalizationForm&>(dialog);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.competitor(), driver);
+    std::int32_t lap = 20000;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.field);
+      QTest::mouseClick(f.Button3, Qt::LeftButton);  // "Сброс"
+      auto* field = f.findChild<QLineEdit*>(QString::fromLatin1(c.field));
+      auto* shownIn = f.findChild<QLineEdit*>(QString::fromLatin1(c.shownIn));
+      const std::string shown = kqt::toAnsi(shownIn->text());
+      const std::string keys = c.finalText(shown);
+      QTest::mouseClick(field, Qt::LeftButton);
+      QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i == c.keysBefore) {
+          passingAt(104, at += static_cast<std::uint64_t>(lap));
+          lap -= 1000;
+          QApplication::processEvents();
+        }
+        QTest::keyClicks(field, QString(QLatin1Char(keys[i])));
+      }
+      EXPECT_EQ(c.penalty(), c.want);
+      // Typing over: the run's value beside it moves on, the change stays what was typed.
+      QTest::keyClick(field, Qt::Key_Tab);
+      EXPECT_NE(kqt::toAnsi(shownIn->text()), shown);
+      EXPECT_EQ(f.findChild<QLabel*>(QString::fromLatin1(c.changeIn))->text(), QString::fromLatin1(c.change));
+      EXPECT_EQ(c.penalty(), c.want);
+    }
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    return f.result();
+  });
+  rightClickAt(results(), cellOf(results(), rowOf(driver), 3));
+  EXPECT_TRUE(dialogs.done());
+  EXPECT_EQ(driver->getTimePenalty(), 0);  // every case began with "Сброс"
+  EXPECT_EQ(driver->getBestLapPenalty(), 2000);
 }
