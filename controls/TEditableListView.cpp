@@ -259,6 +259,28 @@ int TEditableListView::firstSelectedRow() const {
   return first;
 }
 
+std::vector<int> TEditableListView::selectedRows() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+int TEditableListView::commandItem() const {
+  if (!menuRows.open || !OnGetItemKey) return curRow;
+  return menuRows.itemKey.isValid() ? rowShowing(menuRows.itemKey, menuRows.item) : -1;
+}
+
+std::vector<int> TEditableListView::commandRows() const {
+  if (!menuRows.open || !OnGetItemKey) return selectedRows();
+  std::vector<int> rows;
+  for (std::size_t i = 0; i < menuRows.keys.size(); ++i) {
+    const int row = menuRows.keys[i].isValid() ? rowShowing(menuRows.keys[i], menuRows.rows[i]) : -1;
+    if (row >= 0) rows.push_back(row);
+  }
+  return rows;
+}
+
 bool TEditableListView::isRowSelected(int row) const { return selectionModel()->isRowSelected(row, QModelIndex()); }
 
 void TEditableListView::SelectItem(int itemIndex, int subItemIndex) {
@@ -342,9 +364,18 @@ QWidget* TEditableListView::openEditor() const {
 int TEditableListView::boundEditRow() const {
   if (editRow < 0) return -1;
   if (!editKeyed) return editRow < ownerData->count ? editRow : -1;
-  if (editRow < ownerData->count && OnGetItemKey(editRow) == editKey) return editRow;
-  for (int row = 0; row < ownerData->count; ++row)
-    if (OnGetItemKey(row) == editKey) return row;
+  return rowShowing(editKey, editRow);
+}
+
+int TEditableListView::rowShowing(const QVariant& key, int lastRow) const {
+  if (!OnGetItemKey) return -1;
+  const int count = ownerData->count;
+  const auto shows = [&](int row) { return row >= 0 && row < count && OnGetItemKey(row) == key; };
+  if (shows(lastRow)) return lastRow;
+  for (int step = 1; lastRow - step >= 0 || lastRow + step < count; ++step) {
+    if (shows(lastRow + step)) return lastRow + step;
+    if (shows(lastRow - step)) return lastRow - step;
+  }
   return -1;
 }
 
@@ -626,7 +657,19 @@ void TEditableListView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TEditableListView::contextMenuEvent(QContextMenuEvent* event) {
   if (!PopupMenu) return;
+  // The owner's rows may move while the menu is open (a re-sort under a batch of passings):
+  // its commands act on what the click chose, found again by row key when they run.
+  TMenuRows chosen;
+  chosen.open = true;
+  chosen.item = curRow;
+  chosen.rows = selectedRows();
+  if (OnGetItemKey) {
+    if (curRow >= 0 && curRow < ownerData->count) chosen.itemKey = OnGetItemKey(curRow);
+    for (const int row : chosen.rows) chosen.keys.push_back(OnGetItemKey(row));
+  }
+  const TMenuRows outer = std::exchange(menuRows, std::move(chosen));
   kqt::listViewSeams().execMenu(*PopupMenu, event->globalPos());
+  menuRows = outer;
   event->accept();
 }
 

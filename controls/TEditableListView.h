@@ -102,6 +102,14 @@ class TEditableListView : public QTableView {
   int getSelectedSubItem() const { return curSub; }
   // Selected rows, counted from the selection's row ranges.
   int countSelected() const;
+  // The rows a command acts on. While the pop-up menu is open (its commands run inside it):
+  // the rows that now show the objects (OnGetItemKey) that were under the click and selected
+  // when it opened, wherever the rows have moved since; an object no row shows any more is
+  // none (-1, left out). Otherwise, and without row keys, the cursor row and the selected
+  // rows as they stand. The selected rows come in their order when the menu opened
+  // (ascending otherwise).
+  int commandItem() const;
+  std::vector<int> commandRows() const;
   // Close the text editor or the drop-down as if it lost the focus: commit 1 writes back,
   // 0 drops the edit. endEditCombo writes back even without a chosen item (index -1 and the
   // text the cell had). Then the list takes the focus.
@@ -219,6 +227,10 @@ class TEditableListView : public QTableView {
   QWidget* openEditor() const;
   // The row the open edit belongs to now (see OnGetItemKey); -1 when it has none.
   int boundEditRow() const;
+  // The row that shows the object of `key` now, looked for from `lastRow` (where it was)
+  // outwards: rows mostly move by a few places. -1 when no row shows it.
+  int rowShowing(const QVariant& key, int lastRow) const;
+  std::vector<int> selectedRows() const;
   // Moves the open editor onto its row, or closes it without writing when the row is gone.
   void followEditedRow();
   void drawGrid(QPainter& painter, int firstRow, int lastRow) const;
@@ -243,5 +255,15 @@ class TEditableListView : public QTableView {
   TEditorState editorState = TEditorState::Closed;
   int editorWidth = 0;
   QString comboText;  // the cell's text when the drop-down opened
+  // What the pop-up menu was opened on, while it is open: the cursor row and the selected
+  // rows then, with their row keys (empty without OnGetItemKey).
+  struct TMenuRows {
+    bool open = false;
+    int item = -1;
+    QVariant itemKey;
+    std::vector<int> rows;
+    std::vector<QVariant> keys;
+  };
+  TMenuRows menuRows;
   QPoint lastMousePos;
 };

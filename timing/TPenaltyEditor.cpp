@@ -34,6 +34,14 @@ bool fitsInt32(std::int64_t value) {
 // the competitor keeps: a typed or spun value past them would wrap around.
 bool fitsWith(std::int64_t base, std::int64_t penalty) { return fitsInt32(penalty) && fitsInt32(base + penalty); }
 
+// A shown value with its penalty, held within 32 bits: the penalty was checked against the
+// run's value when it was set, which may have moved on from the one shown.
+std::int32_t withPenalty(std::int32_t value, std::int32_t penalty) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{value} + penalty,
+                                                            std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
 }  // namespace
 
 void TPenaltyEditor::open(TRun* run, TRunCompetitor* competitor, std::int32_t resultsRow) {
@@ -42,6 +50,13 @@ void TPenaltyEditor::open(TRun* run, TRunCompetitor* competitor, std::int32_t re
   runPosition_ = resultsRow + 1;
   remembered_.reset();
   if (competitor_ != nullptr) remembered_ = current();
+  takeRunValues();
+}
+
+void TPenaltyEditor::takeRunValues() {
+  shown_ = {};
+  if (competitor_ == nullptr) return;
+  shown_ = {competitor_->getLaps(), baseTime(), competitor_->getBestLapTime()};
 }
 
 void TPenaltyEditor::show() {
@@ -121,21 +136,21 @@ bool TPenaltyEditor::typedLaps(const std::string& text) {
   if (competitor_ == nullptr) return false;
   const std::optional<std::int32_t> n = parseInteger(text);
   if (!n) return false;
-  return setLapsPenalty(std::int64_t{*n} - competitor_->getLaps());
+  return setLapsPenalty(std::int64_t{*n} - shown_.laps);
 }
 
 bool TPenaltyEditor::typedTime(const std::string& text) {
   if (competitor_ == nullptr) return false;
   const std::optional<std::int32_t> t = parseDuration(text);
   if (!t) return false;
-  return setTimePenalty(std::int64_t{*t} - baseTime());
+  return setTimePenalty(std::int64_t{*t} - shown_.time);
 }
 
 bool TPenaltyEditor::typedBestLap(const std::string& text) {
   if (competitor_ == nullptr) return false;
   const std::optional<std::int32_t> t = parseDuration(text);
   if (!t) return false;
-  return setBestLapPenalty(std::int64_t{*t} - competitor_->getBestLapTime());
+  return setBestLapPenalty(std::int64_t{*t} - shown_.bestLap);
 }
 
 bool TPenaltyEditor::typedPosition(const std::string& text) {
@@ -180,16 +195,16 @@ TPenaltyTexts TPenaltyEditor::texts() const {
   if (competitor_ == nullptr) return t;
   const TRunCompetitor& c = *competitor_;
   t.competitorName = platform::formatText("%d. %s", c.getNumber(), c.getName().c_str());
-  t.runLaps = platform::formatText("%d", c.getLaps());
-  t.runTime = TRunCompetitor::formatDuration(baseTime());
-  t.runBestLap = TRunCompetitor::formatDuration(c.getBestLapTime());
+  t.runLaps = platform::formatText("%d", shown_.laps);
+  t.runTime = TRunCompetitor::formatDuration(shown_.time);
+  t.runBestLap = TRunCompetitor::formatDuration(shown_.bestLap);
   t.lapsPenalty = signedOrZero(c.getLapsPenalty());
   t.timePenalty = penaltyTimeText(c, c.getTimePenalty());
   t.bestLapPenalty = penaltyTimeText(c, c.getBestLapPenalty());
   t.posPenalty = signedOrZero(c.getPositionPenalty());
-  t.targetLaps = platform::formatText("%d", c.getLaps() + c.getLapsPenalty());
-  t.targetTime = TRunCompetitor::formatDuration(baseTime() + c.getTimePenalty());
-  t.targetBestLap = TRunCompetitor::formatDuration(c.getBestLapTime() + c.getBestLapPenalty());
+  t.targetLaps = platform::formatText("%d", withPenalty(shown_.laps, c.getLapsPenalty()));
+  t.targetTime = TRunCompetitor::formatDuration(withPenalty(shown_.time, c.getTimePenalty()));
+  t.targetBestLap = TRunCompetitor::formatDuration(withPenalty(shown_.bestLap, c.getBestLapPenalty()));
   t.runPos = platform::formatText("%d", runPosition_);
   t.targetPos = platform::formatText("%d", runPosition_ + c.getPositionPenalty());
   return t;

@@ -3,6 +3,11 @@
 // changed by the spin buttons within their limits or by typed final values, the texts the
 // dialog shows, and the values remembered at opening so that a cancel puts back exactly
 // what was there, the position penalty's order stamp included. Texts are Windows-1251.
+//
+// The run goes on while the dialog is open. A typed final value is measured against the
+// run's values the dialog shows (laps, time, best lap), held from the last full refill, so
+// a passing while the operator types changes no penalty he typed; the spin buttons step
+// the penalty itself.
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +25,14 @@ struct TPenaltyValues {
   bool operator==(const TPenaltyValues&) const = default;
 };
 
+// The competitor's own values of the run, without penalties: laps, time (the base time)
+// and best lap in ms.
+struct TCompetitorRunValues {
+  std::int32_t laps = 0;
+  std::int32_t time = 0;
+  std::int32_t bestLap = 0;
+};
+
 struct TPenaltyTexts {
   std::string competitorName;
   std::string runLaps, runTime, runPos, runBestLap;
@@ -30,7 +43,10 @@ struct TPenaltyTexts {
 class TPenaltyEditor {
  public:
   // The results row of the competitor (-1 for none) gives its place with its penalty.
+  // Takes the run's values shown.
   void open(TRun* run, TRunCompetitor* competitor, std::int32_t resultsRow);
+  // The run's values the dialog shows become the competitor's values now (a full refill).
+  void takeRunValues();
   // On show: the next order stamp and the place without the position penalty.
   void show();
 
@@ -60,6 +76,7 @@ class TPenaltyEditor {
   // The run's time of the competitor: the sum of lap times when the run sorts by it, else
   // the total time.
   std::int32_t baseTime() const;
+  // The texts, the run's values and the final values from the values shown.
   TPenaltyTexts texts() const;
 
   // "hh:mm:ss.zzz" with blanks read as "0"; all four numbers must be there.
@@ -78,4 +95,5 @@ class TPenaltyEditor {
   std::int32_t runPosition_ = 0;
   std::int32_t nextPenaltyOrder_ = 0;
   std::optional<TPenaltyValues> remembered_;
+  TCompetitorRunValues shown_;
 };

@@ -200,6 +200,9 @@ bool TcompetitorPenalizationForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TcompetitorPenalizationForm::refill(const QLineEdit* typing) {
   if (competitor() == nullptr) return;
+  // While a final value is typed the run's values stay as shown when typing began: the
+  // typed value means its difference to them, whatever passings come meanwhile.
+  if (typing == nullptr) editor.takeRunValues();
   const TPenaltyTexts t = editor.texts();
   lCompetitorName->setText(kqt::fromAnsi(t.competitorName));
   eRunLaps->setText(kqt::fromAnsi(t.runLaps));

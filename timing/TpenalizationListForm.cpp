@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QPushButton>
+#include <vector>
 
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
@@ -110,7 +111,10 @@ void TpenalizationListForm::Button1Click() {
     return;
   }
   TRun* shown = run();
-  const int row = lvPenalizations->getSelectedItem();
+  // The selected comment: a Ctrl+click that takes the selection away leaves the cursor on
+  // its row, and that chooses nothing.
+  const std::vector<int> selected = lvPenalizations->commandRows();
+  const int row = selected.empty() ? -1 : selected.front();
   if (shown == nullptr || row < 0 || static_cast<std::size_t>(row) >= shown->comments.size()) {
     setRun(shown);
     return;

@@ -126,7 +126,8 @@ void TrunForm::mCompetiorPenalizationClick() {
   TRun* run = displayedRun();
   if (run == nullptr || competitorPenalizationForm == nullptr) return;
   TcompetitorPenalizationForm& form = *competitorPenalizationForm;
-  const int row = ui->lvResults->getSelectedItem();
+  // The competitor the menu was opened on, on the row he holds now.
+  const int row = ui->lvResults->commandItem();
   TRunCompetitor* competitor = row >= 0 ? run->getCompetitor(static_cast<std::uint32_t>(row)) : nullptr;
   penalizedCompetitor = competitor;
   form.openFor(run, competitor, row);

@@ -175,6 +175,13 @@ void TrunForm::bindLists() {
   run->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { lvRunKeyDown(key, shift); };
   run->OnMouseMove = [this](Qt::MouseButtons, Qt::KeyboardModifiers shift, int, int) { lvRunMouseMove(shift); };
   run->OnDblClick = [this] { lvRunDblClick(); };
+  // The log's pop-up commands act on the entries the menu was opened on: a passing timed
+  // before them (the other controller's batch) puts a row above them while it is open.
+  run->OnGetItemKey = [this](int row) {
+    const TRunHit* hit = shownHit(row);
+    return hit != nullptr ? TEditableListView::objectKey(hit, {hit->transponder, static_cast<qint64>(hit->time)})
+                          : QVariant();
+  };
 
   puRun = new QMenu(this);
   puRun->setObjectName(QStringLiteral("puRun"));
@@ -218,7 +225,8 @@ void TrunForm::bindLists() {
   };
   // An open cell belongs to its competitor: a batch of passings re-sorts the standings under
   // the editor, which moves with the competitor and writes to its row, or closes unwritten
-  // once no row shows it (another run shown, the entry deleted).
+  // once no row shows it (another run shown, the entry deleted). The pop-up commands act on
+  // the competitors the menu was opened on in the same way.
   results->OnGetItemKey = [this](int row) {
     const TRunCompetitor* c = shownCompetitor(row);
     return c != nullptr ? TEditableListView::objectKey(c, {c->getId(), c->getTransponder()}) : QVariant();
@@ -265,14 +273,12 @@ TRunCompetitor* TrunForm::shownCompetitor(int row) const {
 
 // ---- The run log ----
 
-// The row the single-entry commands act on: the first selected row, never the cursor row
-// left behind once the selection is gone (after a manual passing or a multi-row delete).
+// The row the single-entry commands act on: the first selected row (where its entry stands
+// now, from the pop-up menu), never the cursor row left behind once the selection is gone
+// (after a manual passing or a multi-row delete).
 int TrunForm::firstSelectedRunRow() const {
-  int first = -1;
-  for (const QItemSelectionRange& range : ui->lvRun->selectionModel()->selection()) {
-    if (first < 0 || range.top() < first) first = range.top();
-  }
-  return first;
+  const std::vector<int> rows = ui->lvRun->commandRows();
+  return rows.empty() ? -1 : rows.front();
 }
 
 void TrunForm::lvRunData(TListItem& item) {
@@ -348,9 +354,7 @@ void TrunForm::mDeleteItemClick() {
     // The selected entries first, then each deleted at the row it holds by then, so every
     // selected entry goes once whether or not a filter is set.
     std::vector<TRunHit*> chosen;
-    const QModelIndexList rows = ui->lvRun->selectionModel()->selectedRows();
-    std::vector<int> indexes;
-    for (const QModelIndex& index : rows) indexes.push_back(index.row());
+    std::vector<int> indexes = ui->lvRun->commandRows();
     std::sort(indexes.begin(), indexes.end());
     for (const int row : indexes) {
       if (TRunHit* hit = run->getHit(static_cast<std::uint32_t>(row))) chosen.push_back(hit);
@@ -397,8 +401,7 @@ void TrunForm::N5Click() {
 void TrunForm::N10Click() {
   TRun* run = displayedRun();
   if (run == nullptr) return;
-  std::vector<int> rows;
-  for (const QModelIndex& index : ui->lvRun->selectionModel()->selectedRows()) rows.push_back(index.row());
+  std::vector<int> rows = ui->lvRun->commandRows();
   std::sort(rows.begin(), rows.end());
   std::vector<TRunHit*> chosen;
   for (const int row : rows) {
@@ -445,7 +448,8 @@ void TrunForm::lvResultsMouseDown(Qt::KeyboardModifiers /*shift*/) {
 
 void TrunForm::lvResultsDblClick() {
   if (!resultsCtrlDown || displayedRun() == nullptr) return;
-  if (const TRunCompetitor* c = shownCompetitor(ui->lvResults->getSelectedItem())) filterBy(c->getTransponder());
+  // From the pop-up menu: the competitor it was opened on.
+  if (const TRunCompetitor* c = shownCompetitor(ui->lvResults->commandItem())) filterBy(c->getTransponder());
 }
 
 void TrunForm::N8Click() {
@@ -547,19 +551,22 @@ void TrunForm::lvResultsKeyDown(int& key, Qt::KeyboardModifiers /*shift*/) {
 void TrunForm::N2Click() { ui->lvResults->selectAll(); }
 
 void TrunForm::mDeleteCompetitorClick() {
+  // The competitors chosen, before the question: passings re-sort the rows while it is open.
+  TRun* run = displayedRun();
+  std::vector<std::int32_t> ids;
+  if (run != nullptr) {
+    std::vector<int> rows = ui->lvResults->commandRows();
+    std::sort(rows.begin(), rows.end());
+    for (const int row : rows) {
+      if (const TRunCompetitor* c = run->getCompetitor(static_cast<std::uint32_t>(row))) ids.push_back(c->getId());
+    }
+  }
   if (platform::showPrompt(static_cast<QWidget*>(this), kqt::toAnsi(QStringLiteral("Удалить из списка участников?")),
                            kqt::toAnsi(QStringLiteral("Подтверждение")), platform::TPromptIcon::Warning,
                            platform::TPromptButtons::YesNo) != platform::TPromptAnswer::Yes) {
     return;
   }
-  if (TRun* run = displayedRun()) {
-    std::vector<int> rows;
-    for (const QModelIndex& index : ui->lvResults->selectionModel()->selectedRows()) rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    std::vector<std::int32_t> ids;
-    for (const int row : rows) {
-      if (const TRunCompetitor* c = run->getCompetitor(static_cast<std::uint32_t>(row))) ids.push_back(c->getId());
-    }
+  if (run != nullptr && displayedRun() == run) {
     for (const std::int32_t id : ids) run->deleteCompetitor(id);
   }
   if (event_ != nullptr) event_->save(std::string(), 0);

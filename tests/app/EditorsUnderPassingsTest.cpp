@@ -15,68 +15,20 @@
 #include <utility>
 #include <vector>
 
-#include "AppFixture.h"
+#include "RaceUnderwayFixture.h"
 #include "ScriptedDialogs.h"
 #include "app/TEventForm.h"
 #include "app/TassignPointsForm.h"
 #include "controls/TEditableListView.h"
 #include "core/TRun.h"
 #include "core/TRunCompetitor.h"
-#include "event/TCompetitorInfo.h"
-#include "event/TGroup.h"
-#include "platform/Clock.h"
-#include "timing/RunWindowFixture.h"
 
 namespace {
 
 enum class Open { F2, DoubleClick };
 
-class EditorsUnderPassings : public MainFormTest {
+class EditorsUnderPassings : public RaceUnderway {
  protected:
-  void SetUp() override {
-    MainFormTest::SetUp();
-    // The race starts at the manual clock's time; the passings come after it.
-    clock.setSystemMs(rwtest::kT0);
-    platform::setClock(&clock);
-    mainForm->FormShow();
-    event = mainForm->currentEvent;
-    // Registrations 1 to 4 with transponders 101 to 104, all in one run.
-    for (std::int32_t id = 1; id <= 4; ++id) {
-      auto* info = new TCompetitorInfo(id);
-      info->setNumber(10 + id);
-      info->setName(platform::utf8ToUtf16("Pilot " + std::to_string(id)));
-      info->setTransponder(100 + id);
-      event->appendCompetitor(info);
-    }
-    run = event->addRun(event->addGroup(platform::ansi("Группа")), platform::ansi("Гонка"));
-    for (std::int32_t id = 1; id <= 4; ++id) run->addCompetitor(id, "Pilot " + std::to_string(id));
-    event->save("", 0);
-    EventForm->loadEvent(event);
-    runForm->logic().setDevices(controller.object(), nullptr, nullptr);
-    mainForm->calls.showRun(run);
-    mainForm->actionF5Execute();
-    ASSERT_EQ(runForm->activeRun(), run);
-    batch({101, 102, 103, 104});
-    mainForm->resize(1008, 677);
-  }
-  void TearDown() override {
-    MainFormTest::TearDown();
-    platform::setClock(nullptr);
-  }
-
-  // Passings 31 s apart, each a lap, through the run window as its controller delivers them.
-  void batch(const std::vector<std::uint32_t>& transponders) {
-    for (const std::uint32_t t : transponders) controller.passing(static_cast<std::int32_t>(t), at += 31000);
-    runForm->onControllerEvent(CONTROLLER_PASSINGS, 0);
-  }
-
-  static void activate(QWidget* window) {
-    window->show();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    QApplication::processEvents();
-  }
-
   // The names and points of every competitor of the run.
   std::map<const TRunCompetitor*, std::pair<std::string, float>> entries() const {
     std::map<const TRunCompetitor*, std::pair<std::string, float>> all;
@@ -120,12 +72,6 @@ class EditorsUnderPassings : public MainFormTest {
     EXPECT_FALSE(list->isEditing());
     return edited;
   }
-
-  platform::TManualClock clock;
-  rwtest::FakeController controller;
-  std::uint64_t at = rwtest::kT0;
-  TSportEvent* event = nullptr;
-  TRun* run = nullptr;
 };
 
 }  // namespace

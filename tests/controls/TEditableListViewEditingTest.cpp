@@ -1,18 +1,24 @@
 // An open cell editor against everything that can move the rows or the cursor under it: keys
-// it does not use, scrolling, the owner's deletes and sorts, a header click; and the grid.
+// it does not use, scrolling, the owner's deletes and sorts, a header click; and the grid. The
+// pop-up menu's commands against the owner's rows moving while it is open.
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 
 #include "ListViewFixture.h"
 #include "QtRender.h"
+#include "controls/TListViewSeams.h"
 
 namespace {
 
@@ -283,5 +289,77 @@ TEST(TEditableListViewEditing, GridLinesRunAlongRowAndColumnBordersOnlyWhenAsked
     EXPECT_EQ(image.pixelColor(columnBorder), line);
     EXPECT_EQ(image.pixelColor(rowBorder - QPoint(0, 1)), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(columnBorder - QPoint(1, 0)), QColor(Qt::white));
+  }
+}
+
+namespace {
+
+// The pop-up menu as a hand uses it: while it is open the owner changes its rows, then an
+// item is picked; the item's command reports the rows it would act on.
+class MenuWhileRowsMove : public kqt::TListViewSeams {
+ public:
+  MenuWhileRowsMove() { kqt::setListViewSeams(this); }
+  ~MenuWhileRowsMove() override { kqt::setListViewSeams(nullptr); }
+  Qt::DropAction execDrag(QDrag&, Qt::DropActions) override { return Qt::IgnoreAction; }
+  void execMenu(QMenu& menu, const QPoint&) override {
+    if (meanwhile) meanwhile();
+    menu.actions().front()->trigger();
+  }
+  std::function<void()> meanwhile;
+};
+
+}  // namespace
+
+// Rows 1 and 3 selected, a right click on row 3; while the menu is open the owner reverses its
+// rows or drops one. The command acts on the objects the menu was opened on, where they stand.
+TEST(TEditableListViewEditing, PopUpCommandsActOnTheObjectsTheMenuWasOpenedOn) {
+  struct Case {
+    const char* name;
+    bool keyed;
+    std::function<void(std::vector<NamesWindow::Name>&)> meanwhile;
+    int item;
+    std::vector<int> rows;
+  };
+  const Case cases[] = {
+      {"nothing moves", true, [](auto&) {}, 3, {1, 3}},
+      {"the rows are reversed", true, [](auto& names) { std::reverse(names.begin(), names.end()); }, 1, {3, 1}},
+      {"a row above is inserted",
+       true,
+       [](auto& names) {
+         names.insert(names.begin(), {900, QStringLiteral("Юрьев")});
+       },
+       4,
+       {2, 4}},
+      {"the clicked one is gone", true, [](auto& names) { names.erase(names.begin() + 3); }, -1, {1}},
+      {"rows without keys", false, [](auto& names) { std::reverse(names.begin(), names.end()); }, 3, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NamesWindow w{"Антонов", "Белов", "Васин", "Гусев", "Дьяков"};
+    if (!c.keyed) w.list->OnGetItemKey = nullptr;
+    QMenu menu;
+    w.list->setPopupMenu(&menu);
+    int item = -2;
+    std::vector<int> rows;
+    QObject::connect(menu.addAction(QStringLiteral("Удалить")), &QAction::triggered, [&] {
+      item = w.list->commandItem();
+      rows = w.list->commandRows();
+    });
+    MenuWhileRowsMove seams;
+    seams.meanwhile = [&] {
+      c.meanwhile(w.names);
+      w.list->setItemCount(static_cast<int>(w.names.size()));
+    };
+    w.clickCell(1, 1);
+    w.clickCell(3, 1, Qt::ControlModifier);
+    const QPoint at = w.list->cellBounds(3, 1).center();
+    w.click(w.list, w.list->viewport(), at, Qt::RightButton);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, at, w.list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(w.list->viewport(), &context);
+    EXPECT_EQ(item, c.item);
+    EXPECT_EQ(rows, c.rows);
+    // Without the menu, a command takes the cursor row and the selected rows as they stand.
+    EXPECT_EQ(w.list->commandItem(), 3);
+    EXPECT_EQ(w.list->commandRows(), (std::vector<int>{1, 3}));
   }
 }

@@ -1,5 +1,5 @@
 // The comments window's editor against what moves its rows while a comment is being typed:
-// its own "Удалить" button and the run window showing another run.
+// its own "Удалить" button and the run window showing another run; and what "Удалить" erases.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <vector>
 
 #include "RunWindowDialogs.h"
 #include "RunWindowFixture.h"
@@ -39,6 +40,17 @@ class CommentsEditingTest : public RunWindowTest {
     for (const char* text : texts)
       run->comments.push_back({static_cast<std::uint32_t>(kT0 / 1000), platform::ansi(text)});
     return run;
+  }
+  // The run shown, and "Комментарии" open and active on it.
+  TpenalizationListForm& openComments(TRun* shown) {
+    form->showRun(shown);
+    form->N6Click();
+    EXPECT_NE(penalizationListForm, nullptr);
+    TpenalizationListForm& comments = *penalizationListForm;
+    comments.activateWindow();
+    QApplication::setActiveWindow(&comments);
+    QApplication::processEvents();
+    return comments;
   }
   static QStringList commentTexts(const TRun* run) {
     QStringList texts;
@@ -82,13 +94,7 @@ TEST_F(CommentsEditingTest, AnOpenEditWritesOnlyToTheCommentItOpenedOn) {
     SCOPED_TRACE(c.what);
     TRun* shown = runWithComments({"первый", "второй", "третий"});
     TRun* other = runWithComments({"чужой 1", "чужой 2", "чужой 3"});
-    form->showRun(shown);
-    form->N6Click();
-    ASSERT_NE(penalizationListForm, nullptr);
-    TpenalizationListForm& comments = *penalizationListForm;
-    comments.activateWindow();
-    QApplication::setActiveWindow(&comments);
-    QApplication::processEvents();
+    TpenalizationListForm& comments = openComments(shown);
     prompts.answer = c.answer;
 
     TEditableListView* list = comments.lvPenalizations;
@@ -102,5 +108,40 @@ TEST_F(CommentsEditingTest, AnOpenEditWritesOnlyToTheCommentItOpenedOn) {
     EXPECT_FALSE(list->isEditing());
     EXPECT_EQ(commentTexts(shown), c.shown);
     EXPECT_EQ(commentTexts(other), c.other);
+  }
+}
+
+// "Удалить", answered Yes, erases the selected comment and only that: a Ctrl+click that takes
+// the selection away again leaves the cursor on its row, which chooses nothing.
+TEST_F(CommentsEditingTest, DeleteErasesOnlyASelectedComment) {
+  struct Case {
+    const char* what;
+    std::vector<Qt::KeyboardModifiers> clicksOnTheSecond;
+    QStringList left;
+  };
+  const Case cases[] = {
+      {"the second selected", {Qt::NoModifier}, utf8List({"первый", "третий"})},
+      {"the second clicked, then Ctrl+clicked",
+       {Qt::NoModifier, Qt::ControlModifier},
+       utf8List({"первый", "второй", "третий"})},
+      {"nothing clicked", {}, utf8List({"первый", "второй", "третий"})},
+  };
+  prompts.answer = platform::TPromptAnswer::Yes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRun* shown = runWithComments({"первый", "второй", "третий"});
+    TpenalizationListForm& comments = openComments(shown);
+    TEditableListView* list = comments.lvPenalizations;
+    list->SelectItem(-1, -1);
+    const QPoint second = list->visualRect(list->model()->index(1, 2)).center();
+    for (const Qt::KeyboardModifiers mods : c.clicksOnTheSecond)
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, second);
+    EXPECT_EQ(list->selectionModel()->hasSelection(), c.left.size() == 2);
+    prompts.shown.clear();
+    QTest::mouseClick(comments.Button1, Qt::LeftButton);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(u8(prompts.shown[0].text), "Точно удалить?");
+    EXPECT_EQ(commentTexts(shown), c.left);
+    EXPECT_EQ(list->itemCount(), c.left.size());
   }
 }

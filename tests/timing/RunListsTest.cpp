@@ -14,12 +14,12 @@
 #include <map>
 #include <optional>
 
+#include "MenuChoice.h"
 #include "QtRender.h"
 #include "RunWindowDialogs.h"
 #include "RunWindowFixture.h"
 #include "ScriptedDialogs.h"
 #include "controls/QtText.h"
-#include "controls/TListViewSeams.h"
 #include "controls/TRunListView.h"
 #include "outputs/RMonitorTestSupport.h"
 #include "timing/TpenalizationListForm.h"
@@ -774,30 +774,14 @@ TEST_F(RunListsTest, DeleteKeysAndCellColours) {
 
 namespace {
 
-// Picks a pop-up menu's item by its caption, as the hand does once the menu is open.
-class MenuChoice : public kqt::TListViewSeams {
- public:
-  MenuChoice() { kqt::setListViewSeams(this); }
-  ~MenuChoice() override { kqt::setListViewSeams(nullptr); }
-  Qt::DropAction execDrag(QDrag&, Qt::DropActions) override { return Qt::IgnoreAction; }
-  void execMenu(QMenu& menu, const QPoint&) override {
-    ++shown;
-    for (QAction* action : menu.actions()) {
-      if (action->text() == choice) action->trigger();
-    }
-  }
-  QString choice;
-  int shown = 0;
-};
-
 void clickRow(TEditableListView* list, int row, Qt::MouseButton button = Qt::LeftButton,
               Qt::KeyboardModifiers mods = Qt::NoModifier) {
   const QPoint at = list->itemBounds(row).center();
-  QTest::mouseClick(list->viewport(), button, mods, at);
   if (button == Qt::RightButton) {
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at), mods);
-    QApplication::sendEvent(list->viewport(), &menu);
+    rightClickAt(*list, at, mods);
+    return;
   }
+  QTest::mouseClick(list->viewport(), button, mods, at);
   QApplication::processEvents();
 }
 

@@ -1,0 +1,288 @@
+// The run window's pop-up commands and its penalty dialog while the race goes on, in the whole
+// program: a right click on a row of the results or of the run log, and passings that move
+// that row before the command is picked; final values typed into the penalty dialog while the
+// competitor completes a lap.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MenuChoice.h"
+#include "RaceUnderwayFixture.h"
+#include "ScriptedDialogs.h"
+#include "controls/QtText.h"
+#include "controls/TEditableListView.h"
+#include "controls/TRunListView.h"
+#include "core/TRunCompetitor.h"
+#include "core/TRunHit.h"
+#include "timing/TPenaltyEditor.h"
+#include "timing/TcompetitorPenalizationForm.h"
+
+namespace {
+
+class PopupsUnderPassings : public RaceUnderway {
+ protected:
+  void SetUp() override {
+    RaceUnderway::SetUp();
+    mainForm->mainPageControl->setCurrentWidget(mainForm->tsTimingPage);
+    activate(mainForm);
+  }
+
+  // Passings of `c` 31 s apart until he leads the run.
+  void bringToTop(const TRunCompetitor* c) {
+    const auto laps = run->competitors.front()->getLaps() - c->getLaps() + 1;
+    batch(std::vector<std::uint32_t>(static_cast<std::size_t>(laps), c->getTransponder()));
+  }
+
+  // A registration put into the running race that has not passed the line yet.
+  TRunCompetitor* addWaiting(std::int32_t id) {
+    auto* info = new TCompetitorInfo(id);
+    info->setNumber(10 + id);
+    info->setName(platform::utf8ToUtf16("Pilot " + std::to_string(id)));
+    info->setTransponder(100 + id);
+    event->appendCompetitor(info);
+    TRunCompetitor* c = run->addCompetitor(id, "Pilot " + std::to_string(id));
+    run->sortCompetitors();
+    runForm->refreshResults();
+    return c;
+  }
+
+  int rowOf(const TRunCompetitor* c) const {
+    const auto found = std::find(run->competitors.begin(), run->competitors.end(), c);
+    return found == run->competitors.end() ? -1 : static_cast<int>(found - run->competitors.begin());
+  }
+
+  static QPoint cellOf(TEditableListView& list, int row, int column) {
+    list.scrollTo(list.model()->index(row, column));
+    return list.cellBounds(row, column).center();
+  }
+
+  TEditableListView& results() { return *runForm->lvResults(); }
+  TRunListView& runLog() { return *runForm->lvRun(); }
+};
+
+}  // namespace
+
+// A right click on the last competitor of the results; while the menu is open a batch of his
+// passings brings him to the top, and another competitor takes the row clicked.
+TEST_F(PopupsUnderPassings, ResultsCommandsActOnTheCompetitorClickedWhereverHeMoved) {
+  struct Case {
+    const char* item;
+    // Checks after the command that it acted on `clicked` alone.
+    std::function<void(TRunCompetitor* clicked)> check;
+  };
+  ScriptedDialogs dialogs;
+  const Case cases[] = {
+      {"Пенализация",
+       [&](TRunCompetitor* clicked) {
+         EXPECT_EQ(competitorPenalizationForm->competitor(), clicked);
+         for (const TRunCompetitor* c : run->competitors)
+           EXPECT_EQ(c->getTimePenalty(), c == clicked ? 1000 : 0) << c->getTransponder();
+       }},
+      {"Фильтр журнала заезда",
+       [&](TRunCompetitor* clicked) {
+         EXPECT_TRUE(run->isLogFilterOn());
+         EXPECT_EQ(run->getLogFilterTransponder(), clicked->getTransponder());
+       }},
+  };
+  // The dialog opened by "Пенализация": the competitor at the top now, one second added by
+  // its spin button, applied.
+  dialogs.onDialog([&](QDialog& dialog) {
+    auto& f = static_cast<TcompetitorPenalizationForm&>(dialog);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.lCompetitorName->text(), QStringLiteral("14. Pilot 4"));
+    EXPECT_EQ(f.eRunPos->text(), QStringLiteral("1"));
+    QTest::mouseClick(f.findChild<QToolButton*>(QStringLiteral("sbTimePenaltyUp")), Qt::LeftButton);
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    return f.result();
+  });
+  MenuChoice menu;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    const int last = results().itemCount() - 1;
+    TRunCompetitor* clicked = run->competitors[static_cast<std::size_t>(last)];
+    menu.choice = QString::fromUtf8(c.item);
+    menu.meanwhile = [&] {
+      bringToTop(clicked);
+      ASSERT_EQ(rowOf(clicked), 0);
+    };
+    rightClickAt(results(), cellOf(results(), last, 3));
+    c.check(clicked);
+  }
+  EXPECT_EQ(menu.shown, 2);
+}
+
+// "Удалить" (from the menu, or the Delete key and its question) on a competitor still waiting
+// for his first passing. Before it is answered, a passing of a transponder new to the run
+// makes a competitor who goes above the waiting ones: the one chosen moves down a row.
+TEST_F(PopupsUnderPassings, DeleteTakesOutTheCompetitorChosenWhereverHeMoved) {
+  struct Case {
+    const char* how;
+    bool fromTheMenu;
+  };
+  const Case cases[] = {{"the menu", true}, {"the Delete key", false}};
+  prompts.answer = platform::TPromptAnswer::Yes;
+  MenuChoice menu;
+  menu.choice = QStringLiteral("Удалить");
+  std::uint32_t stranger = 900;
+  std::int32_t id = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    TRunCompetitor* stays = addWaiting(id++);
+    TRunCompetitor* chosen = addWaiting(id++);
+    const int row = rowOf(chosen);
+    ASSERT_EQ(row, results().itemCount() - 1);
+    ASSERT_EQ(rowOf(stays), row - 1);
+    const auto strangerPasses = [&] {
+      passingAt(++stranger, at += 1000);
+      ASSERT_EQ(rowOf(chosen), row + 1);
+      ASSERT_EQ(rowOf(stays), row);
+    };
+    if (c.fromTheMenu) {
+      menu.meanwhile = strangerPasses;
+      prompts.whileShown = nullptr;
+      rightClickAt(results(), cellOf(results(), row, 3));
+    } else {
+      prompts.whileShown = strangerPasses;
+      QTest::mouseClick(results().viewport(), Qt::LeftButton, {}, cellOf(results(), row, 3));
+      QTest::keyClick(&results(), Qt::Key_Delete);
+    }
+    EXPECT_EQ(rowOf(chosen), -1);
+    EXPECT_NE(rowOf(stays), -1);
+  }
+  prompts.whileShown = nullptr;
+}
+
+// A right click on the newest entry of the run log; while the menu is open a passing timed a
+// second before it comes in (the other controller's batch, say) and takes its row.
+TEST_F(PopupsUnderPassings, RunLogCommandsActOnTheEntryClickedWhenAnEarlierPassingComesIn) {
+  constexpr std::uint32_t kMarks = HIT_DELETED | HIT_EXCLUDED;
+  struct Case {
+    const char* item;
+    std::uint32_t before;  // marks the clicked entry carries first
+    std::uint32_t after;   // and after the command
+    const char* name;      // the name typed for "Задать имя"
+  };
+  const Case cases[] = {
+      {"Удалить", 0, HIT_DELETED, nullptr},
+      {"Восстановить", HIT_DELETED, 0, nullptr},
+      {"Исключить из результатов", 0, HIT_EXCLUDED, nullptr},
+      {"Включить в результаты", HIT_EXCLUDED, 0, nullptr},
+      {"Задать имя", 0, 0, "Новое имя"},
+  };
+  MenuChoice menu;
+  ScriptedDialogs dialogs;
+  std::uint32_t other = 101;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    batch({104});
+    const std::vector<TRunHit*>& rows = run->displayList();
+    const auto row = static_cast<int>(rows.size()) - 1;
+    TRunHit* clicked = rows.back();
+    ASSERT_EQ(clicked->transponder, 104u);
+    clicked->flags |= c.before;
+    const std::string clickedText = clicked->getText();
+    TRunHit* earlier = nullptr;
+    std::uint32_t earlierFlags = 0;
+    std::string earlierText;
+    menu.choice = QString::fromUtf8(c.item);
+    menu.meanwhile = [&] {
+      passingAt(other, at - 1000);
+      other = other == 103 ? 101 : other + 1;
+      earlier = run->displayList()[static_cast<std::size_t>(row)];
+      ASSERT_NE(earlier, clicked);
+      earlierFlags = earlier->flags;
+      earlierText = earlier->getText();
+    };
+    if (c.name != nullptr) dialogs.onText(QString::fromUtf8(c.name));
+    rightClickAt(runLog(), cellOf(runLog(), row, 3));
+    ASSERT_NE(earlier, nullptr);
+    EXPECT_EQ(clicked->flags & kMarks, c.after);
+    EXPECT_EQ(clicked->getText(), c.name != nullptr ? kqt::toAnsi(QString::fromUtf8(c.name)) : clickedText);
+    EXPECT_EQ(earlier->flags, earlierFlags);
+    EXPECT_EQ(earlier->getText(), earlierText);
+  }
+  EXPECT_TRUE(dialogs.done());
+}
+
+// The penalty dialog on the competitor whose crossing is the newest; a final value is typed
+// key by key, and half way through he completes a lap, his fastest yet: his laps, time and
+// best lap all move on. The typed value means the penalty against what the dialog showed.
+TEST_F(PopupsUnderPassings, AFinalValueTypedWhileTheCompetitorLapsIsThePenaltyTyped) {
+  TRunCompetitor* driver = run->competitors.back();
+  ASSERT_EQ(driver->getTransponder(), 104u);
+  struct Case {
+    const char* field;
+    const char* shownIn;  // the run's value beside it
+    const char* changeIn;
+    std::function<std::string(const std::string& shown)> finalText;
+    std::size_t keysBefore;  // keys typed before the lap
+    std::function<std::int32_t()> penalty;
+    std::int32_t want;
+    const char* change;
+  };
+  const auto duration = [](std::int32_t plus) {
+    return [plus](const std::string& shown) {
+      return TRunCompetitor::formatDuration(*TPenaltyEditor::parseDuration(shown) + plus);
+    };
+  };
+  const Case cases[] = {
+      {"eTargetTime", "eRunTime", "lTimePenalty", duration(5000), 5, [&] { return driver->getTimePenalty(); }, 5000,
+       "+05.000"},
+      {"eTargetLaps", "eRunLaps", "lLapsPenalty",
+       [](const std::string& shown) { return std::to_string(std::stoi(shown) + 10); }, 1,
+       [&] { return driver->getLapsPenalty(); }, 10, "+10"},
+      {"eTargetBestLap", "eRunBestLap", "lBestLapPenalty", duration(2000), 7,
+       [&] { return driver->getBestLapPenalty(); }, 2000, "+02.000"},
+  };
+  MenuChoice menu;
+  menu.choice = QStringLiteral("Пенализация");
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([&](QDialog& dialog) {
+    auto& f = static_cast<TcompetitorPenalizationForm&>(dialog);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.competitor(), driver);
+    std::int32_t lap = 20000;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.field);
+      QTest::mouseClick(f.Button3, Qt::LeftButton);  // "Сброс"
+      auto* field = f.findChild<QLineEdit*>(QString::fromLatin1(c.field));
+      auto* shownIn = f.findChild<QLineEdit*>(QString::fromLatin1(c.shownIn));
+      const std::string shown = kqt::toAnsi(shownIn->text());
+      const std::string keys = c.finalText(shown);
+      QTest::mouseClick(field, Qt::LeftButton);
+      QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i == c.keysBefore) {
+          passingAt(104, at += static_cast<std::uint64_t>(lap));
+          lap -= 1000;
+          QApplication::processEvents();
+        }
+        QTest::keyClicks(field, QString(QLatin1Char(keys[i])));
+      }
+      EXPECT_EQ(c.penalty(), c.want);
+      // Typing over: the run's value beside it moves on, the change stays what was typed.
+      QTest::keyClick(field, Qt::Key_Tab);
+      EXPECT_NE(kqt::toAnsi(shownIn->text()), shown);
+      EXPECT_EQ(f.findChild<QLabel*>(QString::fromLatin1(c.changeIn))->text(), QString::fromLatin1(c.change));
+      EXPECT_EQ(c.penalty(), c.want);
+    }
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    return f.result();
+  });
+  rightClickAt(results(), cellOf(results(), rowOf(driver), 3));
+  EXPECT_TRUE(dialogs.done());
+  EXPECT_EQ(driver->getTimePenalty(), 0);  // every case began with "Сброс"
+  EXPECT_EQ(driver->getBestLapPenalty(), 2000);
+}
