@@ -28,6 +28,22 @@ class TCLocaleScope {
 
 }  // namespace
 
+TCNumbersScope::TCNumbersScope() {
+  const locale_t none = static_cast<locale_t>(nullptr);
+  if (locale_t base = duplocale(uselocale(none)); base != none) {
+    numbers_ = newlocale(LC_NUMERIC_MASK, "C", base);
+    if (numbers_ == none) freelocale(base);  // newlocale leaves its base alone when it fails
+  }
+  // Without a copy of its own the thread takes the plain "C" locale: numbers are right
+  // either way.
+  previous_ = uselocale(numbers_ != none ? numbers_ : cLocale());
+}
+
+TCNumbersScope::~TCNumbersScope() {
+  uselocale(previous_);
+  if (numbers_ != static_cast<locale_t>(nullptr)) freelocale(numbers_);
+}
+
 void appendFormatV(std::string& out, const char* format, va_list args) {
   TCLocaleScope scope;
   char stackBuffer[256];

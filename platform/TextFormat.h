@@ -4,12 +4,30 @@
 // must stay "12.50". The conversions are those of the C run time, always in the "C"
 // locale of the calling thread only, so other threads are not disturbed.
 
+#include <locale.h>
+
 #include <charconv>
 #include <cstdarg>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// For its lifetime the calling thread writes and reads numbers as the "C" locale does
+// ("12.50"), whatever locale the process took from the environment; its other locale
+// categories and every other thread are left as they were. For libraries that format
+// numbers with the C run time on our behalf, such as the xlsx writer.
+class TCNumbersScope {
+ public:
+  TCNumbersScope();
+  ~TCNumbersScope();
+  TCNumbersScope(const TCNumbersScope&) = delete;
+  TCNumbersScope& operator=(const TCNumbersScope&) = delete;
+
+ private:
+  locale_t numbers_ = nullptr;   // the thread's locale with "C" numbers; null when none could be made
+  locale_t previous_ = nullptr;  // the thread's locale before
+};
 
 // A "%c" of 0 writes a real zero byte into the result.
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -154,7 +154,7 @@ QWidget* hostWindow(QWidget* parent) {
 }  // namespace
 
 TPrintOutcome TPrintService::print(std::shared_ptr<const platform::TPrintDocument> document, QWidget* parent,
-                                   const QString& pdfName, const QString& title) {
+                                   const QString& pdfName) {
   if (!document || document->pageCount() == 0) {
     showFailure(parent, QStringLiteral("Нечего печатать."));
     return TPrintOutcome::Failed;
@@ -173,9 +173,9 @@ TPrintOutcome TPrintService::print(std::shared_ptr<const platform::TPrintDocumen
       showFailure(parent, failure);
       return TPrintOutcome::Failed;
     }
-    TPrintJob::TWriter writer = [path, title](const platform::TPrintDocument& pages, const QtMetrics& metrics,
-                                              const TPageProgress& progress) {
-      return writePdf(pages, path, title, metrics, progress);
+    TPrintJob::TWriter writer = [path, pdfName](const platform::TPrintDocument& pages, const QtMetrics& metrics,
+                                                const TPageProgress& progress) {
+      return writePdf(pages, path, pdfName, metrics, progress);
     };
     return start(std::move(document), std::move(writer), parent, QStringLiteral("«%1» → %2").arg(pdfName, path),
                  failure);
@@ -185,10 +185,10 @@ TPrintOutcome TPrintService::print(std::shared_ptr<const platform::TPrintDocumen
   const QString failure = name.isEmpty() ? QStringLiteral("Принтер не установлен или недоступен.")
                                          : QStringLiteral("Не удалось открыть принтер «%1».").arg(name);
   TPrinterBackend* printer = &backend();
-  TPrintJob::TWriter writer = [printer, index = index_, copies = copies_, title](const platform::TPrintDocument& pages,
-                                                                                 const QtMetrics& metrics,
-                                                                                 const TPageProgress& progress) {
-    return printer->print(index, copies, title, pages, metrics, progress);
+  TPrintJob::TWriter writer = [printer, index = index_, copies = copies_, pdfName](
+                                  const platform::TPrintDocument& pages, const QtMetrics& metrics,
+                                  const TPageProgress& progress) {
+    return printer->print(index, copies, pdfName, pages, metrics, progress);
   };
   const QString what =
       name.isEmpty() ? QStringLiteral("«%1»").arg(pdfName) : QStringLiteral("«%1» → принтер «%2»").arg(pdfName, name);

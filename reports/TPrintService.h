@@ -85,9 +85,10 @@ class TPrintService {
   // a modal form it was asked from while that stays open). What can be known at once (nothing
   // to print, a file that cannot be written) is shown at once and gives Failed; a failure of
   // the writing is shown when it happens (caption "Ошибка"). A cancelled dialog writes nothing
-  // and says nothing. The document is held, unchanged, until written.
-  TPrintOutcome print(std::shared_ptr<const platform::TPrintDocument> document, QWidget* parent, const QString& pdfName,
-                      const QString& title = QStringLiteral("Kestrova"));
+  // and says nothing. The document is held, unchanged, until written. pdfName is also the
+  // printout's title: the print job's and the PDF's.
+  TPrintOutcome print(std::shared_ptr<const platform::TPrintDocument> document, QWidget* parent,
+                      const QString& pdfName);
 
   // A form's printer list at show: keeps the list's chosen index (making it current), or
   // chooses the current printer when none was chosen. Emits no signal.

@@ -11,6 +11,7 @@
 #include "core/TRun.h"
 #include "platform/Cp1251.h"
 #include "platform/FileSystem.h"
+#include "platform/TextFormat.h"
 
 namespace reports {
 
@@ -127,6 +128,10 @@ bool TXlsxExport::exportRun(const TRun& run, const std::filesystem::path& path, 
   TTemporaryFile temporary;
   if (temporary.path().empty()) return failed(std::string("no temporary file: ") + std::strerror(errno));
   {
+    // The writer prints every number (cell values, widths, margins) with the C run time, in
+    // the locale the program took from the desktop: a Russian one would write "0,7", which
+    // spreadsheet programs refuse or read as 0. The file's numbers are locale-free.
+    const platform::TCNumbersScope numbers;
     TWorkbookWriter book(temporary.path());
     lxw_worksheet* results = book.addSheet("Результаты");
     book.addSheet("Покруговка");

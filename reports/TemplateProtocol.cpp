@@ -34,6 +34,38 @@ std::string lapTime(std::int32_t ms) { return formatLapTime(static_cast<std::uin
 
 platform::TRect shrunk(int left, int top, int right, int bottom) { return {left + 200, top, right - 200, bottom}; }
 
+// The narrowest the run columns are made before the other columns give way as well.
+constexpr int kNarrowestRunColumn = 1000;
+
+// A table wider than the room it has would run off the paper. The run columns give up width
+// first, in proportion to their widths, while each keeps kNarrowestRunColumn; beyond that
+// every column shrinks in proportion. A narrowed column ends a text it can no longer hold in
+// an ellipsis, so no cut goes unseen.
+void fitColumns(std::vector<reports::TColumn>& columns, int room) {
+  const std::int64_t total = reports::tableWidth(columns);
+  if (room <= 0 || total <= room) return;
+  std::int64_t runTotal = 0;
+  std::int64_t runCount = 0;
+  for (const reports::TColumn& column : columns) {
+    if (!column.perRun) continue;
+    runTotal += column.width;
+    ++runCount;
+  }
+  const auto narrow = [](reports::TColumn& column, std::int64_t width) {
+    if (width >= column.width) return;
+    column.width = static_cast<int>(width);
+    column.align |= platform::tfEndEllipsis;
+  };
+  const std::int64_t runRoom = room - (total - runTotal);
+  if (runCount > 0 && runTotal > 0 && runRoom >= runCount * kNarrowestRunColumn) {
+    for (reports::TColumn& column : columns) {
+      if (column.perRun) narrow(column, column.width * runRoom / runTotal);
+    }
+    return;
+  }
+  for (reports::TColumn& column : columns) narrow(column, column.width * std::int64_t(room) / total);
+}
+
 // One call of printProtocol: the document, the template and the working values.
 class TProtocolPrinter {
  public:
@@ -184,7 +216,8 @@ void TProtocolPrinter::tableBlock(const TiXmlElement& data) {
   if (settings.xpos) tableX = held(*settings.xpos);
   newPage_ = false;
 
-  const std::vector<reports::TColumn> columns = report_.columns(data, runNames_);
+  std::vector<reports::TColumn> columns = report_.columns(data, runNames_);
+  fitColumns(columns, held(std::int64_t(protocol_.layoutRight) - (settings.centred ? protocol_.layoutLeft : tableX)));
   const int width = reports::tableWidth(columns);
   if (settings.centred) tableX = held((std::int64_t(protocol_.layoutLeft) + protocol_.layoutRight - width) / 2);
 

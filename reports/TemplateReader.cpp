@@ -286,6 +286,7 @@ std::vector<TColumn> TTemplate::columns(const TiXmlElement& data, const std::vec
       TColumn sub = column;
       sub.caption = multicolumnCaption(header, runNames[i]);
       sub.key = column.key + ":" + std::to_string(i);
+      sub.perRun = true;
       result.push_back(std::move(sub));
     }
   }

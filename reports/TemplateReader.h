@@ -113,6 +113,7 @@ struct TColumn {
   platform::TTextFormat align;
   int width = 1500;
   std::string key;  // Windows-1251
+  bool perRun = false;  // one of a multicolumn's columns
 };
 
 class TTemplate {

@@ -80,8 +80,10 @@ void TprintPreview::updateWidgets() {
 }
 
 QString TprintPreview::documentName() const {
+  // The schedule's caption, as its page heads it.
+  if (showsSchedule) return QStringLiteral("Расписание");
   TRun* shown = run();
-  return (shown && !showsSchedule) ? kqt::fromAnsi(shown->getRunName()) : QStringLiteral("Kestrova");
+  return shown ? kqt::fromAnsi(shown->getRunName()) : QStringLiteral("Kestrova");
 }
 
 void TprintPreview::FormShow() {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <langinfo.h>
 
 #include <clocale>
+#include <cstdio>
+#include <string>
+#include <thread>
 
 #include "platform/TextFormat.h"
 
@@ -36,6 +40,27 @@ TEST_F(RussianLocale, NumbersAreReadWithADot) {
   float f = 0;
   ASSERT_EQ(scanText("POINTS:3.75", "POINTS:%f", &f), 1);
   EXPECT_FLOAT_EQ(f, 3.75f);
+}
+
+std::string printed(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+// A library printing numbers itself writes them with a dot inside the scope; the thread keeps
+// its other categories, other threads and the thread after the scope keep the comma.
+TEST_F(RussianLocale, TheNumbersScopeTurnsOnlyThisThreadsNumbersToC) {
+  {
+    const TCNumbersScope numbers;
+    EXPECT_EQ(printed(12.5), "12.50");
+    EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+    std::string elsewhere;
+    std::thread other([&elsewhere] { elsewhere = printed(12.5); });
+    other.join();
+    EXPECT_EQ(elsewhere, "12,50");
+  }
+  EXPECT_EQ(printed(12.5), "12,50");
 }
 
 TEST(TextFormat, ZeroByteFromPercentC) {

@@ -10,6 +10,7 @@
 
 #include "ReportTestSupport.h"
 #include "TempDir.h"
+#include "core/TRun.h"
 #include "event/TComplexProtocol.h"
 #include "event/TSportEvent.h"
 #include "platform/DataRoot.h"
@@ -142,6 +143,78 @@ TEST_F(ProtocolLayout, ACentredTableAndAFootRightBelowTheHead) {
   }
   // (1500 + 19500 - 10000) / 2, whatever the xpos.
   EXPECT_EQ(find(0, u"P")->x, 5500 + 200);
+}
+
+// A table wider than the frame (1500 to 19500) is made to fit it: the run columns give way
+// first, then, once they are at 10 mm, every column. A text a narrowed column cannot hold
+// ends in an ellipsis; nothing is cut without one.
+TEST_F(ProtocolLayout, ATableWiderThanTheFrameIsNarrowedToIt) {
+  addRows(1, 3);
+  TempDir runFolder;
+  std::vector<std::unique_ptr<TRun>> runs;
+  struct Case {
+    std::size_t runs;
+    const char* dataAttributes;
+    int left;
+    int right;
+    int runWidth;
+    bool qualifyingWhole;  // 2500 wide
+    bool heatWhole;        // 1500 wide
+  };
+  const Case cases[] = {
+      {3, "", 1500, 15900, 3000, true, true},  // fits: as the template says
+      {5, "", 1500, 19500, 2520, false, true},
+      {5, " align=\"center\"", 1500, 19500, 2520, false, true},
+      {5, " xpos=\"5000\"", 5000, 19500, 1820, false, false},
+      {12, "", 1500, 19500, 1050, false, false},
+      // Run columns of 10 mm would not fit: every column shrinks by 18000 / 47400.
+      {14, "", 1500, 1500 + 2 * 455 + 15 * 1139, 1139, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.runs << " runs" << c.dataAttributes);
+    protocol.clearSourceRuns();
+    runs.clear();
+    for (std::size_t i = 0; i < c.runs; ++i) {
+      const std::string name = i == 0 ? "Qualifying" : "Heat " + std::to_string(i);
+      runs.push_back(
+          std::make_unique<TRun>(static_cast<std::int32_t>(i + 1), name, runFolder.path().string(), &event, nullptr));
+      protocol.addSourceRun(runs.back().get());
+      protocol.sourceRuns()[i]->runName = name;
+    }
+    document.clear();
+    print(report("<data" + std::string(c.dataAttributes) +
+                 "><column header=\"Pos\" width=\"1200\" ref=\"pos\"/><column header=\"Name\" width=\"3000\" "
+                 "ref=\"pilot_name\"/><multicolumn header=\"ref:runname\" width=\"3000\" ref=\"points\"/>"
+                 "<column header=\"Sum\" width=\"1200\" ref=\"points\"/></data>"));
+    ASSERT_EQ(document.pageCount(), 1);
+    int left = INT32_MAX;
+    int right = INT32_MIN;
+    std::vector<int> verticals;
+    std::map<std::u16string, platform::TTextOp> texts;
+    for (const platform::TDrawOp& op : document.page(0).ops) {
+      if (const auto* line = std::get_if<platform::TLineOp>(&op)) {
+        left = std::min({left, line->from.x, line->to.x});
+        right = std::max({right, line->from.x, line->to.x});
+        if (line->from.x == line->to.x) verticals.push_back(line->from.x);
+      } else if (const auto* text = std::get_if<platform::TTextOp>(&op); text && text->clip) {
+        texts[text->line.text] = *text;
+        const bool inside = text->line.x >= text->clip->left && text->line.x + text->line.width <= text->clip->right;
+        const std::u16string& t = text->line.text;
+        EXPECT_TRUE(inside || (t.size() >= 3 && t.compare(t.size() - 3, 3, u"...") == 0)) << platform::utf16ToUtf8(t);
+      }
+    }
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(right, c.right);
+    // The column edges: after Pos and Name, then after each run column.
+    std::sort(verticals.begin(), verticals.end());
+    verticals.erase(std::unique(verticals.begin(), verticals.end()), verticals.end());
+    ASSERT_EQ(verticals.size(), c.runs + 4);
+    EXPECT_EQ(verticals[3] - verticals[2], c.runWidth);
+    EXPECT_EQ(verticals[c.runs + 2] - verticals[c.runs + 1], c.runWidth);
+    EXPECT_EQ(texts.count(u"Qualifying"), c.qualifyingWhole ? 1u : 0u);
+    EXPECT_EQ(texts.count(u"Heat 1"), c.heatWhole ? 1u : 0u);
+    EXPECT_EQ(texts.count(u"Sum"), c.runs == 14 ? 0u : 1u);
+  }
 }
 
 TEST_F(ProtocolLayout, ASplitProtocolStartsEachClassOnItsPage) {

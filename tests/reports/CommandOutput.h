@@ -23,3 +23,17 @@ inline std::string commandOutput(const std::string& command) {
 }
 
 inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// A field of pdfinfo's output, without the padding.
+inline std::string pdfField(const std::string& info, const std::string& name) {
+  const std::size_t at = info.find("\n" + name + ":");
+  if (at == std::string::npos && info.rfind(name + ":", 0) != 0) return {};
+  std::size_t from = (at == std::string::npos ? 0 : at + 1) + name.size() + 1;
+  from = info.find_first_not_of(' ', from);
+  return info.substr(from, info.find('\n', from) - from);
+}
+
+// The document title of a PDF file, as pdfinfo reads it.
+inline std::string pdfTitle(const std::filesystem::path& pdf) {
+  return pdfField(commandOutput("pdfinfo " + quoted(pdf)), "Title");
+}

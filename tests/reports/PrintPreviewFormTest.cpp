@@ -239,7 +239,7 @@ TEST_F(PrintPreviewForm, PrintReachesTheChosenPrinterAndClosesTheForm) {
   ASSERT_EQ(printers.jobs.size(), 1u);
   EXPECT_EQ(printers.jobs[0].printer, 1);
   EXPECT_EQ(printers.jobs[0].copies, 3);
-  EXPECT_EQ(printers.jobs[0].title, QStringLiteral("Kestrova"));
+  EXPECT_EQ(printers.jobs[0].title, QStringLiteral("Финал"));
   EXPECT_EQ(printers.jobs[0].orientations,
             std::vector<platform::TOrientation>(1, platform::TOrientation::Landscape));
   EXPECT_EQ(form->result(), QDialog::Accepted);
@@ -315,17 +315,6 @@ TEST_F(PrintPreviewForm, APrintThatFailsSaysSo) {
   }
 }
 
-namespace {
-// A field of pdfinfo's output, without the padding.
-std::string pdfField(const std::string& info, const std::string& name) {
-  const std::size_t at = info.find("\n" + name + ":");
-  if (at == std::string::npos && info.rfind(name + ":", 0) != 0) return {};
-  std::size_t from = (at == std::string::npos ? 0 : at + 1) + name.size() + 1;
-  from = info.find_first_not_of(' ', from);
-  return info.substr(from, info.find('\n', from) - from);
-}
-}  // namespace
-
 TEST_F(PrintPreviewForm, PdfEntryWritesTheChosenFile) {
   RecordingPrinters printers({QStringLiteral("Office")}, 0);
   run->setReportTemplate("protocol.xml");
@@ -362,7 +351,7 @@ TEST_F(PrintPreviewForm, PdfEntryWritesTheChosenFile) {
   const std::string info = commandOutput("pdfinfo " + quoted(file));
   EXPECT_EQ(pdfField(info, "Pages"), std::to_string(pages)) << info;
   EXPECT_EQ(pdfField(info, "Page size"), "842 x 595 pts (A4)") << info;  // landscape
-  EXPECT_EQ(pdfField(info, "Title"), "Kestrova") << info;
+  EXPECT_EQ(pdfField(info, "Title"), "Финал") << info;
   const std::string text = commandOutput("pdftotext -layout -f 1 -l 1 " + quoted(file) + " -");
   std::size_t at = 0;
   for (const char* name : {"Иванов Пётр", "Smith John", "Сидорова Анна", "Кузнецов Илья", "Иванов Пётр"}) {
@@ -468,6 +457,53 @@ TEST_F(PrintPreviewForm, OpenedForTheScheduleTheRunIsLeftAlone) {
   form->showsSchedule = false;
   form->FormShow();
   EXPECT_TRUE(child<QWidget>("cbSortType")->isEnabled());
+}
+
+// Each printout's PDF carries its own title: the run for its results and its grid, the
+// schedule's caption for the schedule.
+TEST_F(PrintPreviewForm, EveryPdfIsTitledAfterItsPrintout) {
+  RecordingPrinters printers;  // no printer: "PDF" is chosen
+  run->setRunName(platform::ansi("Финал 1/2"));
+  TprintGridPreview grid;
+  grid.run = run.get();
+  grid.previewPainter = [this](platform::TPrintDocument& d) { paintRun(*run, d); };
+  struct Case {
+    const char* what;
+    std::function<void()> print;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"results",
+       [&] {
+         form->showsSchedule = false;
+         form->FormShow();
+         child<QPushButton>("Button1")->click();
+       },
+       "Финал 1/2"},
+      {"schedule",
+       [&] {
+         form->showsSchedule = true;
+         form->FormShow();
+         child<QPushButton>("Button1")->click();
+       },
+       "Расписание"},
+      {"grid",
+       [&] {
+         grid.FormShow();
+         grid.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+       },
+       "Финал 1/2"},
+  };
+  TempDir out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto file = out.path() / (std::string(c.what) + ".pdf");
+    ScriptedDialogs dialogs;
+    dialogs.onFile(kqt::fromUtf8Bytes(file.string()));
+    c.print();
+    ASSERT_TRUE(waitForPrints());
+    EXPECT_EQ(pdfTitle(file), c.title);
+  }
 }
 
 TEST_F(PrintPreviewForm, ExportWritesTheWorkbookOrSaysWhy) {

@@ -1,6 +1,7 @@
 // The shipped protocol template on a protocol over the demo's three runs, as it reaches the
-// paper: the run names whole in their column heads, and the row separators unbroken under the
-// texts once the PDF is rasterised as a printer or viewer does.
+// paper: the run names whole in their column heads, the table on the sheet however many runs
+// it has, and the row separators unbroken under the texts once the PDF is rasterised as a
+// printer or viewer does.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@
 namespace {
 
 const char16_t* const demoRuns[] = {u"Тренировка", u"Квалификация", u"Гонка"};
+// The runs of a longer meeting, the demo's first.
+const char16_t* const meetingRuns[] = {u"Тренировка", u"Квалификация", u"Гонка",        u"Полуфинал", u"Финал Б",
+                                       u"Финал А",    u"Суперфинал",   u"Утешительный", u"Заезд 9",   u"Заезд 10"};
 
 class ProtocolPrintout : public ::testing::Test {
  protected:
@@ -54,6 +58,20 @@ class ProtocolPrintout : public ::testing::Test {
       protocol_->accumulateRow(row);
     }
     protocol_->printProtocol(document_);
+  }
+  // The protocol over the first count runs of the meeting, laid out anew into document.
+  void printOver(std::size_t count, platform::TPrintDocument& document) {
+    protocol_->clearSourceRuns();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string name = platform::utf16ToCp1251(meetingRuns[i]);
+      if (i >= runs_.size()) {
+        runs_.push_back(std::make_unique<TRun>(static_cast<std::int32_t>(i + 1), name, runFolder_.path().string(),
+                                               &event_, nullptr));
+      }
+      protocol_->addSourceRun(runs_[i].get());
+      protocol_->sourceRuns()[i]->runName = name;
+    }
+    protocol_->printProtocol(document);
   }
   void TearDown() override {
     protocol_.reset();
@@ -111,6 +129,59 @@ TEST_F(ProtocolPrintout, TheDemoRunNamesPrintWholeInTheirColumnHeads) {
   EXPECT_EQ(found, 3);
   // The table stays inside the page's frame (landscape A4, margins of 15 mm).
   EXPECT_LE(tableRight, 29700 - 1500);
+}
+
+// Landscape A4 with margins of 15 mm: up to five runs the columns keep their width and every
+// name; more runs share what the page leaves, a name they can no longer hold ending in "...".
+TEST_F(ProtocolPrintout, TheTableStaysOnTheSheetWhateverTheNumberOfRuns) {
+  for (std::size_t count = 3; count <= std::size(meetingRuns); ++count) {
+    SCOPED_TRACE(testing::Message() << count << " runs");
+    platform::TPrintDocument document(metrics_);
+    printOver(count, document);
+    ASSERT_EQ(document.pageCount(), 1);
+    if (count == 8) {
+      EXPECT_TRUE(reports::writePng(document, 0, QStringLiteral(KESTROVA_RENDER_DIR "/protocol_eight_runs.png"),
+                                    metrics_, 150));
+    }
+    int left = 29700;
+    int right = 0;
+    std::vector<platform::TTextOp> texts;
+    for (const platform::TDrawOp& op : document.page(0).ops) {
+      if (const auto* line = std::get_if<platform::TLineOp>(&op)) {
+        left = std::min({left, line->from.x, line->to.x});
+        right = std::max({right, line->from.x, line->to.x});
+      } else if (const auto* text = std::get_if<platform::TTextOp>(&op); text && text->clip) {
+        texts.push_back(*text);
+      }
+    }
+    const auto inside = [](const platform::TTextOp& t) {
+      return t.line.x >= t.clip->left && t.line.x + t.line.width <= t.clip->right;
+    };
+    // Each run heads its column: whole, or its beginning and "..." when the page is too narrow.
+    std::size_t wholeNames = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::u16string name = meetingRuns[i];
+      const auto heads = [&](const platform::TTextOp& t) {
+        const std::u16string& shown = t.line.text;
+        const bool cut = shown.size() > 3 && shown.compare(shown.size() - 3, 3, u"...") == 0 &&
+                         name.compare(0, shown.size() - 3, shown, 0, shown.size() - 3) == 0;
+        return inside(t) && (shown == name || cut);
+      };
+      const auto head = std::find_if(texts.begin(), texts.end(), heads);
+      ASSERT_NE(head, texts.end()) << platform::utf16ToUtf8(name);
+      if (head->line.text == name) ++wholeNames;
+    }
+    for (const char16_t* total : {u"Очки", u"Лучший"}) {
+      EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const platform::TTextOp& t) {
+        return t.line.text == total && inside(t);
+      })) << platform::utf16ToUtf8(total);
+    }
+    EXPECT_GE(left, 1500);
+    EXPECT_LE(right, 29700 - 1500);
+    if (count <= 5) {
+      EXPECT_EQ(wholeNames, count);
+    }
+  }
 }
 
 TEST_F(ProtocolPrintout, RowSeparatorsStayUnbrokenUnderTheTextsInThePdf) {

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <memory>
 
+#include "CommandOutput.h"
 #include "PromptRecorder.h"
 #include "QtRender.h"
 #include "RecordingPrinters.h"
@@ -310,5 +311,21 @@ TEST_F(ProtocolsForm, PrintTakesTheCopiesWhenTheyAreANumber) {
   ASSERT_EQ(office.jobs.size(), 2u);
   EXPECT_EQ(office.jobs[0].copies, 3);
   EXPECT_EQ(office.jobs[1].copies, 3);
-  EXPECT_EQ(office.jobs[0].title, QStringLiteral("Kestrova"));
+  EXPECT_EQ(office.jobs[0].title, QStringLiteral("Кубок"));
+}
+
+TEST_F(ProtocolsForm, APdfIsTitledWithTheProtocolsName) {
+  RecordingPrinters none;  // no printer: "PDF" is chosen
+  form->FormShow();
+  form->lvProtocols()->SelectItem(0, 0);
+  TempDir out;
+  const auto file = out.path() / "cup.pdf";
+  {
+    ScriptedDialogs dialogs;
+    dialogs.onFile(kqt::fromUtf8Bytes(file.string()));
+    child<QPushButton>("Button1")->click();
+    ASSERT_TRUE(waitForPrints());
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+  }
+  EXPECT_EQ(pdfTitle(file), "Кубок");
 }

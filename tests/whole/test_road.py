@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """The operator's road through the program's own binary, checked by independent readers.
 
-The program runs offscreen on a temporary data root with the simulated controllers, and the
-driver plugin (tests/whole/, key "kestrovadriver") plays the operator: a new event, its
-classes, competitors and runs, a qualification and a race timed on the real clock, results
-printed, exported and archived. Then the program starts again on the same root, and once
-more on an empty root that imports the archive. Each start writes a report (JSON lines) and
-a picture per step into its own folder below --out.
+The program runs offscreen under a Russian locale (the operator's desktop, decimal comma) on a
+temporary data root with the simulated controllers, and the driver plugin (tests/whole/, key
+"kestrovadriver") plays the operator: a new event, its classes, competitors and runs, a
+qualification and a race timed on the real clock, results printed, exported and archived.
+Then the program starts again on the same root, and once more on an empty root that imports
+the archive. Each start writes a report (JSON lines) and a picture per step into its own
+folder below --out.
 
 While the race runs, an RMonitor client (port 50000) and a results-feed client (port 10309)
 follow it; afterwards the PDF, the spreadsheet and the archive are read with pdftotext,
@@ -137,6 +138,10 @@ class Phase:
         ports_are_free()
         env = dict(os.environ)
         env.update({
+            # The operator's desktop: a Russian locale, whose decimal mark is a comma. What the
+            # program writes must read the same as under the C locale.
+            "LANG": "ru_RU.UTF-8",
+            "LC_ALL": "ru_RU.UTF-8",
             "QT_QPA_PLATFORM": "offscreen",
             "QT_PLUGIN_PATH": ARGS.plugins,
             "KESTROVA_DATA_ROOT": root,
@@ -384,6 +389,7 @@ class Road(unittest.TestCase):
         outputs = self.step("outputs")
         info = subprocess.run(["pdfinfo", outputs["race_pdf"]], check=True, capture_output=True).stdout.decode()
         self.assertRegex(info, r"Pages:\s+[1-9]")
+        self.assertRegex(info, r"(?m)^Title:\s+Гонка$")
         text = self.pdf_text(outputs["race_pdf"])
         self.assertIn("Гонка", text)
         self.assertIn(outputs["event_name"], text)
@@ -399,6 +405,8 @@ class Road(unittest.TestCase):
         outputs = self.step("outputs")
         protocol = outputs["protocol"]
         self.assertEqual(protocol["sort"], "Лучший круг")
+        info = subprocess.run(["pdfinfo", outputs["protocol_pdf"]], check=True, capture_output=True).stdout.decode()
+        self.assertRegex(info, r"(?m)^Title:\s+" + re.escape(protocol["name"]) + "$")
         text = self.pdf_text(outputs["protocol_pdf"], layout=True)
         names = {name for (name,) in rows_of(self.step("qualification")["run"]["results"], "Имя")}
         rows = []
