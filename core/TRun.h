@@ -144,7 +144,8 @@ class TRun {
   void saveRun(platform::TRecordWriter* out) const;
   // Reads the block after its "RUNID:" line up to and including "ENDRUN", then classifies. A
   // block without its end stops at the end of the data or before the next "RUNID:", "ENDGROUP"
-  // or event record, which is left unread for the group reader.
+  // or event record, which is left unread for the group reader. A run stored as timed whose
+  // hits file already ends in its close entry is read as closed (RUN_ACTIVE cleared).
   void loadRun(platform::TRecordReader& in);
 
   // ---- Run log and intake ----
@@ -383,6 +384,9 @@ class TRun {
 
   // Hits file.
   void writeHitsFile();
+  // Whether the stored log's newest flag or run entry is a close entry (read from the file,
+  // the log in memory untouched).
+  bool storedLogEndsInClose() const;
   void appendHitLine(const TRunHit* hit);
   // Destroys every log entry and what points into them (loading starts with it).
   void dropLog();

@@ -204,3 +204,24 @@ void TRun::loadHits() {
   // need; a run is often loaded only to be read (a combined protocol loads every run it covers).
   for (TRunCompetitor* c : competitors) c->states_.shrink_to_fit();
 }
+
+bool TRun::storedLogEndsInClose() const {
+  if (eventFolder_.empty()) return false;
+  platform::TRecordReader reader;
+  if (!reader.open(hitsFilePath())) return false;
+  std::string_view line;
+  bool terminated = false;
+  THitLine parsed;
+  std::uint64_t newest = 0;
+  bool closed = false;
+  // A torn last line is no entry.
+  while (reader.next(line, &terminated) && terminated) {
+    if (!parseHitLine(line, parsed) || (parsed.flags & HIT_PASSING) != 0) continue;
+    // The log keeps the file's order among equal times: of those the later line is newer.
+    if (parsed.time >= newest) {
+      newest = parsed.time;
+      closed = (static_cast<std::uint32_t>(parsed.flags) & HIT_CLOSED) != 0;
+    }
+  }
+  return closed;
+}
