@@ -1,6 +1,7 @@
-// The timed run across a restart of the program, in the whole program with the run window on
-// a fake controller: a close cut short at any instant leaves the run either closed or still
-// timed, its close logged once.
+// The timed run across a restart of the program and a reopened event, in the whole program
+// with the run window on a fake controller: an automatic finish the operator deleted stays
+// deleted, and a close cut short at any instant leaves the run either closed or still timed,
+// its close logged once.
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,13 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "ScriptedDialogs.h"
 #include "app/TEventForm.h"
+#include "app/TselectRaceForm.h"
 #include "controls/TRunListView.h"
 #include "core/RunFlags.h"
 #include "core/TRun.h"
+#include "core/TRunCompetitor.h"
 #include "core/TRunHit.h"
 #include "event/TCompetitorInfo.h"
 #include "event/TGroup.h"
@@ -119,11 +123,29 @@ class TimedRunAcrossRestarts : public MainFormTest {
     ASSERT_TRUE(QTest::qWaitForWindowActive(mainForm));
     mainForm->mainPageControl->setCurrentWidget(mainForm->tsTimingPage);
   }
+
+ public:
   void restart() {
     deleteForms();
     createForms();
     start();
   }
+  // "Открыть гонку" with the open event picked in the race list: it is closed and opened again.
+  void reopen() {
+    const fs::path folder = mainForm->currentEvent->getEventFolder();
+    ScriptedDialogs dialogs;
+    dialogs.onDialog([folder](QDialog&) {
+      for (std::size_t row = 0; row < selectRaceForm->races.size(); ++row) {
+        if (fs::path(selectRaceForm->races[row].folder) == folder) {
+          selectRaceForm->lvRacesList->SelectItem(static_cast<int>(row), 0);
+        }
+      }
+      return static_cast<int>(QDialog::Accepted);
+    });
+    mainForm->mLoadEventClick();
+  }
+
+ protected:
   // A race of the two competitors, 60 s by time, in the open event's group; its id.
   std::int32_t newRace() {
     TSportEvent* event = mainForm->currentEvent;
@@ -171,6 +193,10 @@ class TimedRunAcrossRestarts : public MainFormTest {
     }
     ADD_FAILURE() << "the entry is not in the run log";
   }
+  void tickAt(std::uint64_t ms) {
+    clock.setSystemMs(ms);
+    runForm->updateRunTimerTimer();
+  }
   void passing(std::int32_t transponder, std::uint64_t ms) {
     controller.passing(transponder, ms);
     clock.setSystemMs(ms);
@@ -181,11 +207,74 @@ class TimedRunAcrossRestarts : public MainFormTest {
     for (const TRunHit* hit : run->runLog()) n += (hit->flags & flags) == flags ? 1 : 0;
     return n;
   }
+  static TRunCompetitor* withTransponder(TRun* run, std::uint32_t transponder) {
+    for (TRunCompetitor* c : run->competitors) {
+      if (c->getTransponder() == transponder) return c;
+    }
+    return nullptr;
+  }
+
   platform::TManualClock clock;
   rwtest::FakeController controller;
 };
 
 }  // namespace
+
+// The automatic finish by time is deleted by the operator; then the program is restarted, or
+// the event closed and opened from the race list. The ticks after give no finish, and the
+// next passing is a lap of the run, which stays timed.
+TEST_F(TimedRunAcrossRestarts, ADeletedAutomaticFinishStaysDeletedAfterARestartOrAReopenedEvent) {
+  struct Case {
+    const char* name;
+    void (TimedRunAcrossRestarts::*readAgain)();
+  };
+  const Case cases[] = {{"the program restarted", &TimedRunAcrossRestarts::restart},
+                        {"the event closed and opened", &TimedRunAcrossRestarts::reopen}};
+  std::uint64_t t0 = rwtest::kT0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t id = newRace();
+    showFromSchedule(run(id));
+    clock.setSystemMs(t0);
+    key(Qt::Key_F5);
+    ASSERT_EQ(runForm->activeRun(), run(id));
+    passing(101, t0 + 20000);
+    passing(102, t0 + 25000);
+    passing(101, t0 + 50000);
+    tickAt(t0 + 60500);
+    const TRunHit* finish = nullptr;
+    for (const TRunHit* hit : run(id)->runLog()) {
+      if ((hit->flags & HIT_EVENT_FINISH) && !(hit->flags & HIT_PASSING)) finish = hit;
+    }
+    ASSERT_NE(finish, nullptr);
+    EXPECT_EQ(finish->time, t0 + 60000);
+    deleteEntry(finish);
+    ASSERT_EQ(count(run(id), HIT_EVENT_FINISH), 0);
+    tickAt(t0 + 61000);
+    ASSERT_EQ(count(run(id), HIT_EVENT_FINISH), 0);
+
+    (this->*c.readAgain)();
+    TRun* race = run(id);
+    ASSERT_NE(race, nullptr);
+    ASSERT_EQ(runForm->activeRun(), race);
+    ASSERT_EQ(runForm->displayedRun(), race);
+    tickAt(t0 + 61500);
+    tickAt(t0 + 62000);
+    EXPECT_EQ(count(race, HIT_EVENT_FINISH), 0);
+    EXPECT_FALSE(race->getRunState() & RUN_FINISHED);
+    const std::int32_t laps = withTransponder(race, 101)->getLaps();
+    passing(101, t0 + 80000);
+    const TRunHit* last = race->runLog().back();
+    EXPECT_EQ(last->transponder, 101u);
+    EXPECT_FALSE(last->flags & HIT_STATE_FINISH);
+    EXPECT_EQ(withTransponder(race, 101)->getLaps(), laps + 1);
+    EXPECT_EQ(runForm->activeRun(), race);
+    // Closed, so the next race can be timed.
+    key(Qt::Key_F9);
+    ASSERT_EQ(runForm->activeRun(), nullptr);
+    t0 += 1000000;
+  }
+}
 
 // F9 with a passing still waiting. The event folder is taken as it stands before each write
 // and each rename the close makes, and after the last; the program started on each shows the

@@ -284,6 +284,25 @@ TEST_F(HitsFile, LinesOutOfTimeOrderReadAsTheyWillAfterTheNextSave) {
   EXPECT_EQ(fileBytes().find(torn), std::string::npos);
 }
 
+// The automatic finish the run window gave is one line before the log, which is written as
+// without it; reading the file brings it back, and clearing the run forgets it.
+TEST_F(HitsFile, TheAutomaticFinishGivenGoesWithTheLog) {
+  newRun();
+  flag(s(0), HIT_GREEN);
+  pass(s(10), 5);
+  const std::string log = fileBytes();
+  const TRun::TAutoFinish given{10, 600000, s(0)};
+  run->autoFinishGiven = given;
+  run->saveHits();
+  EXPECT_EQ(fileBytes(), "AUTOFINISH:10,600000,1709294400000\r\n" + log);
+  run = reload();
+  EXPECT_EQ(run->autoFinishGiven, given);
+  EXPECT_EQ(run->runLog().size(), 2u);
+  run->clearRun();
+  EXPECT_EQ(run->autoFinishGiven, std::nullopt);
+  EXPECT_EQ(fileBytes(), "");
+}
+
 // The close writes the hits file before the event file. A run stored as timed whose log's
 // newest flag or run entry is its close was closed by a program stopped between the two: it
 // reads as closed. Passings stamped after the close (timed before it) do not reopen it; a
