@@ -148,6 +148,7 @@ void TRun::clearRun() {
   // Lets go of the kept standings, which point into the log that went.
   updateStandings(0, 0);
   runState_ = 0;
+  autoFinishGiven.reset();
   writeHitsFile();
 }
 

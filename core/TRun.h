@@ -5,13 +5,15 @@
 // bytes; run-log times are ms since 1970 (UTC).
 //
 // Files: the run block of the event file (saveRun / loadRun) and the hits file
-// "<event folder>/<run id as %08x>.run", one "HIT:" line per log entry. Each entry added with
+// "<event folder>/<run id as %08x>.run", one "HIT:" line per log entry, after an
+// "AUTOFINISH:" line when the run window has given an automatic finish. Each entry added with
 // saving on is appended to the hits file before addHit returns, so a crash loses no accepted
 // entry; full rewrites (start, finish, close, exclusion, clearing, one competitor replayed, the
 // run destroyed) replace the file atomically.
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,7 +150,8 @@ class TRun {
   void saveRun(platform::TRecordWriter* out) const;
   // Reads the block after its "RUNID:" line up to and including "ENDRUN", then classifies. A
   // block without its end stops at the end of the data or before the next "RUNID:", "ENDGROUP"
-  // or event record, which is left unread for the group reader.
+  // or event record, which is left unread for the group reader. A run stored as timed whose
+  // hits file already ends in its close entry is read as closed (RUN_ACTIVE cleared).
   void loadRun(platform::TRecordReader& in);
 
   // ---- Run log and intake ----
@@ -298,6 +301,17 @@ class TRun {
 
   // ---- Fields read and written directly by the event model, run window and reports ----
   std::int32_t closeImmediately = 0;
+  // The automatic finish the run window gave last: the lap count, run time and start time it
+  // was given for. While they stay the same it gives no other, so a finish the operator
+  // deleted stays deleted. It goes into the hits file with the log, whose missing finish it
+  // explains, and comes back with it; clearing the run forgets it.
+  struct TAutoFinish {
+    std::int32_t totalLaps = 0;
+    std::int32_t totalTime = 0;
+    std::uint64_t start = 0;
+    bool operator==(const TAutoFinish&) const = default;
+  };
+  std::optional<TAutoFinish> autoFinishGiven;
   std::string pointsSchemaName;
   std::int32_t invertDirection = 0;  // first INVERTDIRECTION value
   std::int32_t sectorCount = 0;      // second INVERTDIRECTION value as read: the least sector count
@@ -392,6 +406,9 @@ class TRun {
 
   // Hits file.
   void writeHitsFile();
+  // Whether the stored log's newest flag or run entry is a close entry (read from the file,
+  // the log in memory untouched).
+  bool storedLogEndsInClose() const;
   void appendHitLine(const TRunHit* hit);
   // Destroys every log entry and what points into them (loading starts with it).
   void dropLog();

@@ -222,5 +222,9 @@ void TRun::loadRun(platform::TRecordReader& in) {
       break;
     }
   }
+  // The close writes the log before the event: a program stopped between the two leaves a
+  // run stored as timed whose log is closed. The log decides, so the run reads as closed and
+  // a second close cannot log a second entry.
+  if ((runState_ & RUN_ACTIVE) != 0 && storedLogEndsInClose()) runState_ &= ~RUN_ACTIVE;
   sortCompetitors();
 }

@@ -4,6 +4,11 @@
 //
 // An older line version is still read: eight numbers, ",<kind>", then \0<text>\0,<value>.
 // Lines are formatted and parsed by hand: a 24-hour race holds some 200,000 of them.
+//
+// A run the run window has finished automatically starts with one more line, which readers
+// of "HIT:" lines pass over:
+//
+//   AUTOFINISH:<lap count>,<run time ms>,<start ms>
 
 #include <algorithm>
 #include <cstring>
@@ -44,6 +49,26 @@ void appendHitRecord(std::string& out, const TRunHit& hit) {
   out += "\r\n";
 }
 
+void appendAutoFinishRecord(std::string& out, const TRun::TAutoFinish& given) {
+  out += "AUTOFINISH:";
+  platform::appendDecimal(out, given.totalLaps);
+  out += ',';
+  platform::appendDecimal(out, given.totalTime);
+  out += ',';
+  platform::appendDecimal(out, given.start);
+  out += "\r\n";
+}
+
+bool parseAutoFinishLine(std::string_view line, TRun::TAutoFinish& out) {
+  if (!platform::hasKey(line, "AUTOFINISH:")) return false;
+  int laps = 0;
+  int time = 0;
+  unsigned long long start = 0;
+  if (platform::scanText(line, "AUTOFINISH:%d,%d,%llu", &laps, &time, &start) != 3) return false;
+  out = TRun::TAutoFinish{laps, time, start};
+  return true;
+}
+
 }  // namespace
 
 std::filesystem::path TRun::hitsFilePath() const {
@@ -56,6 +81,7 @@ void TRun::writeHitsFile() {
   if (eventFolder_.empty() || hitsFileUnreadable_) return;
   std::string bytes;
   bytes.reserve(runLog_.size() * 64);
+  if (autoFinishGiven) appendAutoFinishRecord(bytes, *autoFinishGiven);
   for (const TRunHit* hit : runLog_) appendHitRecord(bytes, *hit);
   // The open append handle would write into the file that the rename replaces.
   hitsAppend_.close();
@@ -148,6 +174,7 @@ void TRun::loadHits() {
   hitsAppend_.close();
   hitsNeedRewrite_ = false;
   hitsUnsynced_ = false;
+  autoFinishGiven.reset();
   dropLog();
 
   // Only a missing file is an empty log. One that exists but cannot be read keeps the run
@@ -169,7 +196,11 @@ void TRun::loadHits() {
         hitsNeedRewrite_ = true;
         break;
       }
-      if (!parseHitLine(line, parsed)) continue;
+      if (!parseHitLine(line, parsed)) {
+        TAutoFinish given;
+        if (parseAutoFinishLine(line, given)) autoFinishGiven = given;
+        continue;
+      }
       if (parsed.time < lastTime) {
         inOrder = false;
         break;
@@ -203,4 +234,25 @@ void TRun::loadHits() {
   // The states grew one entry at a time, so a long run would hold up to twice the room they
   // need; a run is often loaded only to be read (a combined protocol loads every run it covers).
   for (TRunCompetitor* c : competitors) c->states_.shrink_to_fit();
+}
+
+bool TRun::storedLogEndsInClose() const {
+  if (eventFolder_.empty()) return false;
+  platform::TRecordReader reader;
+  if (!reader.open(hitsFilePath())) return false;
+  std::string_view line;
+  bool terminated = false;
+  THitLine parsed;
+  std::uint64_t newest = 0;
+  bool closed = false;
+  // A torn last line is no entry.
+  while (reader.next(line, &terminated) && terminated) {
+    if (!parseHitLine(line, parsed) || (parsed.flags & HIT_PASSING) != 0) continue;
+    // The log keeps the file's order among equal times: of those the later line is newer.
+    if (parsed.time >= newest) {
+      newest = parsed.time;
+      closed = (static_cast<std::uint32_t>(parsed.flags) & HIT_CLOSED) != 0;
+    }
+  }
+  return closed;
 }

@@ -49,6 +49,11 @@ std::int32_t lastSectorTime(const TRunHit& hit) {
 
 std::int64_t currentSecond() { return static_cast<std::int64_t>(platform::currentClock().systemMs() / 1000); }
 
+// The lap count, run time and start time an automatic finish of the run is given for now.
+TRun::TAutoFinish autoFinishFor(const TRun* run) {
+  return TRun::TAutoFinish{run->getTotalLaps(), run->getTotalTime(), run->startHitTime()};
+}
+
 }  // namespace
 
 TRunWindowLogic::TRunWindowLogic(TRunWindowView& view, TRunWindowOutputs& outputs) : view_(view), outputs_(outputs) {
@@ -185,7 +190,6 @@ void TRunWindowLogic::onResultsClientsChanged() {
 void TRunWindowLogic::dropRuns() {
   activeRun_ = nullptr;
   closeWaitRun_ = nullptr;
-  autoFinish_ = {};
   setButton(TRunButton::ShowActive, false, 9);
   showRun(nullptr);
 }
@@ -201,7 +205,6 @@ void TRunWindowLogic::dropRunsAmong(const std::vector<TRun*>& runs) {
     // The run that stays shown is no longer kept from timing by another one.
     if (!among(displayedRun_) && displayedRun_ != nullptr) showRun(displayedRun_);
   }
-  if (among(autoFinish_.run)) autoFinish_ = {};
   if (among(displayedRun_)) showRun(nullptr);
 }
 
@@ -481,16 +484,13 @@ void TRunWindowLogic::heartbeat(TRun* run) {
                         run->flagState());
 }
 
-TRunWindowLogic::TAutoFinish TRunWindowLogic::autoFinishFor(TRun* run) {
-  return TAutoFinish{run, run->getTotalLaps(), run->getTotalTime(), run->startHitTime()};
-}
-
 void TRunWindowLogic::automaticFinish(TRun* run) {
   const std::int32_t state = run->getRunState();
   if ((state & RUN_FINISHED) != 0) return;
   // The finish this tick would give was given already and the operator deleted it: it stays
-  // deleted until the lap count or the run time changes or a new start is given.
-  if (autoFinish_ == autoFinishFor(run)) return;
+  // deleted until the lap count or the run time changes or a new start is given, also after a
+  // restart (the run keeps what was given with its log).
+  if (run->autoFinishGiven == autoFinishFor(run)) return;
   if (run->getFinishMode() == 1) {
     finishByLaps(run);
     return;
@@ -501,7 +501,8 @@ void TRunWindowLogic::automaticFinish(TRun* run) {
   if (!run->isStarted() || run->startHitTime() == 0) return;
   const std::int64_t end = static_cast<std::int64_t>(run->startHitTime()) + run->getTotalTime();
   if (run->getExtraLaps() == 0) {
-    autoFinish_ = autoFinishFor(run);
+    // Before the entry: the finish entry rewrites the hits file, which takes both at once.
+    run->autoFinishGiven = autoFinishFor(run);
     run->addHit(end, 0, HIT_FINISH, platform::ansi("Финиш"), 1, 0, 0, 0);
     if (run->closeImmediately != 0) {
       closeWaitRun_ = run;
@@ -532,7 +533,7 @@ void TRunWindowLogic::finishByLaps(TRun* run) {
   if (total <= 0 || leader == nullptr || leader->getLaps() < total) return;
   const std::uint64_t crossing = leader->lapCrossingTime(total);
   if (crossing == 0) return;
-  autoFinish_ = autoFinishFor(run);
+  run->autoFinishGiven = autoFinishFor(run);
   run->addHit(static_cast<std::int64_t>(crossing) - 1, 0, HIT_FINISH, platform::ansi("Финиш"), 1, 0, 0, 0);
   std::vector<TRunHit*> entries;
   for (const auto& state : leader->states()) entries.push_back(state.entry);

@@ -194,16 +194,6 @@ class TRunWindowLogic {
   // Yellow, red and finish: the entry into the active run, then the lists and the focus.
   // False (nothing done) while closing or with no active run.
   bool flagButtonClick(std::uint32_t flags, const char* utf8Text);
-  // The automatic finish last given: its run, with the lap count, run time and start time
-  // it was given for.
-  struct TAutoFinish {
-    TRun* run = nullptr;
-    std::int32_t totalLaps = 0;
-    std::int32_t totalTime = 0;
-    std::uint64_t start = 0;
-    bool operator==(const TAutoFinish&) const = default;
-  };
-  static TAutoFinish autoFinishFor(TRun* run);
   void automaticFinish(TRun* run);
   void finishByLaps(TRun* run);
   void sendRunClock(TRun* run);
@@ -243,5 +233,4 @@ class TRunWindowLogic {
   bool inPull_ = false;
   bool closing_ = false;
   TRun* closeWaitRun_ = nullptr;
-  TAutoFinish autoFinish_;
 };

@@ -17,6 +17,13 @@ constexpr std::uint64_t s(std::uint64_t seconds) { return kT0 + seconds * 1000; 
 
 std::string z(std::string_view text) { return std::string(text) + std::string(1, '\0'); }
 
+// One hits-file line of an entry with an empty text.
+std::string hitLine(std::uint32_t flags, std::uint64_t t, std::uint32_t transponder) {
+  return z("HIT:" + std::to_string(flags) + "," + std::to_string(t) + ",-1,0,-1," + std::to_string(transponder) +
+           ",0,0") +
+         z("") + ",0,0\r\n";
+}
+
 class HitsFile : public RunTest {
  protected:
   std::string fileBytes() {
@@ -233,11 +240,7 @@ TEST_F(HitsFile, AStoredLogThatWasNeverReadIsNotOverwritten) {
 // warm-up line before the start it follows left the start counting, while the next save
 // wrote them in time order and the start then read as warm-up: started, then not.
 TEST_F(HitsFile, LinesOutOfTimeOrderReadAsTheyWillAfterTheNextSave) {
-  auto line = [](std::uint32_t flags, std::uint64_t t, std::uint32_t transponder) {
-    return z("HIT:" + std::to_string(flags) + "," + std::to_string(t) + ",-1,0,-1," + std::to_string(transponder) +
-             ",0,0") +
-           z("") + ",0,0\r\n";
-  };
+  const auto line = hitLine;
   const std::string start = line(HIT_GREEN, s(10), 0);
   const std::string lap = line(HIT_PASSING, s(15), 4711);
   const std::string warmUp = line(HIT_WARMUP, s(20), 0);
@@ -279,4 +282,59 @@ TEST_F(HitsFile, LinesOutOfTimeOrderReadAsTheyWillAfterTheNextSave) {
   run = readFile(warmUp + lap + start + later + torn);
   ASSERT_NE(pass(s(40), 4712), nullptr);
   EXPECT_EQ(fileBytes().find(torn), std::string::npos);
+}
+
+// The automatic finish the run window gave is one line before the log, which is written as
+// without it; reading the file brings it back, and clearing the run forgets it.
+TEST_F(HitsFile, TheAutomaticFinishGivenGoesWithTheLog) {
+  newRun();
+  flag(s(0), HIT_GREEN);
+  pass(s(10), 5);
+  const std::string log = fileBytes();
+  const TRun::TAutoFinish given{10, 600000, s(0)};
+  run->autoFinishGiven = given;
+  run->saveHits();
+  EXPECT_EQ(fileBytes(), "AUTOFINISH:10,600000,1709294400000\r\n" + log);
+  run = reload();
+  EXPECT_EQ(run->autoFinishGiven, given);
+  EXPECT_EQ(run->runLog().size(), 2u);
+  run->clearRun();
+  EXPECT_EQ(run->autoFinishGiven, std::nullopt);
+  EXPECT_EQ(fileBytes(), "");
+}
+
+// The close writes the hits file before the event file. A run stored as timed whose log's
+// newest flag or run entry is its close was closed by a program stopped between the two: it
+// reads as closed. Passings stamped after the close (timed before it) do not reopen it; a
+// warm-up after it does, and a close line cut off while it was written is no close.
+TEST_F(HitsFile, ARunStoredAsTimedWhoseLogEndsInItsCloseReadsAsClosed) {
+  const std::string start = hitLine(HIT_GREEN, s(0), 0);
+  const std::string lap = hitLine(HIT_PASSING, s(10), 5);
+  const std::string finish = hitLine(HIT_FINISH, s(60), 0);
+  const std::string close = hitLine(HIT_CLOSED | HIT_STATE_FINISH, s(70), 0);
+  struct Case {
+    const char* name;
+    std::string log;
+    bool closed;
+  };
+  const Case cases[] = {
+      {"closed", start + lap + finish + close, true},
+      {"a passing stamped after the close", start + finish + close + hitLine(HIT_PASSING, s(70) + 500, 5), true},
+      {"lines out of time order", close + start + lap, true},
+      {"a warm-up and the close at one time, the close last", start + hitLine(HIT_WARMUP, s(70), 0) + close, true},
+      {"not closed", start + lap + finish, false},
+      {"a warm-up after the close", start + close + hitLine(HIT_WARMUP, s(80), 0), false},
+      {"the close line cut off", start + lap + close.substr(0, close.size() - 2), false},
+      {"an empty log", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    newRun();
+    const std::int32_t id = run->getRunId();
+    const auto file = run->hitsFilePath();
+    run.reset();
+    ASSERT_TRUE(platform::saveFileAtomically(file, c.log));
+    run = readBack("RUNID:1\r\nRUNSTATE:1\r\nENDRUN\r\n", id);
+    EXPECT_EQ(run->getRunState() & RUN_ACTIVE, c.closed ? 0 : RUN_ACTIVE);
+  }
 }

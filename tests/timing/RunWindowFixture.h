@@ -261,6 +261,39 @@ class RunWindowTest : public ::testing::Test {
     return found;
   }
 
+  // A run by laps (finish mode 1) or by time (2) over 1 lap or 30 s that closes at once,
+  // started at kT0, 101 crossing at 20, 50 and 80 s. Its automatic finish came while another
+  // run was shown when the close wait ran out, so nothing closed; then the operator deleted
+  // it. The run is timed and shown again.
+  TRun* runWithDeletedAutomaticFinish(int finishMode) {
+    logic->dropRuns();
+    view.closeWaits.clear();
+    TRun* run = newRun(2);
+    run->setFinishMode(finishMode);
+    run->setTotalLaps(1);
+    run->setTotalTime(30000);
+    run->closeImmediately = 1;
+    logic->showRun(run);
+    clock.setSystemMs(kT0);
+    logic->sbGreenFlagClick();
+    for (const std::uint64_t at : {20000, 50000, 80000}) controller.passing(101, kT0 + at);
+    clock.setSystemMs(kT0 + 80000);
+    deliverPassings();
+    tickTo(kT0 + 80500);
+    EXPECT_EQ(countFlags(run, HIT_EVENT_FINISH), 1);
+    logic->showRun(newRun(1));
+    logic->closeAfterWait(run);
+    logic->showRun(run);
+    EXPECT_EQ(logic->activeRun(), run);
+    TRunHit* finish = lastEntry(run, HIT_EVENT_FINISH);
+    for (std::uint32_t row = 0; row < static_cast<std::uint32_t>(run->hitCount()); ++row) {
+      if (run->getHit(row) == finish) run->deleteHit(row);
+    }
+    EXPECT_EQ(countFlags(run, HIT_EVENT_FINISH), 0);
+    EXPECT_FALSE(run->getRunState() & RUN_FINISHED);
+    return run;
+  }
+
   platform::TManualClock clock;
   TempDir dir;
   std::unique_ptr<TSportEvent> event;

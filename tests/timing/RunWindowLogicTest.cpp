@@ -908,33 +908,9 @@ TEST_F(RunWindowTest, ADeletedAutomaticFinishStaysDeleted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    logic->dropRuns();
-    view.closeWaits.clear();
-    TRun* run = newRun(2);
-    run->setFinishMode(c.finishMode);
-    run->setTotalLaps(1);
-    run->setTotalTime(30000);
-    run->closeImmediately = 1;
-    logic->showRun(run);
-    clock.setSystemMs(kT0);
-    logic->sbGreenFlagClick();
-    for (const std::uint64_t at : {20000, 50000, 80000}) controller.passing(101, kT0 + at);
-    clock.setSystemMs(kT0 + 80000);
-    deliverPassings();
-    tickTo(kT0 + 80500);
-    ASSERT_EQ(countFlags(run, HIT_EVENT_FINISH), 1);
+    TRun* run = runWithDeletedAutomaticFinish(c.finishMode);
+    ASSERT_FALSE(HasFailure());
     const std::size_t waits = view.closeWaits.size();
-    // The wait ran out while another run was shown: nothing closed.
-    logic->showRun(newRun(1));
-    logic->closeAfterWait(run);
-    logic->showRun(run);
-    ASSERT_EQ(logic->activeRun(), run);
-    TRunHit* finish = lastEntry(run, HIT_EVENT_FINISH);
-    for (std::uint32_t row = 0; row < static_cast<std::uint32_t>(run->hitCount()); ++row) {
-      if (run->getHit(row) == finish) run->deleteHit(row);
-    }
-    ASSERT_EQ(countFlags(run, HIT_EVENT_FINISH), 0);
-    ASSERT_FALSE(run->getRunState() & RUN_FINISHED);
     for (std::uint64_t ms = 81000; ms <= 83000; ms += 500) tickTo(kT0 + ms);
     EXPECT_EQ(countFlags(run, HIT_EVENT_FINISH), 0);
     EXPECT_EQ(view.closeWaits.size(), waits);

@@ -1,0 +1,336 @@
+// The timed run across a restart of the program and a reopened event, in the whole program
+// with the run window on a fake controller: an automatic finish the operator deleted stays
+// deleted, and a close cut short at any instant leaves the run either closed or still timed,
+// its close logged once.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+#include "ScriptedDialogs.h"
+#include "app/TEventForm.h"
+#include "app/TselectRaceForm.h"
+#include "controls/TRunListView.h"
+#include "core/RunFlags.h"
+#include "core/TRun.h"
+#include "core/TRunCompetitor.h"
+#include "core/TRunHit.h"
+#include "event/TCompetitorInfo.h"
+#include "event/TGroup.h"
+#include "platform/Clock.h"
+#include "platform/Sys.h"
+#include "timing/RunWindowFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TFiles = std::map<std::string, std::string>;
+
+// Every file of the folder with its bytes.
+TFiles filesOf(const fs::path& folder) {
+  TFiles files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+void putFiles(const fs::path& folder, const TFiles& files) {
+  for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+  for (const auto& [name, bytes] : files) std::ofstream(folder / name, std::ios::binary) << bytes;
+}
+
+// The folder as a program killed at that moment leaves it: taken before every write and every
+// rename of the program's files while it is installed, and once more at the end.
+class CrashInstants {
+ public:
+  explicit CrashInstants(const fs::path& folder) {
+    folder_ = folder;
+    shots_.clear();
+    original_ = platform::sysOps();
+    platform::sysOps().write = [](int fd, const void* bytes, size_t count) {
+      take();
+      return original_.write(fd, bytes, count);
+    };
+    platform::sysOps().rename = [](const char* from, const char* to) {
+      take();
+      return original_.rename(from, to);
+    };
+    take();
+  }
+  ~CrashInstants() { platform::resetSysOps(); }
+  CrashInstants(const CrashInstants&) = delete;
+  CrashInstants& operator=(const CrashInstants&) = delete;
+
+  // Every distinct state, in the order they came.
+  std::vector<TFiles> instants() {
+    platform::resetSysOps();
+    take();
+    return shots_;
+  }
+
+ private:
+  static void take() {
+    TFiles files = filesOf(folder_);
+    if (shots_.empty() || shots_.back() != files) shots_.push_back(std::move(files));
+  }
+  static inline fs::path folder_;
+  static inline std::vector<TFiles> shots_;
+  static inline platform::TSysOps original_{};
+};
+
+class TimedRunAcrossRestarts : public MainFormTest {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    clock.setSystemMs(rwtest::kT0);
+    platform::setClock(&clock);
+    start();
+    TSportEvent* event = mainForm->currentEvent;
+    for (std::int32_t id = 1; id <= 2; ++id) {
+      auto* info = new TCompetitorInfo(id);
+      info->setNumber(id);
+      info->setName(platform::utf8ToUtf16("Pilot " + std::to_string(id)));
+      info->setTransponder(100 + id);
+      event->appendCompetitor(info);
+    }
+    event->addGroup(platform::ansi("Группа"));
+  }
+  void TearDown() override {
+    MainFormTest::TearDown();
+    platform::setClock(nullptr);
+  }
+
+  // The program started on the last event, its main window active on the timing page and its
+  // run window on the test's controller.
+  void start() {
+    mainForm->FormShow();
+    runForm->logic().setDevices(controller.object(), nullptr, nullptr);
+    mainForm->resize(1280, 800);
+    mainForm->show();
+    QApplication::setActiveWindow(mainForm);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainForm));
+    mainForm->mainPageControl->setCurrentWidget(mainForm->tsTimingPage);
+  }
+
+ public:
+  void restart() {
+    deleteForms();
+    createForms();
+    start();
+  }
+  // "Открыть гонку" with the open event picked in the race list: it is closed and opened again.
+  void reopen() {
+    const fs::path folder = mainForm->currentEvent->getEventFolder();
+    ScriptedDialogs dialogs;
+    dialogs.onDialog([folder](QDialog&) {
+      for (std::size_t row = 0; row < selectRaceForm->races.size(); ++row) {
+        if (fs::path(selectRaceForm->races[row].folder) == folder) {
+          selectRaceForm->lvRacesList->SelectItem(static_cast<int>(row), 0);
+        }
+      }
+      return static_cast<int>(QDialog::Accepted);
+    });
+    mainForm->mLoadEventClick();
+  }
+
+ protected:
+  // A race of the two competitors, 60 s by time, in the open event's group; its id.
+  std::int32_t newRace() {
+    TSportEvent* event = mainForm->currentEvent;
+    TRun* run = event->addRun(event->getGroup(0), platform::ansi("Гонка"));
+    for (std::int32_t id = 1; id <= 2; ++id) run->addCompetitor(id, "Pilot " + std::to_string(id));
+    run->setFinishMode(2);
+    run->setTotalTime(60000);
+    event->save(std::string(), 0);
+    EventForm->loadEvent(event);
+    return run->getRunId();
+  }
+  // The run of the open event with the id.
+  static TRun* run(std::int32_t id) {
+    TSportEvent* event = mainForm->currentEvent;
+    for (int g = 0; g < event->groupCount(); ++g) {
+      for (TRun* r : event->getGroup(g)->runs()) {
+        if (r->getRunId() == id) return r;
+      }
+    }
+    return nullptr;
+  }
+  // The run's row of the main window's schedule double-clicked.
+  static void showFromSchedule(const TRun* run) {
+    for (int row = 0; row < mainForm->currentEvent->scheduleCount(); ++row) {
+      if (mainForm->currentEvent->getScheduleRun(row) == run) mainForm->lvSchedule->SelectItem(row, 0);
+    }
+    mainForm->lvScheduleDblClick();
+    ASSERT_EQ(runForm->displayedRun(), run);
+  }
+  // A key pressed in the run log, as the operator presses the function keys.
+  static void key(Qt::Key key) {
+    runForm->lvRun()->setFocus();
+    QTest::keyClick(runForm->lvRun(), key);
+  }
+  // The entry's row of the run log clicked, then Delete.
+  static void deleteEntry(const TRunHit* entry) {
+    TRun* shown = runForm->displayedRun();
+    TRunListView* list = runForm->lvRun();
+    for (int row = 0; row < shown->hitCount(); ++row) {
+      if (shown->getHit(static_cast<std::uint32_t>(row)) != entry) continue;
+      const QRect cell = list->visualRect(list->model()->index(row, 1));
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+      QTest::keyClick(list, Qt::Key_Delete);
+      return;
+    }
+    ADD_FAILURE() << "the entry is not in the run log";
+  }
+  void tickAt(std::uint64_t ms) {
+    clock.setSystemMs(ms);
+    runForm->updateRunTimerTimer();
+  }
+  void passing(std::int32_t transponder, std::uint64_t ms) {
+    controller.passing(transponder, ms);
+    clock.setSystemMs(ms);
+    runForm->onControllerEvent(CONTROLLER_PASSINGS, 0);
+  }
+  static int count(TRun* run, std::uint32_t flags) {
+    int n = 0;
+    for (const TRunHit* hit : run->runLog()) n += (hit->flags & flags) == flags ? 1 : 0;
+    return n;
+  }
+  static TRunCompetitor* withTransponder(TRun* run, std::uint32_t transponder) {
+    for (TRunCompetitor* c : run->competitors) {
+      if (c->getTransponder() == transponder) return c;
+    }
+    return nullptr;
+  }
+
+  platform::TManualClock clock;
+  rwtest::FakeController controller;
+};
+
+}  // namespace
+
+// The automatic finish by time is deleted by the operator; then the program is restarted, or
+// the event closed and opened from the race list. The ticks after give no finish, and the
+// next passing is a lap of the run, which stays timed.
+TEST_F(TimedRunAcrossRestarts, ADeletedAutomaticFinishStaysDeletedAfterARestartOrAReopenedEvent) {
+  struct Case {
+    const char* name;
+    void (TimedRunAcrossRestarts::*readAgain)();
+  };
+  const Case cases[] = {{"the program restarted", &TimedRunAcrossRestarts::restart},
+                        {"the event closed and opened", &TimedRunAcrossRestarts::reopen}};
+  std::uint64_t t0 = rwtest::kT0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t id = newRace();
+    showFromSchedule(run(id));
+    clock.setSystemMs(t0);
+    key(Qt::Key_F5);
+    ASSERT_EQ(runForm->activeRun(), run(id));
+    passing(101, t0 + 20000);
+    passing(102, t0 + 25000);
+    passing(101, t0 + 50000);
+    tickAt(t0 + 60500);
+    const TRunHit* finish = nullptr;
+    for (const TRunHit* hit : run(id)->runLog()) {
+      if ((hit->flags & HIT_EVENT_FINISH) && !(hit->flags & HIT_PASSING)) finish = hit;
+    }
+    ASSERT_NE(finish, nullptr);
+    EXPECT_EQ(finish->time, t0 + 60000);
+    deleteEntry(finish);
+    ASSERT_EQ(count(run(id), HIT_EVENT_FINISH), 0);
+    tickAt(t0 + 61000);
+    ASSERT_EQ(count(run(id), HIT_EVENT_FINISH), 0);
+
+    (this->*c.readAgain)();
+    TRun* race = run(id);
+    ASSERT_NE(race, nullptr);
+    ASSERT_EQ(runForm->activeRun(), race);
+    ASSERT_EQ(runForm->displayedRun(), race);
+    tickAt(t0 + 61500);
+    tickAt(t0 + 62000);
+    EXPECT_EQ(count(race, HIT_EVENT_FINISH), 0);
+    EXPECT_FALSE(race->getRunState() & RUN_FINISHED);
+    const std::int32_t laps = withTransponder(race, 101)->getLaps();
+    passing(101, t0 + 80000);
+    const TRunHit* last = race->runLog().back();
+    EXPECT_EQ(last->transponder, 101u);
+    EXPECT_FALSE(last->flags & HIT_STATE_FINISH);
+    EXPECT_EQ(withTransponder(race, 101)->getLaps(), laps + 1);
+    EXPECT_EQ(runForm->activeRun(), race);
+    // Closed, so the next race can be timed.
+    key(Qt::Key_F9);
+    ASSERT_EQ(runForm->activeRun(), nullptr);
+    t0 += 1000000;
+  }
+}
+
+// F9 with a passing still waiting. The event folder is taken as it stands before each write
+// and each rename the close makes, and after the last; the program started on each shows the
+// run either timed with no close entry or closed with one, and F9 and a second restart keep it
+// so.
+TEST_F(TimedRunAcrossRestarts, ACloseCutShortAtAnyInstantLeavesTheRunClosedOrTimed) {
+  const std::int32_t id = newRace();
+  run(id)->setFinishMode(0);
+  showFromSchedule(run(id));
+  key(Qt::Key_F5);
+  passing(101, rwtest::kT0 + 20000);
+  passing(102, rwtest::kT0 + 25000);
+  controller.passing(101, rwtest::kT0 + 50000);
+  clock.setSystemMs(rwtest::kT0 + 51000);
+  const fs::path folder = mainForm->currentEvent->getEventFolder();
+  std::vector<TFiles> instants;
+  {
+    CrashInstants crash(folder);
+    key(Qt::Key_F9);
+    instants = crash.instants();
+  }
+  ASSERT_EQ(runForm->activeRun(), nullptr);
+  deleteForms();
+
+  int timed = 0;
+  int closed = 0;
+  for (std::size_t i = 0; i < instants.size(); ++i) {
+    SCOPED_TRACE(i);
+    putFiles(folder, instants[i]);
+    createForms();
+    start();
+    TRun* race = run(id);
+    ASSERT_NE(race, nullptr);
+    race->hitCount();
+    const bool isTimed = runForm->activeRun() == race;
+    (isTimed ? timed : closed) += 1;
+    EXPECT_EQ(mainForm->currentEvent->getActiveRun() == race, isTimed);
+    EXPECT_EQ((race->getRunState() & RUN_ACTIVE) != 0, isTimed);
+    EXPECT_EQ(count(race, HIT_CLOSED), isTimed ? 0 : 1);
+    // F9 a minute after the close that was cut short.
+    clock.setSystemMs(rwtest::kT0 + 120000);
+    showFromSchedule(race);
+    key(Qt::Key_F9);
+    EXPECT_EQ(runForm->activeRun(), nullptr);
+    EXPECT_EQ(count(race, HIT_CLOSED), 1);
+    restart();
+    race = run(id);
+    ASSERT_NE(race, nullptr);
+    race->hitCount();
+    EXPECT_EQ(runForm->activeRun(), nullptr);
+    EXPECT_FALSE(race->getRunState() & RUN_ACTIVE);
+    EXPECT_EQ(count(race, HIT_CLOSED), 1);
+    deleteForms();
+  }
+  createForms();
+  // Both outcomes occur: before the close entry is in the hits file, and after.
+  EXPECT_GT(timed, 0);
+  EXPECT_GT(closed, 0);
+}
