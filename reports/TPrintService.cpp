@@ -276,6 +276,7 @@ void TPrintService::stopAll() {
     print.job->wait();
     delete print.progress.data();
   }
+  TPrintJob::joinEndedWriters();
   callIdleWaiters();
 }
 
