@@ -25,6 +25,7 @@
 #include "event/TSportEvent.h"
 #include "platform/DataRoot.h"
 #include "platform/PendingFile.h"
+#include "reports/TPrintService.h"
 #include "reports/TemplateFolder.h"
 // The generated setupUi names its parameter like the form's global instance.
 #pragma GCC diagnostic push
@@ -165,7 +166,33 @@ void TmainForm::FormShow() {
 
 void TmainForm::FormClose() { saveConfig(); }
 
+bool TmainForm::printsEnded() {
+  reports::TPrintService& service = reports::printService();
+  if (!service.busy()) return true;
+  const platform::TPromptAnswer answer = kqt::showPrompt(
+      this,
+      QStringLiteral("Идёт печать…\nДождаться её окончания? Программа закроется, когда печать закончится.\n"
+                     "Нет: печать прервётся, и ненапечатанное будет потеряно."),
+      QStringLiteral("Подтверждение"), platform::TPromptIcon::Question, platform::TPromptButtons::YesNo);
+  // The prints may have ended while the question was open.
+  if (!service.busy()) return true;
+  if (answer != platform::TPromptAnswer::Yes) service.cancelAll();
+  if (!closeAfterPrints_) {
+    closeAfterPrints_ = true;
+    service.whenIdle(this, [this] {
+      closeAfterPrints_ = false;
+      close();
+    });
+  }
+  return false;
+}
+
 void TmainForm::closeEvent(QCloseEvent* event) {
+  // The timing goes on meanwhile: the window stays until the prints ended.
+  if (!printsEnded()) {
+    event->ignore();
+    return;
+  }
   FormClose();
   event->accept();
   // Modeless windows would keep the program running after the main window closed.

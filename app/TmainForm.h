@@ -138,6 +138,10 @@ class TmainForm : public QMainWindow {
   void FormShow();
   // Writes config.ini; the program then ends.
   void FormClose();
+  // Whether the program may end now. While prints are written or wait their turn the
+  // operator chooses: wait for them, or call them off and lose what is not printed yet.
+  // Either way the window closes by itself once the last print ended, and this says no.
+  bool printsEnded();
 
   void saveConfig();
   void loadConfig();
@@ -214,6 +218,8 @@ class TmainForm : public QMainWindow {
   std::map<const QSplitter*, std::map<int, int>> pendingPaneSizes_;
   // The show-sectors switch as read, written back while no run window holds it.
   bool showSectors_ = false;
+  // A close waits for the prints to end.
+  bool closeAfterPrints_ = false;
 };
 
 extern TmainForm* mainForm;

@@ -1,11 +1,47 @@
 #include "reports/TPrintJob.h"
 
 #include <QMetaObject>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "reports/QtMetrics.h"
 
 namespace reports {
+
+namespace {
+
+// Threads whose writer handed its print over and is ending: the thread still runs its own
+// end (its fonts and caches go), so a join could wait for it.
+class TEndedWriters {
+ public:
+  // Joins at the very end only what is left; by then every thread has long ended.
+  ~TEndedWriters() { joinAll(); }
+
+  void add(std::thread thread) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    threads_.push_back(std::move(thread));
+  }
+  void joinAll() {
+    std::vector<std::thread> ending;
+    {
+      const std::lock_guard<std::mutex> hold(mutex_);
+      ending.swap(threads_);
+    }
+    for (std::thread& thread : ending) thread.join();
+  }
+
+ private:
+  std::mutex mutex_;  // held only to hand threads over, never while joining
+  std::vector<std::thread> threads_;
+};
+
+TEndedWriters& endedWriters() {
+  static TEndedWriters ended;
+  return ended;
+}
+
+}  // namespace
 
 TPrintJob::TPrintJob(std::shared_ptr<const platform::TPrintDocument> document, TWriter writer, QObject* parent)
     : QObject(parent),
@@ -39,7 +75,11 @@ void TPrintJob::wait() {
   if (thread_.joinable()) thread_.join();
 }
 
+void TPrintJob::joinEndedWriters() { endedWriters().joinAll(); }
+
 void TPrintJob::write(std::shared_ptr<const platform::TPrintDocument> document, const TWriter& writer) {
+  // The writer before this one has ended or is about to: it is joined here, off the window.
+  endedWriters().joinAll();
   bool written = false;
   try {
     // The window's metrics keep fonts and caches of the window's thread: this thread has its
@@ -61,8 +101,9 @@ void TPrintJob::write(std::shared_ptr<const platform::TPrintDocument> document, 
 }
 
 void TPrintJob::deliver(TPrintOutcome outcome) {
-  // The writer's last act was to queue this call: the join does not wait on work.
-  wait();
+  // The writer's last act for this print was to queue this call; its thread may still be
+  // ending, and is joined elsewhere.
+  if (thread_.joinable()) endedWriters().add(std::move(thread_));
   emit finished(outcome);
 }
 

@@ -5,7 +5,9 @@
 // never changes a document a job holds) and frees it on its thread when done.
 // Created, told and destroyed on the user-interface thread; the writer reports its end
 // through a queued call, so finished arrives on that thread. Its progress is read, not sent:
-// a page a few milliseconds is more than a window needs to be told.
+// a page a few milliseconds is more than a window needs to be told. The window never waits
+// for a writer's thread to end: a thread that handed its print over is joined by the next
+// writer when it starts, or at the program's end (joinEndedWriters).
 
 #include <QObject>
 #include <atomic>
@@ -32,7 +34,8 @@ class TPrintJob : public QObject {
   using TWriter = std::function<bool(const platform::TPrintDocument&, const QtMetrics&, const TPageProgress& progress)>;
 
   TPrintJob(std::shared_ptr<const platform::TPrintDocument> document, TWriter writer, QObject* parent = nullptr);
-  // Stops the writer at its next page and waits for it; finished is not emitted then.
+  // Stops the writer at its next page and waits for it while it still writes; finished is
+  // not emitted then.
   ~TPrintJob() override;
   TPrintJob(const TPrintJob&) = delete;
   TPrintJob& operator=(const TPrintJob&) = delete;
@@ -48,6 +51,9 @@ class TPrintJob : public QObject {
   // by the event loop. For the end of the program and for tests: the window never waits on
   // a print otherwise.
   void wait();
+  // Joins every writer thread that handed its print over and has not been joined yet. For
+  // the end of the program, and for tests.
+  static void joinEndedWriters();
 
   int pageCount() const { return pageCount_; }
   // Any thread.

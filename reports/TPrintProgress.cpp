@@ -36,7 +36,7 @@ TPrintProgress::TPrintProgress(TPrintJob& job, const QString& what, QWidget* par
   cancel_->setAutoDefault(false);
   buttons->addWidget(cancel_);
   layout->addLayout(buttons);
-  connect(cancel_, &QPushButton::clicked, this, &TPrintProgress::cancelClicked);
+  connect(cancel_, &QPushButton::clicked, this, &TPrintProgress::cancelPrint);
   auto* follow = new QTimer(this);
   connect(follow, &QTimer::timeout, this, &TPrintProgress::showPages);
   follow->start(100);
@@ -93,7 +93,7 @@ bool TPrintProgress::eventFilter(QObject* watched, QEvent* event) {
 
 void TPrintProgress::showPages() { bar_->setValue(std::min(job_.pagesWritten(), bar_->maximum())); }
 
-void TPrintProgress::cancelClicked() {
+void TPrintProgress::cancelPrint() {
   job_.cancel();
   // A print waiting its turn has nothing to stop: it ends now, not after the one before it.
   if (!job_.isStarted()) job_.start();

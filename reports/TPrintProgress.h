@@ -31,6 +31,10 @@ class TPrintProgress : public QWidget {
   // when that one closes. Any other asker changes nothing.
   void standOver(QWidget* asker);
 
+  // What "Отмена" does: the print stops after the page it is on, or ends at once while it
+  // waits its turn; the window says so until the print ends.
+  void cancelPrint();
+
   QProgressBar* bar() const { return bar_; }
   QPushButton* cancelButton() const { return cancel_; }
 
@@ -40,7 +44,6 @@ class TPrintProgress : public QWidget {
  private:
   void place();
   void showPages();
-  void cancelClicked();
 
   TPrintJob& job_;
   QPointer<QWidget> host_;   // the window it belongs to

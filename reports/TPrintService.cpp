@@ -231,6 +231,34 @@ void TPrintService::jobFinished(TPrintJob* job, TPrintOutcome outcome, const QPo
   prints_.erase(it);
   if (!prints_.empty()) prints_.front().job->start();
   if (outcome == TPrintOutcome::Failed) showFailure(owner.data(), failure);
+  // After the failure's box: what waits for the prints comes once the operator was told.
+  if (prints_.empty()) callIdleWaiters();
+}
+
+void TPrintService::whenIdle(QObject* context, std::function<void()> then) {
+  idleWaiters_.emplace_back(context, std::move(then));
+  if (prints_.empty()) callIdleWaiters();
+}
+
+void TPrintService::callIdleWaiters() {
+  std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiters;
+  waiters.swap(idleWaiters_);
+  // Never inside a print's end: a waiter may close windows, the progress window's among them.
+  for (auto& [context, then] : waiters) {
+    if (context) QTimer::singleShot(0, context.data(), std::move(then));
+  }
+}
+
+void TPrintService::cancelAll() {
+  // Each print ends through a queued call: the list stays as it is meanwhile.
+  for (const TRunningPrint& print : prints_) {
+    if (print.progress) {
+      print.progress->cancelPrint();
+    } else {
+      print.job->cancel();
+      if (!print.job->isStarted()) print.job->start();
+    }
+  }
 }
 
 std::vector<TPrintJob*> TPrintService::jobs() const {
@@ -248,6 +276,8 @@ void TPrintService::stopAll() {
     print.job->wait();
     delete print.progress.data();
   }
+  TPrintJob::joinEndedWriters();
+  callIdleWaiters();
 }
 
 void TPrintService::refillPrinterList(QComboBox& list) {

@@ -5,14 +5,18 @@
 // save dialog. What a printer does with a document goes through a backend: the program uses
 // the installed printers, tests install a recorder. Printouts are written in the background
 // (TPrintJob), one after another in the order asked, each with a small progress window; the
-// service owns them until they end and stops them when the program quits. User-interface thread only, but for the
-// backend's print, which runs on the job's thread.
+// service owns them until they end. The window's thread never waits on a writer while the
+// program runs: a print is called off and ends through the event loop; only the program's very
+// end waits for a writer to stop. User-interface thread only, but for the backend's print,
+// which runs on the job's thread.
 
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/TPrintDocument.h"
@@ -20,6 +24,7 @@
 #include "reports/TPrintJob.h"
 
 class QComboBox;
+class QObject;
 class QWidget;
 
 namespace reports {
@@ -104,8 +109,16 @@ class TPrintService {
   // for it.
   std::vector<TPrintJob*> jobs() const;
   bool busy() const { return !prints_.empty(); }
+  // Calls off every print not ended yet, as its "Отмена" does: the one being written stops
+  // after its page, the waiting ones end at once; a PDF file not written whole is removed.
+  // Waits for nothing: each print ends through the event loop.
+  void cancelAll();
+  // Calls then once no print is left, on a later turn of the event loop (at once when none
+  // is), unless context is gone by then. A print started meanwhile is waited for too.
+  void whenIdle(QObject* context, std::function<void()> then);
   // Cancels every print not ended yet and waits for the writer to stop (a page at most); a
-  // PDF file not written whole is removed. Runs when the program quits.
+  // PDF file not written whole is removed. For the very end of the program, when its event
+  // loop is over.
   void stopAll();
 
   // Where a save dialog for a printout or an export offers fileName: in the folder a file was
@@ -126,6 +139,7 @@ class TPrintService {
   TPrintOutcome start(std::shared_ptr<const platform::TPrintDocument> document, TPrintJob::TWriter writer,
                       QWidget* parent, const QString& what, const QString& failure);
   void jobFinished(TPrintJob* job, TPrintOutcome outcome, const QPointer<QWidget>& owner, const QString& failure);
+  void callIdleWaiters();
 
   struct TRunningPrint {
     std::unique_ptr<TPrintJob> job;
@@ -137,6 +151,7 @@ class TPrintService {
   int copies_ = 1;
   QString saveFolder_;  // empty: none chosen yet
   std::vector<TRunningPrint> prints_;
+  std::vector<std::pair<QPointer<QObject>, std::function<void()>>> idleWaiters_;
   bool quitWatched_ = false;
 };
 

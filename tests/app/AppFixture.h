@@ -18,6 +18,7 @@
 #include "app/TrMonitorSettingsForm.h"
 #include "app/TregistrationForm.h"
 #include "app/TselectRaceForm.h"
+#include "event/TCompetitorInfo.h"
 #include "event/TSportEvent.h"
 #include "platform/Cp1251.h"
 #include "platform/DataRoot.h"
@@ -67,6 +68,17 @@ class MainFormTest : public ::testing::Test {
   std::filesystem::path configFile() const { return root / "Data" / "config.ini"; }
 
  protected:
+  // Registrations 1 to count in the open event: numbers 11 on, transponders 101 on.
+  void registerPilots(std::int32_t count) {
+    for (std::int32_t id = 1; id <= count; ++id) {
+      auto* info = new TCompetitorInfo(id);
+      info->setNumber(10 + id);
+      info->setName(platform::utf8ToUtf16("Pilot " + std::to_string(id)));
+      info->setTransponder(100 + id);
+      mainForm->currentEvent->appendCompetitor(info);
+    }
+  }
+
   // An event folder with its files, as a saved event leaves it.
   void makeEvent(const std::filesystem::path& folder, const std::string& utf8Name) {
     std::filesystem::create_directories(folder.parent_path());

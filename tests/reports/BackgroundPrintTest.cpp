@@ -1,7 +1,8 @@
 // Printouts are written off the window's thread: the PDF is the one written at once, the
 // event loop goes on while the pages are written (its timers fire, the progress window
-// follows the pages), "Отмена" and the program's end stop a print without a word, and the
-// preview may paint anew while its pages are still being printed.
+// follows the pages), "Отмена" and the program's end stop a print without a word, the
+// preview may paint anew while its pages are still being printed, and the window hears a
+// print ended without waiting for its thread to end.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,10 +16,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include "CommandOutput.h"
 #include "PromptRecorder.h"
@@ -395,4 +400,45 @@ TEST_F(BackgroundPrint, APdfNotWrittenWholeFailsAndLeavesThePreviousFileAsItWas)
   ASSERT_EQ(prompts_.shown.size(), 1u);
   EXPECT_EQ(prompts_.shown[0].caption, platform::ansi("Ошибка"));
   EXPECT_NE(kqt::fromAnsi(prompts_.shown[0].text).indexOf(QStringLiteral("fresh.pdf")), -1);
+}
+
+TEST_F(BackgroundPrint, TheWindowHearsAPrintEndedWithoutWaitingForItsThreadToEnd) {
+  // The writer's thread goes on after it handed its print over (its fonts and caches go
+  // then); here the last of that is held until the test lets it go. Should the window wait
+  // for the thread, only the guard below would let it go on.
+  std::atomic<bool> gate{false};
+  std::atomic<bool> forced{false};
+  struct THeldEnd {
+    explicit THeldEnd(std::atomic<bool>& opened) : gate(opened) {}
+    THeldEnd(const THeldEnd&) = delete;
+    THeldEnd& operator=(const THeldEnd&) = delete;
+    std::atomic<bool>& gate;
+    ~THeldEnd() {
+      while (!gate.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  std::thread guard([&] {
+    for (int i = 0; i < 2000 && !gate.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!gate.exchange(true)) forced.store(true);
+  });
+  std::optional<reports::TPrintOutcome> outcome;
+  {
+    auto heldEnd = std::make_shared<THeldEnd>(gate);
+    reports::TPrintJob job(
+        preview_.sharedDocument(),
+        [heldEnd](const platform::TPrintDocument& document, const reports::QtMetrics&,
+                  const reports::TPageProgress& progress) { return progress(document.pageCount()); });
+    heldEnd.reset();  // the writer holds the only one: it goes with the writer's thread
+    QObject::connect(&job, &reports::TPrintJob::finished, [&](reports::TPrintOutcome ended) { outcome = ended; });
+    job.start();
+    QTimer tick;
+    tick.start(10);
+    const QDeadlineTimer deadline(60000);
+    while (!outcome && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_FALSE(forced.load()) << "the window waited for the writer's thread to end";
+    EXPECT_EQ(outcome, reports::TPrintOutcome::Printed);
+    gate.store(true);
+  }
+  guard.join();
+  reports::TPrintJob::joinEndedWriters();
 }

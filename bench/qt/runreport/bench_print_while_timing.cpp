@@ -3,30 +3,42 @@
 // the same run and the run classified again, as the run window does for each batch.
 //  - at once: the PDF written on the user-interface thread, as printing was; the window
 //    stalls for the whole of it;
-//  - in the background: through the print service, as "Печать" on the PDF entry does now. A
-//    1 ms timer on the user-interface thread measures the longest gap between two of its
-//    ticks while the pages are written (target under 50 ms).
-// Counters: pages, the writing's seconds, the longest gap and the 99th percentile of the gaps
-// (ms), the start of the print on the window's thread (ms), the passings taken meanwhile and
-// the longest of those (ms).
+//  - in the background: through the print service, as "Печать" on the PDF entry does now,
+//    twice in a row (the second asked while the first is written, so it waits its turn),
+//    while the preview of the pages turns a page and repaints every 50 ms. A 1 ms timer on
+//    the user-interface thread measures the gaps between two of its ticks while the pages are
+//    written (target: every gap under 50 ms);
+//  - through the save dialog: the same print answered in the program's own file dialog, as
+//    the operator answers it; the gaps after the answer are counted on their own.
+// Counters: pages, the writing's seconds, the gaps' median, 99th percentile and longest (ms),
+// of the longest the part the thread slept (asleep_ms: neither working nor waiting for a
+// processor, so waiting on something), the start of the print on the window's thread (ms), the passings taken meanwhile
+// and the longest of those (ms). A gap past 100 ms is looked at while it lasts (StallWatch):
+// its length, the thread's state, kernel wait and call stack go to stderr.
 //
 //   cmake --build build-rel --target bench_print_while_timing
-//   build-rel/bench/qt/runreport/bench_print_while_timing
+//   build-rel/bench/qt/runreport/bench_print_while_timing --benchmark_repetitions=13
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "bench/QtBenchMain.h"
 #include "bench/RaceScenario.h"
 #include "bench/qt/runreport/ReportRace.h"
+#include "bench/qt/runreport/StallWatch.h"
 #include "controls/TDialogs.h"
 #include "platform/DataRoot.h"
 #include "reports/PageReplay.h"
@@ -100,27 +112,53 @@ void BM_PrintK24AtOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintK24AtOnce)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The window's thread while the race is timed: a 1 ms probe timer and a passing every 10 ms,
-// until done() says so. Counters: the longest and the 99th-percentile gap between two probe
-// ticks, the passings taken and the longest of them.
+// The window's thread while the race is timed: a 1 ms probe timer, a passing every 10 ms and,
+// with a preview, a page turned and repainted every 50 ms, until the loop is told to quit.
 struct TTimedLoop {
-  explicit TTimedLoop(TReportRace& timed) : race(timed) {}
+  struct TGap {
+    qint64 end;     // ns on clock
+    qint64 length;  // ns
+    qint64 asleep;  // ns of it the thread neither ran nor waited for a processor
+  };
+
+  explicit TTimedLoop(TReportRace& timed, reports::TPrintPreview* shown = nullptr) : race(timed), preview(shown) {}
   TReportRace& race;
+  reports::TPrintPreview* preview;
   std::size_t nextPassing = 0;
   QElapsedTimer clock;
-  std::vector<qint64> gaps;
+  std::vector<TGap> gaps;
   qint64 longestPassing = 0;
   std::size_t longestAt = 0;
   int passings = 0;
+  int repaints = 0;
 
-  void run(QEventLoop& loop) {
+  // The calling thread's time on a processor plus its time waiting for one (ns), as the
+  // scheduler counts them: the rest of a gap the thread slept.
+  static qint64 threadBusyNs() {
+    std::FILE* in = std::fopen("/proc/thread-self/schedstat", "r");
+    if (in == nullptr) return 0;
+    long long running = 0;
+    long long waiting = 0;
+    const int read = std::fscanf(in, "%lld %lld", &running, &waiting);
+    std::fclose(in);
+    return read == 2 ? running + waiting : 0;
+  }
+
+  // Runs loop; atStart is called from it once it runs (a print asked with its dialog open in a
+  // loop of its own is timed as well).
+  void run(QEventLoop& loop, const std::function<void()>& atStart = {}) {
+    TStallWatch watch;
     qint64 lastTick = clock.nsecsElapsed();
+    qint64 lastBusy = threadBusyNs();
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     QObject::connect(&probe, &QTimer::timeout, [&] {
+      watch.tick();
       const qint64 now = clock.nsecsElapsed();
-      gaps.push_back(now - lastTick);
+      const qint64 busy = threadBusyNs();
+      gaps.push_back({now, now - lastTick, std::max<qint64>(0, (now - lastTick) - (busy - lastBusy))});
       lastTick = now;
+      lastBusy = busy;
     });
     QTimer feeder;
     feeder.setTimerType(Qt::PreciseTimer);
@@ -135,54 +173,163 @@ struct TTimedLoop {
       }
       ++passings;
     });
+    QTimer painter;
+    QObject::connect(&painter, &QTimer::timeout, [&] {
+      if (preview == nullptr || preview->pageCount() == 0) return;
+      preview->setCurrentPage((preview->currentPage() + 7) % preview->pageCount());
+      preview->repaint();
+      ++repaints;
+    });
     probe.start(1);
     feeder.start(10);
+    painter.start(50);
+    if (atStart) QTimer::singleShot(0, &loop, atStart);
     loop.exec();
+    for (const TStallWatch::TLook& stall : watch.stalls()) {
+      std::fprintf(stderr, "stall past %lld ms: %.1f ms; thread %c, kernel wait '%s'; stack:%s\n",
+                   static_cast<long long>(TStallWatch::lookAfterNs / 1'000'000), milliseconds(stall.stallNs),
+                   stall.state, stall.wchan.c_str(), stall.stack.c_str());
+    }
   }
 
-  void report(benchmark::State& state) {
-    std::sort(gaps.begin(), gaps.end());
-    state.counters["stall_ms"] = gaps.empty() ? 0.0 : milliseconds(gaps.back());
-    state.counters["p99_ms"] = gaps.empty() ? 0.0 : milliseconds(gaps[gaps.size() * 99 / 100]);
+  // The gaps' figures; from: only the gaps that ended after it (ns on clock).
+  void report(benchmark::State& state, qint64 from = 0, const std::string& prefix = {}) {
+    std::vector<TGap> counted;
+    for (const TGap& gap : gaps) {
+      if (gap.end > from) counted.push_back(gap);
+    }
+    std::sort(counted.begin(), counted.end(), [](const TGap& a, const TGap& b) { return a.length < b.length; });
+    const auto at = [&](std::size_t permille) {
+      return counted.empty()
+                 ? 0.0
+                 : milliseconds(counted[std::min(counted.size() - 1, counted.size() * permille / 1000)].length);
+    };
+    state.counters[prefix + "stall_ms"] = counted.empty() ? 0.0 : milliseconds(counted.back().length);
+    state.counters[prefix + "asleep_ms"] = counted.empty() ? 0.0 : milliseconds(counted.back().asleep);
+    state.counters[prefix + "p99_ms"] = at(990);
+    state.counters[prefix + "median_ms"] = at(500);
+    if (!prefix.empty()) return;
     state.counters["passings"] = passings;
     state.counters["passing_ms"] = milliseconds(longestPassing);
     state.counters["passing_no"] = static_cast<double>(longestAt);
+    if (preview != nullptr) state.counters["repaints"] = repaints;
   }
 };
 
-void BM_PrintK24InBackgroundWhileTiming(benchmark::State& state) {
+// Runs the timed loop until the prints atStart asks for (expected of them) have ended; false
+// unless each one was printed.
+bool printedAll(TTimedLoop& timed, int expected, const std::function<void()>& atStart) {
+  QEventLoop loop;
+  bool allPrinted = true;
+  int ended = 0;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (!reports::printService().busy() && ended >= expected) loop.quit();
+  });
+  look.start(20);
+  // Every job the service starts from now on reports its end here.
+  QTimer follow;
+  QObject::connect(&follow, &QTimer::timeout, [&] {
+    for (reports::TPrintJob* job : reports::printService().jobs()) {
+      if (job->property("followed").toBool()) continue;
+      job->setProperty("followed", true);
+      QObject::connect(job, &reports::TPrintJob::finished, [&](reports::TPrintOutcome outcome) {
+        ++ended;
+        allPrinted = allPrinted && outcome == reports::TPrintOutcome::Printed;
+      });
+    }
+  });
+  follow.start(5);
+  timed.run(loop, atStart);
+  return allPrinted && ended == expected;
+}
+
+// The PDF entry as the only printer and the preview shown, for the time of a benchmark.
+struct TPdfPrinting {
+  TPdfPrinting() {
+    reports::printService().setBackend(&pdfOnly);
+    printed->preview.resize(1000, 700);
+    printed->preview.show();
+  }
+  ~TPdfPrinting() {
+    printed->preview.hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    reports::printService().setBackend(nullptr);
+  }
+  TPdfPrinting(const TPdfPrinting&) = delete;
+  TPdfPrinting& operator=(const TPdfPrinting&) = delete;
+
+  // A new file's name for the next print.
+  QString nextFile() { return QString::fromStdString(out.str() + "/k24-" + std::to_string(++files) + ".pdf"); }
+
   TBenchFolder out;
   NoPrinters pdfOnly;
-  reports::printService().setBackend(&pdfOnly);
-  AnswerFile dialogs(QString::fromStdString(out.str() + "/k24.pdf"));
+  int files = 0;
+};
+
+void BM_PrintK24InBackgroundWhileTiming(benchmark::State& state) {
+  TPdfPrinting pdf;
   for (auto _ : state) {
-    TTimedLoop timed(printed->race);
+    TTimedLoop timed(printed->race, &printed->preview);
     timed.clock.start();
-    const reports::TPrintOutcome started = reports::printService().print(
-        printed->preview.sharedDocument(), nullptr, QString::fromStdString(printed->race.run->getRunName()));
-    const qint64 startCost = timed.clock.nsecsElapsed();
-    if (started != reports::TPrintOutcome::Started) {
-      state.SkipWithError("the print did not start");
-      break;
-    }
-    QEventLoop loop;
-    reports::TPrintOutcome outcome = started;
-    QObject::connect(reports::printService().jobs().front(), &reports::TPrintJob::finished,
-                     [&](reports::TPrintOutcome ended) {
-                       outcome = ended;
-                       loop.quit();
-                     });
-    timed.run(loop);
+    qint64 startCost = 0;
+    const auto ask = [&] {
+      AnswerFile dialogs(pdf.nextFile());
+      return reports::printService().print(printed->preview.sharedDocument(), nullptr,
+                                           QString::fromStdString(printed->race.run->getRunName()));
+    };
+    bool started = true;
+    const bool printed2 = printedAll(timed, 2, [&] {
+      const qint64 from = timed.clock.nsecsElapsed();
+      started = ask() == reports::TPrintOutcome::Started;
+      startCost = timed.clock.nsecsElapsed() - from;
+      // Another copy asked a second later, while the first is written.
+      QTimer::singleShot(1000, [&] { started = started && ask() == reports::TPrintOutcome::Started; });
+    });
     state.counters["seconds"] = static_cast<double>(timed.clock.nsecsElapsed()) / 1e9;
-    if (outcome != reports::TPrintOutcome::Printed) state.SkipWithError("the print failed");
+    if (!started || !printed2) state.SkipWithError("a print did not start or failed");
     timed.report(state);
     state.counters["start_ms"] = milliseconds(startCost);
   }
   state.counters["pages"] = printed->preview.pageCount();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  reports::printService().setBackend(nullptr);
 }
 BENCHMARK(BM_PrintK24InBackgroundWhileTiming)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The program's own save dialog, answered with a new file's name once it shows.
+void BM_PrintK24ThroughTheSaveDialogWhileTiming(benchmark::State& state) {
+  TPdfPrinting pdf;
+  for (auto _ : state) {
+    TTimedLoop timed(printed->race, &printed->preview);
+    timed.clock.start();
+    // The dialog opens in the benchmark's folder; it reads the folder in the background and
+    // may put back the name it was opened with after ours: the name is given until it stays.
+    const QString file = pdf.nextFile();
+    reports::printService().rememberSaveFolder(file);
+    qint64 answeredAt = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || answeredAt != 0) return;
+      // As typed: a name given while the name field has the focus goes there.
+      if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(file);
+      if (dialog->selectedFiles() != QStringList{file}) return;
+      answeredAt = timed.clock.nsecsElapsed();
+      static_cast<QDialog*>(dialog)->accept();  // as its "Сохранить" does
+    });
+    answer.start(100);
+    bool started = false;
+    const bool done = printedAll(timed, 1, [&] {
+      started = reports::printService().print(printed->preview.sharedDocument(), &printed->preview,
+                                              QString::fromStdString(printed->race.run->getRunName())) ==
+                reports::TPrintOutcome::Started;
+    });
+    state.counters["seconds"] = static_cast<double>(timed.clock.nsecsElapsed()) / 1e9;
+    if (!started || !done) state.SkipWithError("the print did not start or failed");
+    timed.report(state);
+    timed.report(state, answeredAt, "after_answer_");
+  }
+}
+BENCHMARK(BM_PrintK24ThroughTheSaveDialogWhileTiming)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The control: the same passings into a race of their own, for 4 s with nothing printed, to
 // tell the print's share of the gaps from the passings' own and the machine's.
