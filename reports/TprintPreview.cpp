@@ -13,6 +13,7 @@
 #include "reports/PreviewFormSupport.h"
 #include "reports/TPrintPreview.h"
 #include "reports/TPrintService.h"
+#include "reports/TRunResultsLayout.h"
 #include "reports/TXlsxExport.h"
 #include "ui_TprintPreview.h"
 
@@ -23,7 +24,7 @@ TprintPreview::TprintPreview(QWidget* parent) : QDialog(parent), ui(std::make_un
   ui->setupUi(this);
   setObjectName(QStringLiteral("printPreview"));
   ppMain_ = reports::addPreview(*ui->previewHost, QStringLiteral("ppMain"));
-  runResultsPainter = [](TRun& shown, platform::TPrintDocument& document) { shown.printResults(document); };
+  runResultsLayout = [](TRun& shown) { return reports::takeResultsLayout(shown); };
 
   rgWhatPrint_ = new QButtonGroup(this);
   rgWhatPrint_->addButton(ui->rbResults, 0);
@@ -43,13 +44,17 @@ TprintPreview::TprintPreview(QWidget* parent) : QDialog(parent), ui(std::make_un
   connect(ui->Button3, &QPushButton::clicked, this, &TprintPreview::Button3Click);
   connect(ui->SpeedButton1, &QToolButton::clicked, this, &TprintPreview::SpeedButton1Click);
   connect(ui->SpeedButton2, &QToolButton::clicked, this, &TprintPreview::SpeedButton2Click);
+  connect(ppMain_, &reports::TPrintPreview::layingOutChanged, this, &TprintPreview::updateWidgets);
 }
 
 TprintPreview::~TprintPreview() = default;
 
 int TprintPreview::ShowModal() {
   FormShow();
-  return kqt::dialogs().execDialog(*this);
+  const int result = kqt::dialogs().execDialog(*this);
+  // A lap grid holds a hundred megabytes: not kept for a preview nobody looks at.
+  ppMain_->release();
+  return result;
 }
 
 bool TprintPreview::eventFilter(QObject* watched, QEvent* event) {
@@ -66,8 +71,18 @@ void TprintPreview::paintWith(const TPainter& painter) {
 }
 
 void TprintPreview::paintRun(TRun& shown) {
-  if (!runResultsPainter) return;
-  paintWith([&](platform::TPrintDocument& document) { runResultsPainter(shown, document); });
+  if (!runResultsLayout) return;
+  reports::printService().preparePaper(*ppMain_);
+  ppMain_->layOut([&] { return runResultsLayout(shown); }, this);
+}
+
+void TprintPreview::redraw() {
+  TRun* shown = showsSchedule ? nullptr : run();
+  if (previewPainter) {
+    paintWith(previewPainter);
+  } else if (shown) {
+    paintRun(*shown);
+  }
 }
 
 void TprintPreview::updateWidgets() {
@@ -76,6 +91,13 @@ void TprintPreview::updateWidgets() {
                            static_cast<QWidget*>(ui->cbReportTemplate), static_cast<QWidget*>(ui->cbSplitClasses),
                            static_cast<QWidget*>(ui->rgWhatPrint), static_cast<QWidget*>(ui->Button2)}) {
     control->setEnabled(runOptions);
+  }
+  // What acts on the pages waits for them; the options may change meanwhile (the layout
+  // under way gives way to the new one).
+  const bool pagesReady = !ppMain_->layingOut();
+  for (QWidget* control : {static_cast<QWidget*>(ui->Button1), static_cast<QWidget*>(ui->Button3),
+                           static_cast<QWidget*>(ui->SpeedButton1), static_cast<QWidget*>(ui->SpeedButton2)}) {
+    control->setEnabled(pagesReady);
   }
 }
 
@@ -103,16 +125,12 @@ void TprintPreview::FormShow() {
   // The schedule keeps its own painter: the run's print selection is not touched for it.
   if (shown) takePrintChoice(*shown);
   // One layout for the opening, so a template with a bad number says so once.
-  if (previewPainter) {
-    paintWith(previewPainter);
-  } else if (shown) {
-    paintRun(*shown);
-  }
+  redraw();
 }
 
 void TprintPreview::cbPrintersListChange() {
   reports::printService().setPrinterIndex(ui->cbPrintersList->currentIndex());
-  paintWith(previewPainter);
+  redraw();
 }
 
 void TprintPreview::cbSortTypeChange() {
@@ -166,6 +184,7 @@ void TprintPreview::rgWhatPrintClick() {
 }
 
 void TprintPreview::Button1Click() {
+  if (ppMain_->layingOut()) return;
   reports::TPrintService& service = reports::printService();
   service.setCopies(ui->eNumCopies->value());
   // The pages go on being written in the background; the form is not needed for that.
@@ -192,6 +211,7 @@ void TprintPreview::Button2Click() {
 }
 
 void TprintPreview::Button3Click() {
+  if (ppMain_->layingOut()) return;
   reports::printService().printOnPdfPrinter(ppMain_->sharedDocument(), this, documentName());
 }
 
