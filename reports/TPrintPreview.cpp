@@ -48,6 +48,7 @@ void TPrintPreview::setOrientation(platform::TOrientation orientation) {
 
 TPaintResult TPrintPreview::paint(const std::function<void(platform::TPrintDocument&)>& painter,
                                   platform::TWindowHandle owner) {
+  const bool wasLayingOut = layingOut();
   stopLayout();
   const std::shared_ptr<platform::TPrintDocument> target = writableDocument();
   if (paperWidth_ > 0) target->setPaperSize(paperWidth_, paperHeight_);
@@ -59,10 +60,12 @@ TPaintResult TPrintPreview::paint(const std::function<void(platform::TPrintDocum
   const std::string notice = paintNotice(result);
   if (!notice.empty()) setNotice(kqt::fromUtf8Bytes(notice));
   documentChanged();
+  tellLayingOut(wasLayingOut);
   return result;
 }
 
 void TPrintPreview::clearPages() {
+  const bool wasLayingOut = layingOut();
   stopLayout();
   if (document_.use_count() == 1) {
     document_->clear();
@@ -71,6 +74,7 @@ void TPrintPreview::clearPages() {
   }
   setNotice(noPagesNotice());
   documentChanged();
+  tellLayingOut(wasLayingOut);
 }
 
 void TPrintPreview::replaceDocument(std::shared_ptr<platform::TPrintDocument> document) {
@@ -79,6 +83,7 @@ void TPrintPreview::replaceDocument(std::shared_ptr<platform::TPrintDocument> do
 }
 
 void TPrintPreview::layOut(const std::function<TLayout()>& take, platform::TWindowHandle owner) {
+  const bool wasLayingOut = layingOut();
   stopLayout();
   std::unique_ptr<platform::TPrintDocument> paper = document_->makeStaging();
   if (paperWidth_ > 0) paper->setPaperSize(paperWidth_, paperHeight_);
@@ -99,6 +104,7 @@ void TPrintPreview::layOut(const std::function<TLayout()>& take, platform::TWind
   if (!layout) {
     setNotice(failed ? kqt::fromUtf8Bytes(paintNotice(paintFailure(failed, *document_, owner))) : noPagesNotice());
     documentChanged();
+    tellLayingOut(wasLayingOut);
     return;
   }
   job_ = new TLayoutJob(std::move(paper), std::move(layout), this);
@@ -108,14 +114,16 @@ void TPrintPreview::layOut(const std::function<TLayout()>& take, platform::TWind
   setNotice(QStringLiteral("Подготовка страниц…"));
   documentChanged();
   job->start();
-  emit layingOutChanged(true);
+  tellLayingOut(wasLayingOut);
 }
 
 void TPrintPreview::stopLayout() {
-  if (job_ == nullptr) return;
   // It ends at its next page and goes when it reports so.
-  std::exchange(job_, nullptr)->cancel();
-  emit layingOutChanged(false);
+  if (job_ != nullptr) std::exchange(job_, nullptr)->cancel();
+}
+
+void TPrintPreview::tellLayingOut(bool before) {
+  if (layingOut() != before) emit layingOutChanged(layingOut());
 }
 
 void TPrintPreview::layoutFinished(TLayoutJob* job) {
@@ -141,10 +149,12 @@ void TPrintPreview::layoutFinished(TLayoutJob* job) {
 }
 
 void TPrintPreview::release() {
+  const bool wasLayingOut = layingOut();
   stopLayout();
   replaceDocument(std::shared_ptr<platform::TPrintDocument>(document_->makeStaging()));
   setNotice(noPagesNotice());
   documentChanged();
+  tellLayingOut(wasLayingOut);
 }
 
 void TPrintPreview::documentChanged() {

@@ -73,7 +73,8 @@ class TPrintPreview : public QAbstractScrollArea {
 
  signals:
   void pageChanged(int page);
-  // A layout began (true) or ended, done or stopped (false).
+  // A layout began (true), or the preview shows what it is to show and no layout is under
+  // way any more (false): the pages came, or a painting, clearPages or release took over.
   void layingOutChanged(bool layingOut);
 
  protected:
@@ -92,6 +93,8 @@ class TPrintPreview : public QAbstractScrollArea {
   // Shows document; the one shown before goes to the bin.
   void replaceDocument(std::shared_ptr<platform::TPrintDocument> document);
   void stopLayout();
+  // Emits layingOutChanged when the state differs from before.
+  void tellLayingOut(bool before);
   void layoutFinished(TLayoutJob* job);
 
   const QtMetrics& metrics_;

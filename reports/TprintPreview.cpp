@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "controls/QtText.h"
 #include "controls/TDialogs.h"
@@ -44,7 +45,7 @@ TprintPreview::TprintPreview(QWidget* parent) : QDialog(parent), ui(std::make_un
   connect(ui->Button3, &QPushButton::clicked, this, &TprintPreview::Button3Click);
   connect(ui->SpeedButton1, &QToolButton::clicked, this, &TprintPreview::SpeedButton1Click);
   connect(ui->SpeedButton2, &QToolButton::clicked, this, &TprintPreview::SpeedButton2Click);
-  connect(ppMain_, &reports::TPrintPreview::layingOutChanged, this, &TprintPreview::updateWidgets);
+  connect(ppMain_, &reports::TPrintPreview::layingOutChanged, this, &TprintPreview::pagesSettled);
 }
 
 TprintPreview::~TprintPreview() = default;
@@ -53,6 +54,8 @@ int TprintPreview::ShowModal() {
   FormShow();
   const int result = kqt::dialogs().execDialog(*this);
   // A lap grid holds a hundred megabytes: not kept for a preview nobody looks at.
+  closed_ = true;
+  waitingCommand_ = nullptr;
   ppMain_->release();
   return result;
 }
@@ -65,13 +68,13 @@ bool TprintPreview::eventFilter(QObject* watched, QEvent* event) {
 TRun* TprintPreview::run() const { return calls.displayedRun ? calls.displayedRun() : nullptr; }
 
 void TprintPreview::paintWith(const TPainter& painter) {
-  if (!painter) return;
+  if (!painter || closed_) return;
   reports::printService().preparePaper(*ppMain_);
   ppMain_->paint(painter, this);
 }
 
 void TprintPreview::paintRun(TRun& shown) {
-  if (!runResultsLayout) return;
+  if (!runResultsLayout || closed_) return;
   reports::printService().preparePaper(*ppMain_);
   ppMain_->layOut([&] { return runResultsLayout(shown); }, this);
 }
@@ -92,13 +95,19 @@ void TprintPreview::updateWidgets() {
                            static_cast<QWidget*>(ui->rgWhatPrint), static_cast<QWidget*>(ui->Button2)}) {
     control->setEnabled(runOptions);
   }
-  // What acts on the pages waits for them; the options may change meanwhile (the layout
-  // under way gives way to the new one).
+  // No pages to turn while they are made. The options may change meanwhile (the layout under
+  // way gives way to the new one); a print waits for the pages.
   const bool pagesReady = !ppMain_->layingOut();
-  for (QWidget* control : {static_cast<QWidget*>(ui->Button1), static_cast<QWidget*>(ui->Button3),
-                           static_cast<QWidget*>(ui->SpeedButton1), static_cast<QWidget*>(ui->SpeedButton2)}) {
-    control->setEnabled(pagesReady);
-  }
+  ui->SpeedButton1->setEnabled(pagesReady);
+  ui->SpeedButton2->setEnabled(pagesReady);
+}
+
+void TprintPreview::pagesSettled(bool layingOut) {
+  updateWidgets();
+  if (layingOut || waitingCommand_ == nullptr) return;
+  const auto command = std::exchange(waitingCommand_, nullptr);
+  // Without pages (the template failed and said why) there is nothing to print.
+  if (ppMain_->pageCount() > 0) (this->*command)();
 }
 
 QString TprintPreview::documentName() const {
@@ -107,6 +116,8 @@ QString TprintPreview::documentName() const {
 }
 
 void TprintPreview::FormShow() {
+  closed_ = false;
+  waitingCommand_ = nullptr;
   setResult(0);
   reports::fillTemplateList(*ui->cbReportTemplate);
   TRun* shown = showsSchedule ? nullptr : run();
@@ -184,7 +195,10 @@ void TprintPreview::rgWhatPrintClick() {
 }
 
 void TprintPreview::Button1Click() {
-  if (ppMain_->layingOut()) return;
+  if (ppMain_->layingOut()) {
+    waitingCommand_ = &TprintPreview::Button1Click;
+    return;
+  }
   reports::TPrintService& service = reports::printService();
   service.setCopies(ui->eNumCopies->value());
   // The pages go on being written in the background; the form is not needed for that.
@@ -211,7 +225,10 @@ void TprintPreview::Button2Click() {
 }
 
 void TprintPreview::Button3Click() {
-  if (ppMain_->layingOut()) return;
+  if (ppMain_->layingOut()) {
+    waitingCommand_ = &TprintPreview::Button3Click;
+    return;
+  }
   reports::printService().printOnPdfPrinter(ppMain_->sharedDocument(), this, documentName());
 }
 

@@ -6,8 +6,9 @@
 //
 // Without a bound painter the form shows the displayed run's results, laid out on a thread of
 // their own from a copy of the run taken at each change, so that passings go on being taken
-// while a long lap grid is made. Until its pages come, printing and turning pages wait. A
-// closed preview lets its pages go.
+// while a long lap grid is made. Until its pages come there are no pages to turn, and
+// "Печать" or "PDF" asked meanwhile is carried out on the pages when they come. A closed
+// preview lets its pages go and lays nothing out.
 
 #include <QDialog>
 #include <array>
@@ -96,11 +97,18 @@ class TprintPreview : public QDialog {
   // The print choice of the radio group onto the run, without painting.
   void takePrintChoice(TRun& run);
   void updateWidgets();
+  // The pages came: a print asked for meanwhile goes ahead on them.
+  void pagesSettled(bool layingOut);
   QString documentName() const;
 
   std::unique_ptr<Ui::TprintPreview> ui;
   reports::TPrintPreview* ppMain_ = nullptr;
   QButtonGroup* rgWhatPrint_ = nullptr;
+  // A command asked for while the pages were being made (nullptr: none).
+  void (TprintPreview::*waitingCommand_)() = nullptr;
+  // From the end of the modal loop to the next show: a focus leaving the header memo then
+  // stores the header but lays nothing out.
+  bool closed_ = false;
 };
 
 extern TprintPreview* printPreview;

@@ -209,16 +209,16 @@ TEST_F(RunWindowInProgram, PrintShowsThePreviewOfTheShownRunWithItsFlagSetFirst)
     EXPECT_FALSE(printPreview->showsSchedule);
     EXPECT_EQ(printPreview->calls.displayedRun(), runs[0]);
     EXPECT_EQ(runs[0]->getPrintFlag(), 1);
-    // The pages are made away from the window's thread; printing waits for them.
-    auto* printButton = printPreview->findChild<QPushButton*>(QStringLiteral("Button1"));
+    // The pages are made away from the window's thread; turning pages waits for them.
+    auto* nextPage = printPreview->findChild<QToolButton*>(QStringLiteral("SpeedButton2"));
     EXPECT_TRUE(printPreview->ppMain()->layingOut());
-    EXPECT_FALSE(printButton->isEnabled());
+    EXPECT_FALSE(nextPage->isEnabled());
     // A passing meanwhile changes the run, not the pages being made.
     runs[0]->addHit(-1, 102, HIT_PASSING, "", 0, 0, 0, 0);
     runs[0]->sortCompetitors();
     EXPECT_TRUE(waitForPages(*printPreview->ppMain()));
     EXPECT_GT(printPreview->ppMain()->pageCount(), 0);
-    EXPECT_TRUE(printButton->isEnabled());
+    EXPECT_TRUE(nextPage->isEnabled());
     return int(QDialog::Rejected);
   });
   print->click();

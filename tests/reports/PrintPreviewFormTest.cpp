@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -218,7 +219,7 @@ void lapDone(TRun& run, std::uint32_t transponder, int lap) {
 }  // namespace
 
 TEST_F(PrintPreviewForm, TheLapGridIsMadeAwayFromTheRunWhilePassingsComeAndGoesWhenTheFormCloses) {
-  RecordingPrinters printers({QStringLiteral("Office")}, 0);
+  RecordingPrinters printers({QStringLiteral("Office"), QStringLiteral("PDF writer")}, 0);
   run->addHit(static_cast<std::int64_t>(kT0), 0, HIT_GREEN, "", 0, 0, 0, 0);
   for (int lap = 0; lap <= 150; ++lap) {
     for (const std::uint32_t kart : {11u, 22u, 33u}) lapDone(*run, kart, lap);
@@ -266,45 +267,66 @@ TEST_F(PrintPreviewForm, TheLapGridIsMadeAwayFromTheRunWhilePassingsComeAndGoesW
     EXPECT_TRUE(waitForPages(preview));
 
     choose("rbResultsLaps");
-    // Copied at the click; until the pages come nothing acts on half a document.
+    // Copied at the click; until the pages come there are none to turn or print.
     EXPECT_TRUE(preview.layingOut());
     const std::unique_ptr<platform::TPrintDocument> withLaps = pagesNow();
     EXPECT_GT(withLaps->pageCount(), 2);
     EXPECT_EQ(preview.pageCount(), 0);
-    for (const char* name : {"Button1", "Button3", "SpeedButton1", "SpeedButton2"}) {
-      EXPECT_FALSE(button(name)->isEnabled()) << name;
-    }
+    EXPECT_FALSE(button("SpeedButton1")->isEnabled());
+    EXPECT_FALSE(button("SpeedButton2")->isEnabled());
     renderToPng(shown, QStringLiteral("TprintPreview_laying_out"));
-    QTest::mouseClick(button("Button1"), Qt::LeftButton);
+    // "PDF" meanwhile waits for the pages.
+    QTest::mouseClick(button("Button3"), Qt::LeftButton);
     EXPECT_FALSE(reports::printService().busy());
-    EXPECT_NE(shown.result(), QDialog::Accepted);
     for (int batch = 0; batch < 5; ++batch) racePasses();
     EXPECT_TRUE(waitForPages(preview));
     expectPages(*withLaps);
-    for (const char* name : {"Button1", "Button3", "SpeedButton1", "SpeedButton2"}) {
-      EXPECT_TRUE(button(name)->isEnabled()) << name;
-    }
+    EXPECT_TRUE(button("SpeedButton2")->isEnabled());
     renderToPng(shown, QStringLiteral("TprintPreview_lap_grid"));
+    EXPECT_TRUE(waitForPrints());
+    EXPECT_EQ(printers.jobs.size(), 1u);
+    if (!printers.jobs.empty()) {
+      EXPECT_EQ(printers.jobs[0].printer, 1);
+      EXPECT_EQ(printers.jobs[0].pages, withLaps->pageCount());
+    }
 
-    // A change while the pages are made: only the last choice's pages show.
+    // A change while the pages are made: only the last choice's pages show, and "Печать"
+    // asked meanwhile prints them.
     choose("rbLapsOnly");
     racePasses();
     choose("rbResults");
     const std::unique_ptr<platform::TPrintDocument> table = pagesNow();
+    QTest::mouseClick(button("Button1"), Qt::LeftButton);
+    EXPECT_NE(shown.result(), QDialog::Accepted);
     racePasses();
     EXPECT_TRUE(waitForPages(preview));
     expectPages(*table);
+    EXPECT_TRUE(waitForPrints());
+    EXPECT_EQ(shown.result(), QDialog::Accepted);
+    EXPECT_EQ(printers.jobs.size(), 2u);
+    if (!printers.jobs.empty()) {
+      EXPECT_EQ(printers.jobs.back().printer, 0);
+      EXPECT_EQ(printers.jobs.back().pages, table->pageCount());
+    }
     shownPages = preview.sharedDocument();
     shown.hide();
-    return int(QDialog::Rejected);
+    return int(QDialog::Accepted);
   });
   shown.ShowModal();
   EXPECT_TRUE(dialogs.done());
-  // Closed, the preview lets its pages go.
+  // Closed, the preview lets its pages go, and a focus leaving the header memo afterwards
+  // stores the header but lays nothing out again.
   EXPECT_EQ(preview.pageCount(), 0);
   const QDeadlineTimer deadline(10000);
   while (!shownPages.expired() && !deadline.hasExpired()) QTest::qWait(5);
   EXPECT_TRUE(shownPages.expired());
+  auto* header = shown.findChild<QPlainTextEdit*>(QStringLiteral("mRunHeader"));
+  header->setPlainText(QStringLiteral("Финал A"));
+  QFocusEvent leaving(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QCoreApplication::sendEvent(header, &leaving);
+  EXPECT_EQ(run->getPrintHeader(), platform::ansi("Финал A"));
+  EXPECT_FALSE(preview.layingOut());
+  EXPECT_EQ(preview.pageCount(), 0);
 }
 
 TEST_F(PrintPreviewForm, PageButtonsStopAtBothEnds) {

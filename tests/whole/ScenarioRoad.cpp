@@ -560,10 +560,10 @@ void printRaceResults(TDriver& d) {
   const QString xlsx = outFile(d, QStringLiteral("race.xlsx"));
   const QString pdf = outFile(d, QStringLiteral("race.pdf"));
   d.onDialog(QStringLiteral("printPreview"), [&d, xlsx, pdf](QWidget* preview) {
-    // The pages are laid out in the background: "Печать" waits for them.
-    QWidget* print = TDriver::childOf(preview, QStringLiteral("Button1"));
-    const auto pagesReady = [&d, print] {
-      d.waitUntil([print] { return print->isEnabled(); }, QStringLiteral("the preview's pages"));
+    // The pages are laid out in the background: the page buttons wait for them.
+    QWidget* nextPage = TDriver::childOf(preview, QStringLiteral("SpeedButton2"));
+    const auto pagesReady = [&d, nextPage] {
+      d.waitUntil([nextPage] { return nextPage->isEnabled(); }, QStringLiteral("the preview's pages"));
     };
     pagesReady();
     d.grab(QStringLiteral("05-results-preview"), preview);
@@ -572,7 +572,7 @@ void printRaceResults(TDriver& d) {
     TDriver::choose(TDriver::childOf(preview, QStringLiteral("cbPrintersList")), QStringLiteral("PDF"));
     pagesReady();
     d.onFileDialog(pdf);
-    d.click(print);
+    d.click(TDriver::childOf(preview, QStringLiteral("Button1")));
   });
   d.click(QStringLiteral("bPrintRunResults"));
   d.expectNoPendingDialogs(QStringLiteral("results print"));
