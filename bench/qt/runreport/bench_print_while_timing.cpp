@@ -128,6 +128,7 @@ struct TTimedLoop {
   qint64 longestPassing = 0;
   std::size_t longestAt = 0;
   int passings = 0;
+  qint64 excluded = 0;  // the benchmark's own measuring since the last tick, ns
 
   void run(QEventLoop& loop) {
     qint64 lastTick = clock.nsecsElapsed();
@@ -135,8 +136,9 @@ struct TTimedLoop {
     probe.setTimerType(Qt::PreciseTimer);
     QObject::connect(&probe, &QTimer::timeout, [&] {
       const qint64 now = clock.nsecsElapsed();
-      gaps.push_back(now - lastTick);
+      gaps.push_back(now - lastTick - excluded);
       lastTick = now;
+      excluded = 0;
     });
     QTimer feeder;
     feeder.setTimerType(Qt::PreciseTimer);
@@ -246,7 +248,11 @@ class UntilPagesShow : public kqt::TDialogs {
     QObject::connect(&look, &QTimer::timeout, [&] {
       pages = form_.ppMain()->pageCount();
       if (pages == 0) return;
+      // Reading the heap walks every arena: not a stall of the program's.
+      QElapsedTimer measuring;
+      measuring.start();
       heapOpen = heapInUseMb();
+      if (timed != nullptr) timed->excluded += measuring.nsecsElapsed();
       loop.quit();
     });
     look.start(1);
@@ -255,7 +261,8 @@ class UntilPagesShow : public kqt::TDialogs {
   }
   int pages = 0;
   double heapOpen = 0;
-  QElapsedTimer entered;  // started as the modal loop begins
+  QElapsedTimer entered;        // started as the modal loop begins
+  TTimedLoop* timed = nullptr;  // told the time the heap took to read
   QString chooseFile(QWidget*, const kqt::TFileRequest&) override { return {}; }
   QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
   bool inputText(QWidget*, const QString&, const QString&, QString&) override { return false; }
@@ -279,6 +286,7 @@ void BM_OpenK24LapGridWhileTiming(benchmark::State& state) {
     const double heapBefore = heapInUseMb();
     const double residentBefore = residentMb();
     TTimedLoop timed(race);
+    modal.timed = &timed;
     timed.clock.start();
     QEventLoop loop;
     qint64 opened = 0;
@@ -297,6 +305,7 @@ void BM_OpenK24LapGridWhileTiming(benchmark::State& state) {
     // What the preview let go of is freed on threads of its own: give them a moment.
     QThread::msleep(500);
     QCoreApplication::processEvents();
+    modal.timed = nullptr;
     timed.report(state);
     state.counters["open_ms"] = milliseconds(opened);
     state.counters["show_ms"] = milliseconds(shown);
