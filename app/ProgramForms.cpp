@@ -230,14 +230,12 @@ void joinRunForm() {
     kqt::dialogs().execDialog(*assignPointsForm);
   };
   calls.recalcFreeCompetitorResults = recalcFreeCompetitorResults;
-  // "Печать": the preview of the run the run window shows, as long as it shows one.
+  // "Печать": the preview of the run the run window shows, as long as it shows one. Without a
+  // painter of its own the form lays the run's results out away from the window's thread.
   calls.showPrintPreview = [](TRun*) {
     if (printPreview == nullptr) return;
     printPreview->showsSchedule = false;
-    printPreview->previewPainter = [](platform::TPrintDocument& document) {
-      TRun* shown = printPreview->calls.displayedRun ? printPreview->calls.displayedRun() : nullptr;
-      if (shown != nullptr && printPreview->runResultsPainter) printPreview->runResultsPainter(*shown, document);
-    };
+    printPreview->previewPainter = nullptr;
     printPreview->ShowModal();
   };
   calls.clearRegistrationSelection = [] {

@@ -60,9 +60,13 @@ std::string TRunHit::hitCellText(std::int32_t column) const {
     default:
       break;
   }
-  if (column >= 0 || (flags & (HIT_PIT_IN | HIT_PIT_OUT))) return {};
-  const std::int32_t slot = sectorSlot(*this, column);
+  const std::int32_t slot = sectorCellSlot(column);
   return slot >= 0 ? formatLapTime(sectorTimes[slot]) : std::string();
+}
+
+std::int32_t TRunHit::sectorCellSlot(std::int32_t column) const {
+  if (column >= 0 || (flags & (HIT_PIT_IN | HIT_PIT_OUT))) return -1;
+  return sectorSlot(*this, column);
 }
 
 void TRunHit::hitCellColor(std::int32_t column, std::uint32_t& textColor, std::uint32_t& backColor) const {

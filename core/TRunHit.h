@@ -28,6 +28,9 @@ class TRunHit {
   // Text of one run-log cell by column code (COL_HIT_*, or -n for sector column n - 1);
   // Windows-1251 bytes.
   std::string hitCellText(std::int32_t column) const;
+  // The slot of sectorTimes that sector column `column` (-n for sector n - 1) shows; -1 when
+  // that cell is empty (no such sector, a pit entry, no column of a sector).
+  std::int32_t sectorCellSlot(std::int32_t column) const;
   // Changes the colours (0x00BBGGRR) only where a rule of the column applies.
   void hitCellColor(std::int32_t column, std::uint32_t& textColor, std::uint32_t& backColor) const;
   // The sector text of the RMonitor passing record: "S<n>" for a sector passing, the

@@ -80,8 +80,10 @@ const TPrintPage& TPrintDocument::page(int index) const {
   return pages_[static_cast<std::size_t>(index)];
 }
 
-std::unique_ptr<TPrintDocument> TPrintDocument::makeStaging() const {
-  auto staging = std::make_unique<TPrintDocument>(*metrics_);
+std::unique_ptr<TPrintDocument> TPrintDocument::makeStaging() const { return makeStaging(*metrics_); }
+
+std::unique_ptr<TPrintDocument> TPrintDocument::makeStaging(const TTextMetrics& metrics) const {
+  auto staging = std::make_unique<TPrintDocument>(metrics);
   staging->sheetWidth_ = sheetWidth_;
   staging->sheetHeight_ = sheetHeight_;
   staging->orientation_ = orientation_;
@@ -113,6 +115,7 @@ void TPrintDocument::addPage() {
   if (!pages_.empty()) pages_.back().ops.shrink_to_fit();
   pages_.push_back(TPrintPage{paperWidth(), paperHeight(), orientation_, {}});
   canvas_->resetState();
+  if (pageAdded_) pageAdded_(pageCount());
 }
 
 bool paintDocument(TPrintDocument& shown, const std::function<void(TPrintDocument&)>& painter) {

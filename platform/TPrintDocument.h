@@ -7,7 +7,9 @@
 //
 // A painting that stops early must not destroy what is shown: paint into a staging
 // document (makeStaging) and let the shown one adopt it only when the painter ended its
-// document; paintDocument does both. User-interface thread only.
+// document; paintDocument does both. A document is used by one thread at a time: a painting
+// may run on a thread of its own (makeStaging with that thread's metrics), and the shown
+// document adopts its pages when it is done.
 
 #include <functional>
 #include <memory>
@@ -106,6 +108,11 @@ class TPrintDocument {
   // An empty document with the same metrics, paper, orientation and printable-area
   // display, for a painter to draw into.
   std::unique_ptr<TPrintDocument> makeStaging() const;
+  // The same measuring with other metrics (those of another thread), which must outlive it.
+  std::unique_ptr<TPrintDocument> makeStaging(const TTextMetrics& metrics) const;
+  // Told the page count after each page is added, on the painting's thread; it may throw to
+  // end the painting there (a painting nobody waits for any more).
+  void setPageAdded(std::function<void(int pages)> told) { pageAdded_ = std::move(told); }
   // When painted is finished, takes over its pages, paper, orientation and printable-area
   // display and returns true (painted gets the old pages); otherwise changes nothing.
   bool adopt(TPrintDocument& painted);
@@ -125,6 +132,7 @@ class TPrintDocument {
   bool finished_ = false;
   std::vector<TPrintPage> pages_;
   std::unique_ptr<TRecordingCanvas> canvas_;
+  std::function<void(int)> pageAdded_;
 };
 
 // Runs painter on a staging copy of shown; shown adopts the result when the painter

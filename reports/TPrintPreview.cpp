@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "controls/QtText.h"
 #include "reports/PageReplay.h"
@@ -13,7 +14,8 @@ namespace reports {
 
 namespace {
 constexpr int gap = 12;  // pixels around the page
-}
+QString noPagesNotice() { return QStringLiteral("Нет страниц для просмотра"); }
+}  // namespace
 
 TPrintPreview::TPrintPreview(const QtMetrics& metrics, QWidget* parent)
     : QAbstractScrollArea(parent), metrics_(metrics), document_(std::make_shared<platform::TPrintDocument>(metrics)) {
@@ -21,7 +23,7 @@ TPrintPreview::TPrintPreview(const QtMetrics& metrics, QWidget* parent)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setBackgroundRole(QPalette::Dark);
   viewport()->setAutoFillBackground(true);
-  notice_ = QStringLiteral("Нет страниц для просмотра");
+  notice_ = noPagesNotice();
 }
 
 std::shared_ptr<platform::TPrintDocument> TPrintPreview::writableDocument() const {
@@ -46,6 +48,8 @@ void TPrintPreview::setOrientation(platform::TOrientation orientation) {
 
 TPaintResult TPrintPreview::paint(const std::function<void(platform::TPrintDocument&)>& painter,
                                   platform::TWindowHandle owner) {
+  const bool wasLayingOut = layingOut();
+  stopLayout();
   const std::shared_ptr<platform::TPrintDocument> target = writableDocument();
   if (paperWidth_ > 0) target->setPaperSize(paperWidth_, paperHeight_);
   if (pendingOrientation_) target->setOrientation(*pendingOrientation_);
@@ -56,23 +60,108 @@ TPaintResult TPrintPreview::paint(const std::function<void(platform::TPrintDocum
   const std::string notice = paintNotice(result);
   if (!notice.empty()) setNotice(kqt::fromUtf8Bytes(notice));
   documentChanged();
+  tellLayingOut(wasLayingOut);
   return result;
 }
 
 void TPrintPreview::clearPages() {
+  const bool wasLayingOut = layingOut();
+  stopLayout();
   if (document_.use_count() == 1) {
     document_->clear();
   } else {
     document_ = writableDocument();
   }
-  setNotice(QStringLiteral("Нет страниц для просмотра"));
+  setNotice(noPagesNotice());
   documentChanged();
+  tellLayingOut(wasLayingOut);
+}
+
+void TPrintPreview::replaceDocument(std::shared_ptr<platform::TPrintDocument> document) {
+  std::shared_ptr<platform::TPrintDocument> shown = std::exchange(document_, std::move(document));
+  if (shown != document_) bin_.drop(std::move(shown));
+}
+
+void TPrintPreview::layOut(const std::function<TLayout()>& take, platform::TWindowHandle owner) {
+  const bool wasLayingOut = layingOut();
+  stopLayout();
+  std::unique_ptr<platform::TPrintDocument> paper = document_->makeStaging();
+  if (paperWidth_ > 0) paper->setPaperSize(paperWidth_, paperHeight_);
+  if (pendingOrientation_) paper->setOrientation(*pendingOrientation_);
+  pendingOrientation_.reset();
+  // The pages shown are another report's, or this one's as it was: they go now, so that no
+  // print takes them for the new ones and two long documents are not held at once.
+  replaceDocument(std::shared_ptr<platform::TPrintDocument>(paper->makeStaging()));
+  TLayout layout;
+  std::exception_ptr failed;
+  try {
+    layout = take ? take() : TLayout();
+  } catch (const TTemplateMissing&) {
+    failed = std::current_exception();
+  } catch (const TTemplateError&) {
+    failed = std::current_exception();
+  }
+  if (!layout) {
+    setNotice(failed ? kqt::fromUtf8Bytes(paintNotice(paintFailure(failed, *document_, owner))) : noPagesNotice());
+    documentChanged();
+    tellLayingOut(wasLayingOut);
+    return;
+  }
+  job_ = new TLayoutJob(std::move(paper), std::move(layout), this);
+  layoutOwner_ = owner;
+  TLayoutJob* job = job_;
+  connect(job, &TLayoutJob::finished, this, [this, job] { layoutFinished(job); });
+  setNotice(QStringLiteral("Подготовка страниц…"));
+  documentChanged();
+  job->start();
+  tellLayingOut(wasLayingOut);
+}
+
+void TPrintPreview::stopLayout() {
+  // It ends at its next page and goes when it reports so.
+  if (job_ != nullptr) std::exchange(job_, nullptr)->cancel();
+}
+
+void TPrintPreview::tellLayingOut(bool before) {
+  if (layingOut() != before) emit layingOutChanged(layingOut());
+}
+
+void TPrintPreview::layoutFinished(TLayoutJob* job) {
+  job->deleteLater();
+  if (job != job_) return;
+  job_ = nullptr;
+  QString notice = noPagesNotice();
+  if (const std::exception_ptr error = job->error()) {
+    const std::shared_ptr<platform::TPrintDocument> target = writableDocument();
+    try {
+      notice = kqt::fromUtf8Bytes(paintNotice(paintFailure(error, *target, layoutOwner_)));
+    } catch (...) {
+      // Not the template's fault: nothing to show, and nothing lost but these pages.
+      notice = QStringLiteral("Отчёт не построен");
+    }
+    replaceDocument(target);
+  } else if (std::unique_ptr<platform::TPrintDocument> pages = job->takePages()) {
+    replaceDocument(std::shared_ptr<platform::TPrintDocument>(std::move(pages)));
+  }
+  if (!notice.isEmpty()) setNotice(notice);
+  documentChanged();
+  emit layingOutChanged(false);
+}
+
+void TPrintPreview::release() {
+  const bool wasLayingOut = layingOut();
+  stopLayout();
+  replaceDocument(std::shared_ptr<platform::TPrintDocument>(document_->makeStaging()));
+  setNotice(noPagesNotice());
+  documentChanged();
+  tellLayingOut(wasLayingOut);
 }
 
 void TPrintPreview::documentChanged() {
   image_ = QImage();
   imagePage_ = -1;
-  page_ = std::clamp(page_, 0, std::max(0, document_->pageCount() - 1));
+  // The page turned to stays while new pages are laid out.
+  if (!layingOut()) page_ = std::clamp(page_, 0, std::max(0, document_->pageCount() - 1));
   updateScrollBars();
   viewport()->update();
 }
@@ -83,6 +172,7 @@ void TPrintPreview::setNotice(const QString& notice) {
 }
 
 void TPrintPreview::setCurrentPage(int page) {
+  if (layingOut()) return;
   page = std::clamp(page, 0, std::max(0, document_->pageCount() - 1));
   if (page == page_) return;
   page_ = page;

@@ -7,6 +7,9 @@
 // A print writes the shown document in the background (sharedDocument): the preview never
 // changes a document a print still holds. Painting or clearing then gives the preview a
 // document of its own, and the print keeps the pages it was given.
+//
+// A long report is laid out on a thread of its own (layOut): the preview shows a notice
+// until its pages come. Pages the preview lets go of are freed on a thread of their own.
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -17,6 +20,7 @@
 
 #include "platform/TPrintDocument.h"
 #include "reports/QtMetrics.h"
+#include "reports/TLayoutJob.h"
 #include "reports/TemplatePaint.h"
 
 namespace reports {
@@ -44,6 +48,17 @@ class TPrintPreview : public QAbstractScrollArea {
   // No pages: the notice shows instead.
   void clearPages();
 
+  // Lays out a report on a thread of its own (TLayoutJob) and shows it when done. take runs
+  // here: it copies what the layout needs, and may throw as a painter does (a missing
+  // template). The pages shown so far go at once; until the new ones come the preview shows
+  // none but a notice that they are being made. A later painting, layout, clearPages or
+  // release stops this layout, and its pages are never shown.
+  void layOut(const std::function<TLayout()>& take, platform::TWindowHandle owner = nullptr);
+  bool layingOut() const { return job_ != nullptr; }
+  // No pages and no layout, for a preview that closes: its document goes (a print still
+  // writing it keeps it until done).
+  void release();
+
   QString notice() const { return notice_; }
   void setNotice(const QString& notice);
 
@@ -58,6 +73,9 @@ class TPrintPreview : public QAbstractScrollArea {
 
  signals:
   void pageChanged(int page);
+  // A layout began (true), or the preview shows what it is to show and no layout is under
+  // way any more (false): the pages came, or a painting, clearPages or release took over.
+  void layingOutChanged(bool layingOut);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -72,6 +90,12 @@ class TPrintPreview : public QAbstractScrollArea {
   // The document to change: the shown one, or a fresh one with its settings and no pages
   // while a print holds the shown one.
   std::shared_ptr<platform::TPrintDocument> writableDocument() const;
+  // Shows document; the one shown before goes to the bin.
+  void replaceDocument(std::shared_ptr<platform::TPrintDocument> document);
+  void stopLayout();
+  // Emits layingOutChanged when the state differs from before.
+  void tellLayingOut(bool before);
+  void layoutFinished(TLayoutJob* job);
 
   const QtMetrics& metrics_;
   std::shared_ptr<platform::TPrintDocument> document_;
@@ -83,6 +107,9 @@ class TPrintPreview : public QAbstractScrollArea {
   QMarginsF printableMargins_{500, 500, 500, 500};
   QImage image_;  // the current page at the current width
   int imagePage_ = -1;
+  TLayoutJob* job_ = nullptr;  // the layout whose pages are awaited; a child
+  platform::TWindowHandle layoutOwner_ = nullptr;
+  TDocumentBin bin_;
 };
 
 }  // namespace reports

@@ -2,6 +2,11 @@
 // lap grid with a card per competitor, and the run's comments, under the template's head and
 // foot on every page. Model code: no Qt.
 //
+// The painting is made in two steps (TRunResultsLayout.h): what it reads of the run and its
+// event is copied first (TResultsCopy), and the pages are laid out from the copy alone, so
+// that a lap grid of a thousand pages can be laid out on a thread of its own while passings
+// change the run.
+//
 // Every page loop makes progress: on a fresh page or lap-grid column at least one item is
 // drawn whatever the room, and a page that would follow a page on which nothing was drawn
 // ends the painting instead, so no template and no run can make the painting endless.
@@ -9,8 +14,12 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <ctime>
+#include <map>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/LapTimeText.h"
@@ -21,8 +30,9 @@
 #include "platform/TPrintDocument.h"
 #include "platform/TextFormat.h"
 #include "reports/TRunReportRules.h"
+#include "reports/TRunResultsLayout.h"
 #include "reports/TemplateFolder.h"
-#include "reports/TemplatePaint.h"
+#include "reports/TemplateHeadFoot.h"
 
 namespace {
 
@@ -43,22 +53,211 @@ std::string commentTime(std::uint32_t seconds) {
   return text;
 }
 
+// ---- What the report reads of the run, copied ----
+
+// Sector cells of a lap card: the grid shows at most three.
+constexpr int kSectorColumns = 3;
+
+// One lap row of a card.
+struct TLapRow {
+  bool passing = false;  // the lap has its passing; without one the row is empty
+  bool bestLap = false;  // the lap time is the competitor's best
+  std::uint8_t sectorShown = 0;  // bit k: sector cell k has a time
+  std::uint8_t sectorBold = 0;   // bit k: sector k equals the competitor's best of it
+  std::int32_t lap = 0;
+  std::uint32_t lapTime = 0;
+  std::array<std::uint32_t, kSectorColumns> sectorTimes{};  // what the sector cells show
+};
+
+// One competitor's card of the lap grid.
+struct TCard {
+  std::string title;   // "#position name"
+  std::string number;  // start number, and the class in parentheses when registered
+  std::uint32_t theoreticalBest = 0;
+  std::vector<TLapRow> laps;
+};
+
+// One list of table rows: all competitors, or one class.
+struct TRowList {
+  std::string className;  // the title of a class's section
+  std::size_t rows = 0;
+  std::vector<std::string> cells;  // row after row, one text per table key
+};
+
+struct TResultsCopy {
+  explicit TResultsCopy(reports::TTemplate read) : report(std::move(read)) {}
+
+  reports::TTemplate report;
+  std::map<std::string, std::string, std::less<>> headFootTexts;  // by field key
+  std::int32_t printSelection = 0;
+  bool detailedLaps = false;
+  bool split = false;
+  std::vector<std::u16string> runNames;  // of the companion runs
+  std::vector<std::string> tableKeys;    // every field key of the table's columns
+  std::vector<TRowList> lists;
+  int sectorColumns = 0;
+  std::vector<TCard> cards;
+  std::int64_t cardLaps = 0;
+  std::int32_t widestLapCount = 0;
+  std::vector<TCommentItem> comments;
+};
+
+bool shownRow(const TRun& run, const TRunCompetitor& c) {
+  return !run.isLogFilterOn() || c.getTransponder() == run.getLogFilterTransponder();
+}
+
+// The sum of the best sector times when the fastest counting lap has no more sectors than
+// the competitor; 0 otherwise.
+std::uint32_t theoreticalBest(const TRunCompetitor& c) {
+  const TRunHit* fastest = c.qualifyingLap(0);
+  if (fastest == nullptr || fastest->sectorCount > c.sectorCount) return 0;
+  std::uint32_t sum = 0;
+  for (int k = 0; k < std::min(c.sectorCount, 16); ++k) sum += static_cast<std::uint32_t>(c.bestSectorTimes[k]);
+  return sum;
+}
+
+// The texts of every field key a head or a foot names.
+void copyHeadFootTexts(const TRun& run, TResultsCopy& copy) {
+  for (const char* part : {"header", "footer"}) {
+    const TiXmlElement* element = reports::TTemplate::child(copy.report.report(), part);
+    if (element == nullptr) continue;
+    for (const TiXmlElement* item = element->FirstChildElement(); item != nullptr; item = item->NextSiblingElement()) {
+      const std::string key = copy.report.ansiText(*item, "ref");
+      if (!key.empty() && !copy.headFootTexts.contains(key)) {
+        copy.headFootTexts.emplace(key, run.reportFieldValue(key, 0, nullptr));
+      }
+    }
+  }
+}
+
+// The row lists, and the text of every table key for every row.
+void copyRows(const TRun& run, TResultsCopy& copy) {
+  std::vector<std::vector<TRunCompetitor*>> lists;
+  std::vector<std::int32_t> classes;
+  copy.split = run.getSplitClasses() != 0 && !run.classResults.empty();
+  if (copy.split) {
+    // A class with no competitor to show (the log filter) prints nothing, not its title.
+    for (const TClassResults& results : run.classResults) {
+      std::vector<TRunCompetitor*> list;
+      for (TRunCompetitor* c : results.competitors) {
+        if (shownRow(run, *c)) list.push_back(c);
+      }
+      if (list.empty()) continue;
+      lists.push_back(std::move(list));
+      classes.push_back(results.classId);
+    }
+    copy.split = !lists.empty();
+  }
+  if (!copy.split) {
+    lists.assign(1, {});
+    classes.clear();
+    for (TRunCompetitor* c : run.competitors) {
+      if (shownRow(run, *c)) lists[0].push_back(c);
+    }
+  }
+
+  for (const TRun* companion : run.reportCompanionRuns) {
+    copy.runNames.push_back(companion != nullptr ? platform::cp1251ToUtf16(companion->getRunName()) : std::u16string());
+  }
+  const TiXmlElement* data = reports::TTemplate::child(copy.report.report(), "data");
+  if (data != nullptr && copy.printSelection != 1) {
+    try {
+      for (const reports::TColumn& column : copy.report.columns(*data, copy.runNames)) {
+        if (std::find(copy.tableKeys.begin(), copy.tableKeys.end(), column.key) == copy.tableKeys.end()) {
+          copy.tableKeys.push_back(column.key);
+        }
+      }
+    } catch (const reports::TTemplateError&) {
+      // The layout meets the same number and reports it where the painting stops.
+    }
+  }
+
+  const TSportEvent* event = run.getEvent();
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    const std::vector<TRunCompetitor*>& list = lists[i];
+    TRowList rows;
+    if (copy.split) rows.className = event != nullptr ? event->getClassName(classes[i]) : std::string();
+    rows.rows = list.size();
+    rows.cells.reserve(list.size() * copy.tableKeys.size());
+    for (std::size_t row = 0; row < list.size(); ++row) {
+      for (const std::string& key : copy.tableKeys) {
+        rows.cells.push_back(run.reportFieldValue(key, static_cast<std::int32_t>(row), &list));
+      }
+    }
+    copy.lists.push_back(std::move(rows));
+  }
+}
+
+// Every competitor with laps, in list order: one without laps may stand before others that
+// have some (a position penalty, a points sort).
+void copyCards(const TRun& run, TResultsCopy& copy) {
+  copy.sectorColumns = std::clamp(run.maxSectorCount(), 0, kSectorColumns);
+  const TSportEvent* event = run.getEvent();
+  for (const TRunCompetitor* c : run.competitors) {
+    if (c->getLaps() <= 0 || !shownRow(run, *c)) continue;
+    TCard card;
+    card.title = platform::formatText("#%d %s", c->getPosition(), c->getName().c_str());
+    card.number = c->numberText();
+    if (const TCompetitorInfo* info = event != nullptr ? event->findCompetitorById(c->getId()) : nullptr) {
+      card.number += " (" + event->getClassShortName(info->getClassId()) + ")";
+    }
+    card.theoreticalBest = theoreticalBest(*c);
+    card.laps.resize(static_cast<std::size_t>(c->getLaps()));
+    for (std::int32_t i = 0; i < c->getLaps(); ++i) {
+      const TRunHit* p = c->lapHit(i);
+      if (p == nullptr) continue;
+      TLapRow& row = card.laps[static_cast<std::size_t>(i)];
+      row.passing = true;
+      row.lap = p->lap;
+      row.lapTime = p->lapTime;
+      row.bestLap = std::int64_t(p->lapTime) == c->getBestLapTime();
+      for (int k = 0; k < copy.sectorColumns; ++k) {
+        const std::int32_t slot = k < p->sectorCount ? p->sectorCellSlot(-k - 1) : -1;
+        if (slot >= 0) {
+          row.sectorShown |= static_cast<std::uint8_t>(1u << k);
+          row.sectorTimes[static_cast<std::size_t>(k)] = p->sectorTimes[slot];
+        }
+        if (std::int64_t(p->sectorTimes[k]) == c->bestSectorTimes[k]) {
+          row.sectorBold |= static_cast<std::uint8_t>(1u << k);
+        }
+      }
+    }
+    copy.cardLaps += c->getLaps();
+    copy.widestLapCount = std::max(copy.widestLapCount, c->getLaps());
+    copy.cards.push_back(std::move(card));
+  }
+}
+
+std::shared_ptr<const TResultsCopy> copyResults(const TRun& run) {
+  auto copy = std::make_shared<TResultsCopy>(reports::openTemplate(run.getReportTemplate()));
+  copy->printSelection = run.printSelection;
+  copy->detailedLaps = run.getPrintDetailedLaps() != 0;
+  copyHeadFootTexts(run, *copy);
+  copyRows(run, *copy);
+  if (copy->detailedLaps) copyCards(run, *copy);
+  copy->comments = run.comments;
+  return copy;
+}
+
+// ---- The pages, laid out from the copy ----
+
 class TResultsPainter {
  public:
-  TResultsPainter(TRun& run, platform::TPrintDocument& document, const reports::TTemplate& report)
-      : run_(run), document_(document), report_(report), pages_(document) {}
+  TResultsPainter(const TResultsCopy& copy, platform::TPrintDocument& document)
+      : copy_(copy), document_(document), report_(copy.report), pages_(document) {}
+
+  // The layout values as the painting left them.
+  const reports::TPageLayout& layout() const { return layout_; }
 
   void paint() {
     setup_ = reports::applyPageSetup(document_, report_);
     document_.beginDoc();
-    buildRowLists();
     startLayout();
-    run_.reportFontSize = 0;  // none until `data` gives one
+    layout_.tableFontSize = 0;  // none until `data` gives one
     try {
       printTable();
-      const bool lapGrid = run_.getPrintDetailedLaps() != 0;
-      if (lapGrid) printLapGrid();
-      printComments(lapGrid);
+      if (copy_.detailedLaps) printLapGrid();
+      printComments(copy_.detailedLaps);
     } catch (const reports::TPaintingEnds&) {
       // The rules could place nothing more; what is drawn stays.
     }
@@ -71,10 +270,10 @@ class TResultsPainter {
 
   // The layout values of a fresh page.
   void startLayout() {
-    run_.reportTop = setup_.topMargin;
-    run_.reportLeft = setup_.leftMargin;
-    run_.reportRight = held(std::int64_t(document_.paperWidth()) - setup_.rightMargin);
-    run_.reportBottom = held(std::int64_t(document_.paperHeight()) - setup_.bottomMargin);
+    layout_.y = setup_.topMargin;
+    layout_.left = setup_.leftMargin;
+    layout_.right = held(std::int64_t(document_.paperWidth()) - setup_.rightMargin);
+    layout_.bottom = held(std::int64_t(document_.paperHeight()) - setup_.bottomMargin);
     canvas().setFontName(u"Tahoma");
   }
 
@@ -83,67 +282,53 @@ class TResultsPainter {
     startLayout();
   }
 
+  std::string keyText(std::string_view key) const {
+    const auto found = copy_.headFootTexts.find(key);
+    return found != copy_.headFootTexts.end() ? found->second : std::string();
+  }
+  void drawHead() {
+    reports::drawTemplateHead(
+        report_, canvas(), layout_, [this](std::string_view key) { return keyText(key); }, reports::runEngineRules);
+  }
+  // Lowers the table limit; the current position moves and is put back by the caller.
+  void drawFoot() {
+    reports::drawTemplateFoot(
+        report_, canvas(), layout_, [this](std::string_view key) { return keyText(key); }, reports::runEngineRules);
+  }
+
   // A page of the lap grid or the comments: head, foot, the table font.
   void pageStart() {
     addPage();
-    run_.drawReportHeader(report_, canvas());
-    columnTop_ = run_.reportTop;
-    run_.reportTableLimit = document_.paperHeight();
-    run_.drawReportFooter(report_, canvas());
-    run_.reportTop = columnTop_;
+    drawHead();
+    columnTop_ = layout_.y;
+    layout_.tableLimit = document_.paperHeight();
+    drawFoot();
+    layout_.y = columnTop_;
     newPageRequested_ = false;
     applyTableFont();
   }
 
   // The `data` font, kept for later pages; without one the size stays as the foot left it.
   void applyTableFont() {
-    if (run_.reportFontSize > 0) canvas().setFontSize(run_.reportFontSize);
+    if (layout_.tableFontSize > 0) canvas().setFontSize(layout_.tableFontSize);
   }
 
   // ---- Table ----
 
-  bool shown(const TRunCompetitor* c) const {
-    return !run_.isLogFilterOn() || c->getTransponder() == run_.getLogFilterTransponder();
-  }
-
-  void buildRowLists() {
-    split_ = run_.getSplitClasses() != 0 && !run_.classResults.empty();
-    if (split_) {
-      // A class with no competitor to show (the log filter) prints nothing, not its title.
-      for (const TClassResults& results : run_.classResults) {
-        std::vector<TRunCompetitor*> list;
-        for (TRunCompetitor* c : results.competitors) {
-          if (shown(c)) list.push_back(c);
-        }
-        if (list.empty()) continue;
-        lists_.push_back(std::move(list));
-        listClasses_.push_back(results.classId);
-      }
-      split_ = !lists_.empty();
-    }
-    if (!split_) {
-      lists_.assign(1, {});
-      listClasses_.clear();
-      for (TRunCompetitor* c : run_.competitors) {
-        if (shown(c)) lists_[0].push_back(c);
-      }
-    }
-  }
-
   bool rowsRemain() const {
-    if (current_ >= lists_.size()) return false;
-    return nextRow_ < lists_[current_].size() || current_ + 1 < lists_.size();
+    if (current_ >= copy_.lists.size()) return false;
+    return nextRow_ < copy_.lists[current_].rows || current_ + 1 < copy_.lists.size();
   }
 
   void printTable() {
     const TiXmlElement* data = reports::TTemplate::child(report_.report(), "data");
     for (;;) {
-      run_.drawReportHeader(report_, canvas());
-      const int contentTop = run_.reportTop;
+      drawHead();
+      const int contentTop = layout_.y;
       columnTop_ = contentTop;
-      run_.reportTableLimit = run_.reportBottom;
-      run_.drawReportFooter(report_, canvas());
-      run_.reportTop = contentTop;
+      layout_.tableLimit = layout_.bottom;
+      drawFoot();
+      layout_.y = contentTop;
       // Without `data` there is no table: the lap grid and the comments follow the head.
       if (data == nullptr) return;
       do {
@@ -154,47 +339,53 @@ class TResultsPainter {
     }
   }
 
+  // Where each column's texts stand in a row of the copy.
+  std::vector<std::size_t> cellIndexes(const std::vector<reports::TColumn>& columns) const {
+    std::vector<std::size_t> indexes;
+    for (const reports::TColumn& column : columns) {
+      const auto at = std::find(copy_.tableKeys.begin(), copy_.tableKeys.end(), column.key);
+      indexes.push_back(static_cast<std::size_t>(at - copy_.tableKeys.begin()));
+    }
+    return indexes;
+  }
+
   // One table section from the next row of the current list. False when no table is
   // printed (the lap grid alone, or a `data` without columns).
   bool printSection(const TiXmlElement& data) {
     const reports::TDataSettings settings = report_.dataSettings(data);
     if (settings.font) {
       canvas().setFontSize(*settings.font);
-      run_.reportFontSize = canvas().fontSize();
+      layout_.tableFontSize = canvas().fontSize();
     }
     if (settings.boldCaptions) canvas().setFontBold(true);
     newPageRequested_ = false;
-    if (run_.printSelection == 1) return false;
+    if (copy_.printSelection == 1) return false;
 
-    std::vector<std::u16string> runNames;
-    for (const TRun* companion : run_.reportCompanionRuns) {
-      runNames.push_back(companion != nullptr ? platform::cp1251ToUtf16(companion->getRunName()) : std::u16string());
-    }
-    const std::vector<reports::TColumn> columns = report_.columns(data, runNames);
+    const std::vector<reports::TColumn> columns = report_.columns(data, copy_.runNames);
     if (columns.empty()) return false;
-    const std::vector<TRunCompetitor*>& list = lists_[current_];
+    const std::vector<std::size_t> cells = cellIndexes(columns);
+    const TRowList& list = copy_.lists[current_];
+    const std::size_t keys = copy_.tableKeys.size();
     // A quota below one row would print nothing and ask for page after page.
     const std::size_t quota = settings.linesPerPage && *settings.linesPerPage >= 1
                                   ? static_cast<std::size_t>(*settings.linesPerPage)
-                                  : list.size();
-    std::int64_t tableLeft = settings.xpos.value_or(run_.reportLeft);
+                                  : list.rows;
+    std::int64_t tableLeft = settings.xpos.value_or(layout_.left);
     if (settings.centred) {
-      tableLeft = (std::int64_t(run_.reportLeft) + run_.reportRight - reports::tableWidth(columns)) / 2;
+      tableLeft = (std::int64_t(layout_.left) + layout_.right - reports::tableWidth(columns)) / 2;
     }
 
-    if (split_) {
+    if (copy_.split) {
       const int title = lineHeight();
-      if (current_ != 0) run_.reportTop = held(std::int64_t(run_.reportTop) + title);
-      const TSportEvent* event = run_.getEvent();
-      const std::string name = event != nullptr ? event->getClassName(listClasses_[current_]) : std::string();
-      canvas().textRect({held(tableLeft), run_.reportTop, run_.reportRight, held(std::int64_t(run_.reportTop) + title)},
-                        platform::cp1251ToUtf16(name), platform::tfLeft);
-      run_.reportTop = held(std::int64_t(run_.reportTop) + title);
+      if (current_ != 0) layout_.y = held(std::int64_t(layout_.y) + title);
+      canvas().textRect({held(tableLeft), layout_.y, layout_.right, held(std::int64_t(layout_.y) + title)},
+                        platform::cp1251ToUtf16(list.className), platform::tfLeft);
+      layout_.y = held(std::int64_t(layout_.y) + title);
     }
 
     // Caption row.
     canvas().setPenWidth(10);
-    const int captionTop = run_.reportTop;
+    const int captionTop = layout_.y;
     std::int64_t x = tableLeft;
     for (const reports::TColumn& column : columns) {
       const std::int64_t bottom = std::int64_t(captionTop) + canvas().textHeight(column.caption);
@@ -205,44 +396,45 @@ class TResultsPainter {
     const std::int64_t tableRight = x;
     canvas().setFontBold(false);
     const int rowHeight = canvas().textHeight(columns.back().caption);
-    run_.reportTop = held(std::int64_t(run_.reportTop) + rowHeight);
+    layout_.y = held(std::int64_t(layout_.y) + rowHeight);
     pages_.drew();
 
     // Rows.
     std::size_t printed = 0;
-    while (printed < quota && nextRow_ < list.size()) {
-      const int top = run_.reportTop;
+    while (printed < quota && nextRow_ < list.rows) {
+      const int top = layout_.y;
       canvas().line(held(tableLeft), top, held(tableRight), top);
       x = tableLeft;
-      for (const reports::TColumn& column : columns) {
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        const reports::TColumn& column = columns[i];
         const std::u16string text =
-            platform::cp1251ToUtf16(run_.reportFieldValue(column.key, static_cast<std::int32_t>(nextRow_), &list));
+            cells[i] < keys ? platform::cp1251ToUtf16(list.cells[nextRow_ * keys + cells[i]]) : std::u16string();
         const std::int64_t bottom = std::int64_t(top) + canvas().textHeight(column.caption);
         canvas().textRect({held(x + 200), top, held(x + column.width - 200), held(bottom)}, text, column.align);
         x += column.width;
       }
-      run_.reportTop = held(std::int64_t(top) + rowHeight);
+      layout_.y = held(std::int64_t(top) + rowHeight);
       ++nextRow_;
       ++printed;
-      if (std::int64_t(run_.reportTop) + 3 * std::int64_t(rowHeight) >= run_.reportTableLimit) {
+      if (std::int64_t(layout_.y) + 3 * std::int64_t(rowHeight) >= layout_.tableLimit) {
         // Left pending after the table's last row, for the lap grid or the comments.
         newPageRequested_ = true;
         break;
       }
     }
-    if (nextRow_ >= list.size()) {
+    if (nextRow_ >= list.rows) {
       const bool quotaLeft = printed < quota;
       ++current_;
       nextRow_ = 0;
-      if (split_ && current_ < lists_.size() && quotaLeft &&
-          std::int64_t(run_.reportTop) + 7 * std::int64_t(rowHeight) >= run_.reportTableLimit) {
+      if (copy_.split && current_ < copy_.lists.size() && quotaLeft &&
+          std::int64_t(layout_.y) + 7 * std::int64_t(rowHeight) >= layout_.tableLimit) {
         newPageRequested_ = true;
       }
     }
     if (printed == quota && rowsRemain()) newPageRequested_ = true;
 
     // Column lines and the frame.
-    const int bottom = run_.reportTop;
+    const int bottom = layout_.y;
     x = tableLeft;
     for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
       x += columns[i].width;
@@ -272,7 +464,7 @@ class TResultsPainter {
     TCardMetrics m;
     m.h = lineHeight();
     applyTableFont();
-    m.s = std::clamp(run_.maxSectorCount(), 0, 3);
+    m.s = copy_.sectorColumns;
     canvas().setFontBold(true);
     m.w1 = canvas().textWidth(u" 000");
     m.w2 = canvas().textWidth(u" 000:00.000");
@@ -281,32 +473,22 @@ class TResultsPainter {
     canvas().setBrushStyle(platform::TBrushStyle::Clear);
     const int w3 = std::max(m.s * m.w2, m.w2);
     m.width = held(std::int64_t(m.w1) + m.w2 + w3);
-    run_.reportTop = held(std::int64_t(run_.reportTop) + m.h);
-    columnTop_ = run_.reportTop;
+    layout_.y = held(std::int64_t(layout_.y) + m.h);
+    columnTop_ = layout_.y;
 
-    // Every competitor with laps, in list order: one without laps may stand before others
-    // that have some (a position penalty, a points sort).
-    std::vector<const TRunCompetitor*> cards;
-    std::int64_t laps = 0;
-    std::int32_t widest = 0;
-    for (const TRunCompetitor* c : run_.competitors) {
-      if (c->getLaps() <= 0 || !shown(c)) continue;
-      cards.push_back(c);
-      laps += c->getLaps();
-      widest = std::max(widest, c->getLaps());
-    }
-    if (std::int64_t(run_.reportTop) + 6 * std::int64_t(m.h) >= run_.reportTableLimit) newPageRequested_ = true;
-    if (!cards.empty() && laps >= 1) {
-      m.lapNumberWidth = canvas().textWidth(platform::cp1251ToUtf16(platform::formatText("%d", widest)));
+    if (std::int64_t(layout_.y) + 6 * std::int64_t(m.h) >= layout_.tableLimit) newPageRequested_ = true;
+    if (!copy_.cards.empty() && copy_.cardLaps >= 1) {
+      m.lapNumberWidth = canvas().textWidth(platform::cp1251ToUtf16(platform::formatText("%d", copy_.widestLapCount)));
       columnFresh_ = false;
-      for (const TRunCompetitor* c : cards) printCard(*c, m);
+      for (const TCard& card : copy_.cards) printCard(card, m);
     }
-    run_.reportTop = held(std::int64_t(run_.reportTop) + lineHeight());
+    layout_.y = held(std::int64_t(layout_.y) + lineHeight());
   }
 
-  void printCard(const TRunCompetitor& c, const TCardMetrics& m) {
+  void printCard(const TCard& c, const TCardMetrics& m) {
     bool headDue = true;
-    for (std::int32_t i = 0; i < c.getLaps();) {
+    const std::int32_t laps = static_cast<std::int32_t>(c.laps.size());
+    for (std::int32_t i = 0; i < laps;) {
       if (newPageRequested_) {
         pageStart();
         canvas().setBrushStyle(platform::TBrushStyle::Clear);
@@ -315,7 +497,7 @@ class TResultsPainter {
       if (headDue) {
         // A fresh column takes the head and a lap whatever the room: nothing more would fit
         // on the next one either.
-        if (!columnFresh_ && std::int64_t(run_.reportTop) + 4 * std::int64_t(m.h) >= run_.reportTableLimit) {
+        if (!columnFresh_ && std::int64_t(layout_.y) + 4 * std::int64_t(m.h) >= layout_.tableLimit) {
           nextColumn(m, headDue);
           continue;
         }
@@ -323,19 +505,19 @@ class TResultsPainter {
         headDue = false;
         columnFresh_ = false;
       }
-      drawLapRow(c, i, m);
-      run_.reportTop = held(std::int64_t(run_.reportTop) + m.h);
+      drawLapRow(c.laps[static_cast<std::size_t>(i)], m);
+      layout_.y = held(std::int64_t(layout_.y) + m.h);
       columnFresh_ = false;
       ++i;
-      if (std::int64_t(run_.reportTop) + 3 * std::int64_t(m.h) >= run_.reportTableLimit) nextColumn(m, headDue);
+      if (std::int64_t(layout_.y) + 3 * std::int64_t(m.h) >= layout_.tableLimit) nextColumn(m, headDue);
     }
   }
 
   void nextColumn(const TCardMetrics& m, bool& headDue) {
-    run_.reportLeft = held(std::int64_t(run_.reportLeft) + m.width + 300);
-    run_.reportTop = columnTop_;
+    layout_.left = held(std::int64_t(layout_.left) + m.width + 300);
+    layout_.y = columnTop_;
     columnFresh_ = true;
-    if (std::int64_t(run_.reportLeft) + m.width + 50 >= run_.reportRight) {
+    if (std::int64_t(layout_.left) + m.width + 50 >= layout_.right) {
       newPageRequested_ = true;
       headDue = true;
     }
@@ -349,25 +531,19 @@ class TResultsPainter {
     canvas().lineTo(held(left), held(top));
   }
 
-  void drawCardHead(const TRunCompetitor& c, const TCardMetrics& m) {
-    const std::int64_t left = run_.reportLeft;
+  void drawCardHead(const TCard& c, const TCardMetrics& m) {
+    const std::int64_t left = layout_.left;
     const std::int64_t right = left + m.width;
-    std::int64_t y = run_.reportTop;
+    std::int64_t y = layout_.y;
     canvas().setFontBold(true);
-    const std::string title = platform::formatText("#%d %s", c.getPosition(), c.getName().c_str());
-    canvas().textRect({held(left), held(y), held(right), held(y + m.h)}, platform::cp1251ToUtf16(title), kLeftLine);
+    canvas().textRect({held(left), held(y), held(right), held(y + m.h)}, platform::cp1251ToUtf16(c.title), kLeftLine);
     y += m.h;
 
     frame(left, y, right, y + 2 * std::int64_t(m.h));
-    std::string number = c.numberText();
-    const TSportEvent* event = run_.getEvent();
-    if (const TCompetitorInfo* info = event != nullptr ? event->findCompetitorById(c.getId()) : nullptr) {
-      number += " (" + event->getClassShortName(info->getClassId()) + ")";
-    }
     const TRect row2{held(left + 100), held(y), held(right - 100), held(y + m.h)};
-    canvas().textRect(row2, platform::cp1251ToUtf16(number), kLeftLine);
-    if (const std::uint32_t best = theoreticalBest(c)) {
-      const std::u16string text = u"Теор: " + platform::cp1251ToUtf16(formatLapTime(best));
+    canvas().textRect(row2, platform::cp1251ToUtf16(c.number), kLeftLine);
+    if (c.theoreticalBest != 0) {
+      const std::u16string text = u"Теор: " + platform::cp1251ToUtf16(formatLapTime(c.theoreticalBest));
       canvas().textRect(row2, text, platform::tfRight | platform::tfSingleLine | platform::tfEndEllipsis);
     }
     canvas().setFontBold(false);
@@ -385,23 +561,13 @@ class TResultsPainter {
       canvas().line(held(sx), held(y), held(sx), held(y + m.h));
       canvas().textOut(held(sx + 200), held(y), platform::cp1251ToUtf16(platform::formatText("S%d", k + 1)));
     }
-    run_.reportTop = held(y + m.h);
+    layout_.y = held(y + m.h);
     pages_.drew();
   }
 
-  // The sum of the best sector times when the fastest counting lap has no more sectors than
-  // the competitor; 0 otherwise.
-  static std::uint32_t theoreticalBest(const TRunCompetitor& c) {
-    const TRunHit* fastest = c.qualifyingLap(0);
-    if (fastest == nullptr || fastest->sectorCount > c.sectorCount) return 0;
-    std::uint32_t sum = 0;
-    for (int k = 0; k < std::min(c.sectorCount, 16); ++k) sum += static_cast<std::uint32_t>(c.bestSectorTimes[k]);
-    return sum;
-  }
-
-  void drawLapRow(const TRunCompetitor& c, std::int32_t index, const TCardMetrics& m) {
-    const std::int64_t left = run_.reportLeft;
-    const std::int64_t y = run_.reportTop;
+  void drawLapRow(const TLapRow& p, const TCardMetrics& m) {
+    const std::int64_t left = layout_.left;
+    const std::int64_t y = layout_.y;
     const std::int64_t bottom = y + m.h;
     const std::int64_t right = left + m.width;
     // The frame; its top is the line below the card head or the row above, except at the top
@@ -411,31 +577,27 @@ class TResultsPainter {
     canvas().lineTo(held(right), held(bottom));
     canvas().lineTo(held(left), held(bottom));
     canvas().lineTo(held(left), held(y));
-    const TRunHit* p = c.lapHit(index);
 
-    const std::u16string lap = p != nullptr ? platform::cp1251ToUtf16(platform::formatText("%d", p->lap)) : u"";
+    const std::u16string lap = p.passing ? platform::cp1251ToUtf16(platform::formatText("%d", p.lap)) : u"";
     canvas().textRect(
         {held(left + 100), held(y), held(left + 100 + std::int64_t(m.lapNumberWidth) + 400), held(bottom)}, lap,
         kLeftLine);
     const std::int64_t timeX = left + m.w1;
     canvas().line(held(timeX), held(y), held(timeX), held(bottom));
 
-    const bool bestLap = p != nullptr && std::int64_t(p->lapTime) == c.getBestLapTime();
-    canvas().setFontBold(bestLap);
-    const std::u16string time = p != nullptr ? platform::cp1251ToUtf16(formatLapTime(p->lapTime)) : u"";
+    canvas().setFontBold(p.bestLap);
+    const std::u16string time = p.passing ? platform::cp1251ToUtf16(formatLapTime(p.lapTime)) : u"";
     canvas().textRect({held(timeX), held(y), held(timeX + m.w2 - 50), held(bottom)}, time, kRightLine);
     canvas().setFontBold(false);
 
     for (int k = 0; k < m.s; ++k) {
       const std::int64_t sx = timeX + m.w2 + std::int64_t(k) * m.w2;
       canvas().line(held(sx), held(y), held(sx), held(bottom));
-      std::u16string sector;
-      bool bestSector = false;
-      if (p != nullptr) {
-        if (k < p->sectorCount) sector = platform::cp1251ToUtf16(p->hitCellText(-k - 1));
-        bestSector = std::int64_t(p->sectorTimes[k]) == c.bestSectorTimes[k];
-      }
-      canvas().setFontBold(bestSector);
+      const std::uint8_t bit = static_cast<std::uint8_t>(1u << k);
+      const std::u16string sector = (p.sectorShown & bit) != 0
+                                        ? platform::cp1251ToUtf16(formatLapTime(p.sectorTimes[static_cast<std::size_t>(k)]))
+                                        : std::u16string();
+      canvas().setFontBold((p.sectorBold & bit) != 0);
       canvas().textRect({held(timeX + std::int64_t(k + 1) * m.w2), held(y),
                          held(timeX + std::int64_t(k + 2) * m.w2 - 50), held(bottom)},
                         sector, kRightLine);
@@ -449,23 +611,23 @@ class TResultsPainter {
   void printComments(bool afterLapGrid) {
     // Beside the table a second column would start at the table's top and write over it:
     // comment columns start level with the first comment. The lap grid set its own.
-    if (!afterLapGrid) columnTop_ = run_.reportTop;
+    if (!afterLapGrid) columnTop_ = layout_.y;
     const std::int64_t third =
         (std::int64_t(document_.paperWidth()) - setup_.rightMargin - std::int64_t(setup_.leftMargin)) / 3;
     std::int32_t k = 0;
-    for (const TCommentItem& comment : run_.comments) {
+    for (const TCommentItem& comment : copy_.comments) {
       ++k;
       if (newPageRequested_) pageStart();
       const int h = lineHeight();
       const std::string line =
           platform::formatText("%d.  %s  %s", k, commentTime(comment.time).c_str(), comment.text.c_str());
-      canvas().textOut(run_.reportLeft, run_.reportTop, platform::cp1251ToUtf16(line));
+      canvas().textOut(layout_.left, layout_.y, platform::cp1251ToUtf16(line));
       pages_.drew();
-      run_.reportTop = held(std::int64_t(run_.reportTop) + h);
-      if (std::int64_t(run_.reportTop) + 3 * std::int64_t(h) >= run_.reportTableLimit) {
-        if (run_.reportLeft < setup_.leftMargin + third) {
-          run_.reportLeft = held(run_.reportLeft + third);
-          run_.reportTop = columnTop_;
+      layout_.y = held(std::int64_t(layout_.y) + h);
+      if (std::int64_t(layout_.y) + 3 * std::int64_t(h) >= layout_.tableLimit) {
+        if (layout_.left < setup_.leftMargin + third) {
+          layout_.left = held(layout_.left + third);
+          layout_.y = columnTop_;
         } else {
           newPageRequested_ = true;
         }
@@ -473,24 +635,34 @@ class TResultsPainter {
     }
   }
 
-  TRun& run_;
+  const TResultsCopy& copy_;
   platform::TPrintDocument& document_;
   const reports::TTemplate& report_;
   reports::TPageGuard pages_;
   reports::TPageSetup setup_;
+  reports::TPageLayout layout_;
   bool newPageRequested_ = false;
   bool columnFresh_ = false;
   int columnTop_ = 0;
-  bool split_ = false;
-  std::vector<std::vector<TRunCompetitor*>> lists_;
-  std::vector<std::int32_t> listClasses_;
   std::size_t current_ = 0;
   std::size_t nextRow_ = 0;
 };
 
 }  // namespace
 
+namespace reports {
+
+TLayout takeResultsLayout(const TRun& run) {
+  std::shared_ptr<const TResultsCopy> copy = copyResults(run);
+  return [copy](platform::TPrintDocument& document) { TResultsPainter(*copy, document).paint(); };
+}
+
+}  // namespace reports
+
 void TRun::printResults(platform::TPrintDocument& preview) {
-  const reports::TTemplate report = reports::openTemplate(reportTemplate_);
-  TResultsPainter(*this, preview, report).paint();
+  const std::shared_ptr<const TResultsCopy> copy = copyResults(*this);
+  TResultsPainter painter(*copy, preview);
+  painter.paint();
+  // Painted here, the run keeps the layout values as the painting left them.
+  reports::storeLayout(*this, painter.layout());
 }

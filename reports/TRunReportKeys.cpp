@@ -12,13 +12,16 @@
 #include "platform/Cp1251.h"
 #include "platform/DateTime.h"
 #include "platform/TextFormat.h"
+#include "reports/TRunReportRules.h"
 #include "reports/TemplateHeadFoot.h"
 
 namespace {
 
 using reports::keyIs;
+using reports::layoutOf;
 using reports::matchExactNumberedKey;
 using reports::matchNumberedKey;
+using reports::storeLayout;
 
 // N - 1 of a key's number as an index of the event's lists, or -1 when there is none.
 std::int32_t indexBelow(int number) { return number >= 1 ? number - 1 : -1; }
@@ -33,26 +36,6 @@ const TRunCompetitor* companionCompetitor(const TRun& run, const TRunCompetitor&
 
 const TCompetitorInfo* registrationOf(const TSportEvent* event, const TRunCompetitor& competitor) {
   return event != nullptr ? event->findCompetitorById(competitor.getId()) : nullptr;
-}
-
-reports::TPageLayout layoutOf(const TRun& run) {
-  reports::TPageLayout layout;
-  layout.y = run.reportTop;
-  layout.left = run.reportLeft;
-  layout.right = run.reportRight;
-  layout.bottom = run.reportBottom;
-  layout.tableLimit = run.reportTableLimit;
-  layout.tableFontSize = run.reportFontSize;
-  return layout;
-}
-
-void storeLayout(TRun& run, const reports::TPageLayout& layout) {
-  run.reportTop = layout.y;
-  run.reportLeft = layout.left;
-  run.reportRight = layout.right;
-  run.reportBottom = layout.bottom;
-  run.reportTableLimit = layout.tableLimit;
-  run.reportFontSize = layout.tableFontSize;
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #pragma once
-// What the run engine's two reports (results and starting grid) share while they paint:
-// positions held within the page coordinates, and the rule that keeps their page loops
-// finite. Model code: no Qt.
+// What the run engine's reports (results, starting grid, head and foot) share while they
+// paint: positions held within the page coordinates, the run's layout values, and the rule
+// that keeps their page loops finite. Model code: no Qt.
 
 #include <cstdint>
 
+#include "core/TRun.h"
 #include "platform/TPrintDocument.h"
+#include "reports/TemplateHeadFoot.h"
 #include "reports/TemplateReader.h"
 
 namespace reports {
@@ -13,6 +15,27 @@ namespace reports {
 // Page arithmetic is done in 64 bits and held within the template coordinates when it
 // reaches the canvas or the run's layout values.
 inline int held(std::int64_t value) { return heldCoordinate(value); }
+
+// The run's six layout values, as the head and foot take and leave them.
+inline TPageLayout layoutOf(const TRun& run) {
+  TPageLayout layout;
+  layout.y = run.reportTop;
+  layout.left = run.reportLeft;
+  layout.right = run.reportRight;
+  layout.bottom = run.reportBottom;
+  layout.tableLimit = run.reportTableLimit;
+  layout.tableFontSize = run.reportFontSize;
+  return layout;
+}
+
+inline void storeLayout(TRun& run, const TPageLayout& layout) {
+  run.reportTop = layout.y;
+  run.reportLeft = layout.left;
+  run.reportRight = layout.right;
+  run.reportBottom = layout.bottom;
+  run.reportTableLimit = layout.tableLimit;
+  run.reportFontSize = layout.tableFontSize;
+}
 
 // Thrown by TPageGuard to end a painting that could place nothing on a page.
 struct TPaintingEnds {};

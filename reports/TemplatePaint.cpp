@@ -9,6 +9,19 @@ TPaintResult paintReport(platform::TPrintDocument& shown, const std::function<vo
   TPaintResult result;
   try {
     result.outcome = platform::paintDocument(shown, painter) ? TPaintOutcome::Painted : TPaintOutcome::NothingPainted;
+  } catch (const TTemplateMissing&) {
+    return paintFailure(std::current_exception(), shown, owner);
+  } catch (const TTemplateError&) {
+    return paintFailure(std::current_exception(), shown, owner);
+  }
+  return result;
+}
+
+TPaintResult paintFailure(const std::exception_ptr& thrown, platform::TPrintDocument& shown,
+                          platform::TWindowHandle owner) {
+  TPaintResult result;
+  try {
+    std::rethrow_exception(thrown);
   } catch (const TTemplateMissing& missing) {
     shown.clear();
     result.outcome = TPaintOutcome::TemplateMissing;

@@ -4,6 +4,7 @@
 // the program, so the pages of the previous run would be shown, and printed, as this one's.
 // Such a painting leaves the document without pages and says which file it looked for.
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -12,6 +13,10 @@
 #include "reports/TemplateReader.h"
 
 namespace reports {
+
+// A painting that reads nothing but what it was given when it was made, so that it may run on
+// a thread of its own (with that thread's metrics) while the model goes on changing.
+using TLayout = std::function<void(platform::TPrintDocument&)>;
 
 enum class TPaintOutcome {
   Painted,          // the document holds the new pages
@@ -34,6 +39,11 @@ struct TPaintResult {
 // "Ошибка" through the prompts, owned by owner. Other exceptions go on to the caller.
 TPaintResult paintReport(platform::TPrintDocument& shown, const std::function<void(platform::TPrintDocument&)>& painter,
                          platform::TWindowHandle owner = nullptr);
+
+// The same for a painting that threw elsewhere (a layout on a thread of its own): the two
+// template faults empty shown and give their outcome; anything else is thrown again.
+TPaintResult paintFailure(const std::exception_ptr& thrown, platform::TPrintDocument& shown,
+                          platform::TWindowHandle owner = nullptr);
 
 // The line a preview shows instead of pages after a template outcome (UTF-8); empty for
 // the others.

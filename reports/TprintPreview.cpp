@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "controls/QtText.h"
 #include "controls/TDialogs.h"
@@ -13,6 +14,7 @@
 #include "reports/PreviewFormSupport.h"
 #include "reports/TPrintPreview.h"
 #include "reports/TPrintService.h"
+#include "reports/TRunResultsLayout.h"
 #include "reports/TXlsxExport.h"
 #include "ui_TprintPreview.h"
 
@@ -23,7 +25,7 @@ TprintPreview::TprintPreview(QWidget* parent) : QDialog(parent), ui(std::make_un
   ui->setupUi(this);
   setObjectName(QStringLiteral("printPreview"));
   ppMain_ = reports::addPreview(*ui->previewHost, QStringLiteral("ppMain"));
-  runResultsPainter = [](TRun& shown, platform::TPrintDocument& document) { shown.printResults(document); };
+  runResultsLayout = [](TRun& shown) { return reports::takeResultsLayout(shown); };
 
   rgWhatPrint_ = new QButtonGroup(this);
   rgWhatPrint_->addButton(ui->rbResults, 0);
@@ -43,13 +45,19 @@ TprintPreview::TprintPreview(QWidget* parent) : QDialog(parent), ui(std::make_un
   connect(ui->Button3, &QPushButton::clicked, this, &TprintPreview::Button3Click);
   connect(ui->SpeedButton1, &QToolButton::clicked, this, &TprintPreview::SpeedButton1Click);
   connect(ui->SpeedButton2, &QToolButton::clicked, this, &TprintPreview::SpeedButton2Click);
+  connect(ppMain_, &reports::TPrintPreview::layingOutChanged, this, &TprintPreview::pagesSettled);
 }
 
 TprintPreview::~TprintPreview() = default;
 
 int TprintPreview::ShowModal() {
   FormShow();
-  return kqt::dialogs().execDialog(*this);
+  const int result = kqt::dialogs().execDialog(*this);
+  // A lap grid holds a hundred megabytes: not kept for a preview nobody looks at.
+  closed_ = true;
+  waitingCommand_ = nullptr;
+  ppMain_->release();
+  return result;
 }
 
 bool TprintPreview::eventFilter(QObject* watched, QEvent* event) {
@@ -60,14 +68,24 @@ bool TprintPreview::eventFilter(QObject* watched, QEvent* event) {
 TRun* TprintPreview::run() const { return calls.displayedRun ? calls.displayedRun() : nullptr; }
 
 void TprintPreview::paintWith(const TPainter& painter) {
-  if (!painter) return;
+  if (!painter || closed_) return;
   reports::printService().preparePaper(*ppMain_);
   ppMain_->paint(painter, this);
 }
 
 void TprintPreview::paintRun(TRun& shown) {
-  if (!runResultsPainter) return;
-  paintWith([&](platform::TPrintDocument& document) { runResultsPainter(shown, document); });
+  if (!runResultsLayout || closed_) return;
+  reports::printService().preparePaper(*ppMain_);
+  ppMain_->layOut([&] { return runResultsLayout(shown); }, this);
+}
+
+void TprintPreview::redraw() {
+  TRun* shown = showsSchedule ? nullptr : run();
+  if (previewPainter) {
+    paintWith(previewPainter);
+  } else if (shown) {
+    paintRun(*shown);
+  }
 }
 
 void TprintPreview::updateWidgets() {
@@ -77,6 +95,19 @@ void TprintPreview::updateWidgets() {
                            static_cast<QWidget*>(ui->rgWhatPrint), static_cast<QWidget*>(ui->Button2)}) {
     control->setEnabled(runOptions);
   }
+  // No pages to turn while they are made. The options may change meanwhile (the layout under
+  // way gives way to the new one); a print waits for the pages.
+  const bool pagesReady = !ppMain_->layingOut();
+  ui->SpeedButton1->setEnabled(pagesReady);
+  ui->SpeedButton2->setEnabled(pagesReady);
+}
+
+void TprintPreview::pagesSettled(bool layingOut) {
+  updateWidgets();
+  if (layingOut || waitingCommand_ == nullptr) return;
+  const auto command = std::exchange(waitingCommand_, nullptr);
+  // Without pages (the template failed and said why) there is nothing to print.
+  if (ppMain_->pageCount() > 0) (this->*command)();
 }
 
 QString TprintPreview::documentName() const {
@@ -87,6 +118,8 @@ QString TprintPreview::documentName() const {
 }
 
 void TprintPreview::FormShow() {
+  closed_ = false;
+  waitingCommand_ = nullptr;
   setResult(0);
   reports::fillTemplateList(*ui->cbReportTemplate);
   TRun* shown = showsSchedule ? nullptr : run();
@@ -105,16 +138,12 @@ void TprintPreview::FormShow() {
   // The schedule keeps its own painter: the run's print selection is not touched for it.
   if (shown) takePrintChoice(*shown);
   // One layout for the opening, so a template with a bad number says so once.
-  if (previewPainter) {
-    paintWith(previewPainter);
-  } else if (shown) {
-    paintRun(*shown);
-  }
+  redraw();
 }
 
 void TprintPreview::cbPrintersListChange() {
   reports::printService().setPrinterIndex(ui->cbPrintersList->currentIndex());
-  paintWith(previewPainter);
+  redraw();
 }
 
 void TprintPreview::cbSortTypeChange() {
@@ -168,6 +197,10 @@ void TprintPreview::rgWhatPrintClick() {
 }
 
 void TprintPreview::Button1Click() {
+  if (ppMain_->layingOut()) {
+    waitingCommand_ = &TprintPreview::Button1Click;
+    return;
+  }
   reports::TPrintService& service = reports::printService();
   service.setCopies(ui->eNumCopies->value());
   // The pages go on being written in the background; the form is not needed for that.
@@ -194,6 +227,10 @@ void TprintPreview::Button2Click() {
 }
 
 void TprintPreview::Button3Click() {
+  if (ppMain_->layingOut()) {
+    waitingCommand_ = &TprintPreview::Button3Click;
+    return;
+  }
   reports::printService().printOnPdfPrinter(ppMain_->sharedDocument(), this, documentName());
 }
 

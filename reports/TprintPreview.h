@@ -3,6 +3,12 @@
 // painter; the option controls act on the run the run window shows, which the program binds
 // as calls.displayedRun. Opened for the schedule, the run options are disabled, so they never
 // change a run the operator is not looking at.
+//
+// Without a bound painter the form shows the displayed run's results, laid out on a thread of
+// their own from a copy of the run taken at each change, so that passings go on being taken
+// while a long lap grid is made. Until its pages come there are no pages to turn, and
+// "Печать" or "PDF" asked meanwhile is carried out on the pages when they come. A closed
+// preview lets its pages go and lays nothing out.
 
 #include <QDialog>
 #include <array>
@@ -11,6 +17,7 @@
 
 #include "controls/TFormCalls.h"
 #include "platform/TPrintDocument.h"
+#include "reports/TemplatePaint.h"
 
 class QButtonGroup;
 class TRun;
@@ -38,23 +45,27 @@ class TprintPreview : public QDialog {
 
  public:
   using TPainter = std::function<void(platform::TPrintDocument&)>;
-  using TRunPainter = std::function<void(TRun&, platform::TPrintDocument&)>;
+  // Copies what the run's results report needs (user-interface thread); the layout it gives
+  // reads only that copy.
+  using TRunLayout = std::function<reports::TLayout(TRun&)>;
 
   explicit TprintPreview(QWidget* parent = nullptr);
   ~TprintPreview() override;
 
-  // Draws the preview's pages; set by the opener before the form is shown.
+  // Draws the preview's pages on the user-interface thread; set by the opener before the
+  // form is shown. Empty: the displayed run's results.
   TPainter previewPainter;
   // Set by the opener: true while the preview shows the schedule.
   bool showsSchedule = false;
   TprintPreviewCalls calls;
-  // Draws the run's results protocol; the run's own results report unless replaced.
-  TRunPainter runResultsPainter;
+  // The run's results protocol; the run's own results report unless replaced.
+  TRunLayout runResultsLayout;
 
   // Program-wide: set to 1 by every change of a header memo, never cleared.
   static int headerEdited;
 
-  // Runs the show handler and the modal loop (through the dialogs seam).
+  // Runs the show handler and the modal loop (through the dialogs seam); the pages go when
+  // the form closes.
   int ShowModal();
 
   reports::TPrintPreview* ppMain() const { return ppMain_; }
@@ -81,14 +92,23 @@ class TprintPreview : public QDialog {
   TRun* run() const;
   void paintWith(const TPainter& painter);
   void paintRun(TRun& run);
+  // The bound painter, else the displayed run's results.
+  void redraw();
   // The print choice of the radio group onto the run, without painting.
   void takePrintChoice(TRun& run);
   void updateWidgets();
+  // The pages came: a print asked for meanwhile goes ahead on them.
+  void pagesSettled(bool layingOut);
   QString documentName() const;
 
   std::unique_ptr<Ui::TprintPreview> ui;
   reports::TPrintPreview* ppMain_ = nullptr;
   QButtonGroup* rgWhatPrint_ = nullptr;
+  // A command asked for while the pages were being made (nullptr: none).
+  void (TprintPreview::*waitingCommand_)() = nullptr;
+  // From the end of the modal loop to the next show: a focus leaving the header memo then
+  // stores the header but lays nothing out.
+  bool closed_ = false;
 };
 
 extern TprintPreview* printPreview;

@@ -27,6 +27,7 @@
 #include "tests/QtRender.h"
 #include "tests/ScriptedDialogs.h"
 #include "tests/app/AppFixture.h"
+#include "tests/reports/RecordingPrinters.h"
 #include "timing/TscoreboardCustom.h"
 
 namespace {
@@ -208,13 +209,24 @@ TEST_F(RunWindowInProgram, PrintShowsThePreviewOfTheShownRunWithItsFlagSetFirst)
     EXPECT_FALSE(printPreview->showsSchedule);
     EXPECT_EQ(printPreview->calls.displayedRun(), runs[0]);
     EXPECT_EQ(runs[0]->getPrintFlag(), 1);
+    // The pages are made away from the window's thread; turning pages waits for them.
+    auto* nextPage = printPreview->findChild<QToolButton*>(QStringLiteral("SpeedButton2"));
+    EXPECT_TRUE(printPreview->ppMain()->layingOut());
+    EXPECT_FALSE(nextPage->isEnabled());
+    // A passing meanwhile changes the run, not the pages being made.
+    runs[0]->addHit(-1, 102, HIT_PASSING, "", 0, 0, 0, 0);
+    runs[0]->sortCompetitors();
+    EXPECT_TRUE(waitForPages(*printPreview->ppMain()));
     EXPECT_GT(printPreview->ppMain()->pageCount(), 0);
+    EXPECT_TRUE(nextPage->isEnabled());
     return int(QDialog::Rejected);
   });
   print->click();
   EXPECT_TRUE(dialogs.done());
   EXPECT_EQ(runs[0]->getPrintFlag(), 1);
   EXPECT_EQ(runs[0]->competitors[1]->classGap, 0);
+  // The closed preview keeps no pages.
+  EXPECT_EQ(printPreview->ppMain()->pageCount(), 0);
 }
 
 TEST_F(RunWindowInProgram, PointsWithoutASchemaOpenThePointsWindowOnTheShownRun) {

@@ -4,6 +4,7 @@
 
 #include "RunReportFixture.h"
 #include "platform/TextFormat.h"
+#include "reports/TRunResultsLayout.h"
 
 namespace runreport {
 namespace {
@@ -116,6 +117,52 @@ TEST_F(RunLapGrid, CardGoesOnInTheNextColumnWithoutHeadAndOnANewPageWithIt) {
   EXPECT_EQ(second[0].text, u"8");
   EXPECT_EQ(second[0].y, 1500 + 3 * 500);
   EXPECT_NE(find(texts(1), u"#1 Пётр"), nullptr);
+}
+
+TEST_F(RunLapGrid, ALayoutTakenFromTheRunDrawsItAsItWasWhateverTheRaceDoesAfterwards) {
+  // Everything the report reads: head and foot keys, table keys by class, cards with sectors
+  // and class names, a comment.
+  const std::int32_t seniors = addClass("Старшие");
+  seat(1, 12, "Пётр", 101, seniors);
+  seat(2, 7, "Анна", 102);
+  drive(101, laps(80), 2);
+  drive(102, laps(70, 62000), 2);
+  run->setSplitClasses(1);
+  classify();
+  run->comments.push_back({static_cast<std::uint32_t>(kStart / 1000), platform::ansi("Жёлтый флаг")});
+  useTemplate(
+      "<report leftMargin=\"1000\" rightMargin=\"1000\" topMargin=\"1000\" bottomMargin=\"1000\">"
+      "<header font=\"10\"><text ref=\"run_name\"/><text ref=\"current_time\"/></header>"
+      "<footer font=\"10\"><text ypos=\"28000\" ref=\"group_name\"/></footer>"
+      "<data font=\"10\"><column header=\"Pos\" width=\"1500\" ref=\"pos\"/>"
+      "<column header=\"Name\" width=\"3000\" ref=\"pilot_name\"/>"
+      "<column header=\"Laps\" width=\"1500\" ref=\"lap_count\"/>"
+      "<column header=\"Lap 2\" width=\"2000\" ref=\"lap_time:2\"/>"
+      "<column header=\"Gap\" width=\"2000\" ref=\"diff\"/></data></report>");
+  const reports::TLayout layout = reports::takeResultsLayout(*run);
+  paintResults();  // the run as it is now, at once
+  ASSERT_GE(document.pageCount(), 2);
+  ASSERT_EQ(count(text(platform::ansi("Старшие"))), 1);
+
+  // The race goes on: laps, a transponder nobody registered, a comment, other options, the
+  // clock; then the run is gone with its event's group.
+  run->addHit(static_cast<std::int64_t>(kStart + 9000000), 101, HIT_PASSING, "", 0, 0, 0, 1);
+  run->addHit(static_cast<std::int64_t>(kStart + 9000500), 555, HIT_PASSING, "", 0, 0, 0, 1);
+  classify();
+  run->comments.push_back({static_cast<std::uint32_t>(kStart / 1000) + 60, "later"});
+  run->setPrintDetailedLaps(0);
+  run->setSplitClasses(0);
+  run->setReportTemplate("gone.xml");
+  clock.setSystemMs(kStart + 7200000);
+  group.reset();
+  run = nullptr;
+
+  platform::TPrintDocument later(metrics);
+  layout(later);
+  ASSERT_EQ(later.pageCount(), document.pageCount());
+  for (int page = 0; page < document.pageCount(); ++page) {
+    EXPECT_EQ(later.page(page).ops, document.page(page).ops) << "page " << page + 1;
+  }
 }
 
 TEST_F(RunLapGrid, SectorColumnsBoldBestsAndTheTheoreticalLap) {

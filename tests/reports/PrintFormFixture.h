@@ -54,6 +54,13 @@ class PrintFormTest : public ::testing::Test {
     ++runPaints;
     paintSampleReport(document, painted.getReportTemplate(), rows);
   }
+  // The same as a layout that runs away from the run: it keeps the template's name.
+  reports::TLayout runLayout(TRun& painted) {
+    ++runPaints;
+    return [name = painted.getReportTemplate(), count = rows](platform::TPrintDocument& document) {
+      paintSampleReport(document, name, count);
+    };
+  }
 
   TempDir root_;
   TempDir runs_;

@@ -3,11 +3,13 @@
 // PDF file in the background, a failed print says so, and the schedule leaves the
 // run alone.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <QToolButton>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "CommandOutput.h"
 #include "PrintFormFixture.h"
@@ -25,6 +28,7 @@
 #include "controls/QtText.h"
 #include "reports/TPrintPreview.h"
 #include "reports/TPrintProgress.h"
+#include "reports/TRunResultsLayout.h"
 #include "reports/TprintGridPreview.h"
 #include "reports/TprintPreview.h"
 
@@ -37,7 +41,7 @@ class PrintPreviewForm : public PrintFormTest {
     form = std::make_unique<TprintPreview>();
     form->resize(980, 680);
     form->calls.displayedRun = [this] { return shownRun; };
-    form->runResultsPainter = [this](TRun& painted, platform::TPrintDocument& d) { paintRun(painted, d); };
+    form->runResultsLayout = [this](TRun& painted) { return runLayout(painted); };
     form->previewPainter = [this](platform::TPrintDocument& d) { paintRun(*run, d); };
     shownRun = run.get();
   }
@@ -176,14 +180,16 @@ TEST_F(PrintPreviewForm, ATemplateWithABadNumberIsReportedOnceAndLaidOutOncePerC
     bad << "<report><header font=\"abc\"><text value=\"x\"/></header></report>";
   }
   run->setReportTemplate("bad.xml");
-  // Bound as the run window binds it: the run's own results report.
+  // Bound as the run window binds it: the run's own results report, laid out in the
+  // background.
   int layouts = 0;
-  form->runResultsPainter = [&](TRun& shown, platform::TPrintDocument& d) {
+  form->runResultsLayout = [&](TRun& shown) {
     ++layouts;
-    shown.printResults(d);
+    return reports::takeResultsLayout(shown);
   };
-  form->previewPainter = [this](platform::TPrintDocument& d) { form->runResultsPainter(*run, d); };
+  form->previewPainter = nullptr;
   form->FormShow();
+  ASSERT_TRUE(waitForPages(*form->ppMain()));
   EXPECT_EQ(layouts, 1);
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Ошибка"));
@@ -199,8 +205,128 @@ TEST_F(PrintPreviewForm, ATemplateWithABadNumberIsReportedOnceAndLaidOutOncePerC
   // A change: one layout, one box.
   child<QComboBox>("cbSortType")->setCurrentIndex(1);
   form->cbSortTypeChange();
+  ASSERT_TRUE(waitForPages(*form->ppMain()));
   EXPECT_EQ(layouts, 2);
   EXPECT_EQ(prompts.shown.size(), 2u);
+}
+
+namespace {
+// A passing of the kart with this transponder at the end of lap `lap` (about a minute each).
+void lapDone(TRun& run, std::uint32_t transponder, int lap) {
+  const std::uint64_t at = kT0 + 10000 + std::uint64_t(lap) * 60000 + transponder * 37;
+  run.addHit(static_cast<std::int64_t>(at), transponder, HIT_PASSING, "", 0, 0, 0, 0);
+}
+}  // namespace
+
+TEST_F(PrintPreviewForm, TheLapGridIsMadeAwayFromTheRunWhilePassingsComeAndGoesWhenTheFormCloses) {
+  RecordingPrinters printers({QStringLiteral("Office"), QStringLiteral("PDF writer")}, 0);
+  run->addHit(static_cast<std::int64_t>(kT0), 0, HIT_GREEN, "", 0, 0, 0, 0);
+  for (int lap = 0; lap <= 150; ++lap) {
+    for (const std::uint32_t kart : {11u, 22u, 33u}) lapDone(*run, kart, lap);
+  }
+  run->sortCompetitors();
+  run->setReportTemplate("default.xml");
+  // As the program binds it: no painter of its own, the displayed run's results.
+  TprintPreview shown;
+  shown.resize(980, 680);
+  shown.calls.displayedRun = [this] { return run.get(); };
+  reports::TPrintPreview& preview = *shown.ppMain();
+  const auto button = [&](const char* name) { return shown.findChild<QAbstractButton*>(QString::fromLatin1(name)); };
+  const auto choose = [&](const char* name) {
+    QAbstractButton* choice = button(name);
+    QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(6, choice->height() / 2));
+    EXPECT_TRUE(choice->isChecked()) << name;
+  };
+  // The pages of the run as it is now, painted at once.
+  const auto pagesNow = [&] {
+    std::unique_ptr<platform::TPrintDocument> expected = preview.document().makeStaging();
+    run->printResults(*expected);
+    return expected;
+  };
+  const auto expectPages = [&](const platform::TPrintDocument& expected) {
+    ASSERT_EQ(preview.pageCount(), expected.pageCount());
+    for (int page = 0; page < expected.pageCount(); ++page) {
+      EXPECT_EQ(preview.document().page(page).ops, expected.page(page).ops) << "page " << page + 1;
+    }
+  };
+  // The race goes on: a passing for every kart, each taken as the run window takes a batch.
+  int lap = 151;
+  const auto racePasses = [&] {
+    for (const std::uint32_t kart : {11u, 22u, 33u}) {
+      lapDone(*run, kart, lap);
+      run->sortCompetitors();
+      QCoreApplication::processEvents();
+    }
+    ++lap;
+  };
+  std::weak_ptr<const platform::TPrintDocument> shownPages;
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([&](QDialog&) {
+    shown.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    EXPECT_TRUE(waitForPages(preview));
+
+    choose("rbResultsLaps");
+    // Copied at the click; until the pages come there are none to turn or print.
+    EXPECT_TRUE(preview.layingOut());
+    const std::unique_ptr<platform::TPrintDocument> withLaps = pagesNow();
+    EXPECT_GT(withLaps->pageCount(), 2);
+    EXPECT_EQ(preview.pageCount(), 0);
+    EXPECT_FALSE(button("SpeedButton1")->isEnabled());
+    EXPECT_FALSE(button("SpeedButton2")->isEnabled());
+    renderToPng(shown, QStringLiteral("TprintPreview_laying_out"));
+    // "PDF" meanwhile waits for the pages.
+    QTest::mouseClick(button("Button3"), Qt::LeftButton);
+    EXPECT_FALSE(reports::printService().busy());
+    for (int batch = 0; batch < 5; ++batch) racePasses();
+    EXPECT_TRUE(waitForPages(preview));
+    expectPages(*withLaps);
+    EXPECT_TRUE(button("SpeedButton2")->isEnabled());
+    renderToPng(shown, QStringLiteral("TprintPreview_lap_grid"));
+    EXPECT_TRUE(waitForPrints());
+    EXPECT_EQ(printers.jobs.size(), 1u);
+    if (!printers.jobs.empty()) {
+      EXPECT_EQ(printers.jobs[0].printer, 1);
+      EXPECT_EQ(printers.jobs[0].pages, withLaps->pageCount());
+    }
+
+    // A change while the pages are made: only the last choice's pages show, and "Печать"
+    // asked meanwhile prints them.
+    choose("rbLapsOnly");
+    racePasses();
+    choose("rbResults");
+    const std::unique_ptr<platform::TPrintDocument> table = pagesNow();
+    QTest::mouseClick(button("Button1"), Qt::LeftButton);
+    EXPECT_NE(shown.result(), QDialog::Accepted);
+    racePasses();
+    EXPECT_TRUE(waitForPages(preview));
+    expectPages(*table);
+    EXPECT_TRUE(waitForPrints());
+    EXPECT_EQ(shown.result(), QDialog::Accepted);
+    EXPECT_EQ(printers.jobs.size(), 2u);
+    if (!printers.jobs.empty()) {
+      EXPECT_EQ(printers.jobs.back().printer, 0);
+      EXPECT_EQ(printers.jobs.back().pages, table->pageCount());
+    }
+    shownPages = preview.sharedDocument();
+    shown.hide();
+    return int(QDialog::Accepted);
+  });
+  shown.ShowModal();
+  EXPECT_TRUE(dialogs.done());
+  // Closed, the preview lets its pages go, and a focus leaving the header memo afterwards
+  // stores the header but lays nothing out again.
+  EXPECT_EQ(preview.pageCount(), 0);
+  const QDeadlineTimer deadline(10000);
+  while (!shownPages.expired() && !deadline.hasExpired()) QTest::qWait(5);
+  EXPECT_TRUE(shownPages.expired());
+  auto* header = shown.findChild<QPlainTextEdit*>(QStringLiteral("mRunHeader"));
+  header->setPlainText(QStringLiteral("Финал A"));
+  QFocusEvent leaving(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QCoreApplication::sendEvent(header, &leaving);
+  EXPECT_EQ(run->getPrintHeader(), platform::ansi("Финал A"));
+  EXPECT_FALSE(preview.layingOut());
+  EXPECT_EQ(preview.pageCount(), 0);
 }
 
 TEST_F(PrintPreviewForm, PageButtonsStopAtBothEnds) {

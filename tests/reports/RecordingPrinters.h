@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "reports/TPrintPreview.h"
 #include "reports/TPrintService.h"
 
 class RecordingPrinters : public reports::TPrinterBackend {
@@ -72,4 +73,16 @@ inline bool waitForPrints() {
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return !reports::printService().busy();
+}
+
+// Runs the event loop until the preview's layout has ended and its pages show, as the
+// program's loop would. False when that took longer than a minute.
+inline bool waitForPages(const reports::TPrintPreview& preview) {
+  const QDeadlineTimer deadline(60000);
+  QTimer tick;  // wakes the loop up to look again
+  tick.start(10);
+  while (preview.layingOut() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return !preview.layingOut();
 }

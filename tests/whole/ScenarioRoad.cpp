@@ -560,10 +560,17 @@ void printRaceResults(TDriver& d) {
   const QString xlsx = outFile(d, QStringLiteral("race.xlsx"));
   const QString pdf = outFile(d, QStringLiteral("race.pdf"));
   d.onDialog(QStringLiteral("printPreview"), [&d, xlsx, pdf](QWidget* preview) {
+    // The pages are laid out in the background: the page buttons wait for them.
+    QWidget* nextPage = TDriver::childOf(preview, QStringLiteral("SpeedButton2"));
+    const auto pagesReady = [&d, nextPage] {
+      d.waitUntil([nextPage] { return nextPage->isEnabled(); }, QStringLiteral("the preview's pages"));
+    };
+    pagesReady();
     d.grab(QStringLiteral("05-results-preview"), preview);
     d.onFileDialog(xlsx);
     d.click(TDriver::childOf(preview, QStringLiteral("Button2")));
     TDriver::choose(TDriver::childOf(preview, QStringLiteral("cbPrintersList")), QStringLiteral("PDF"));
+    pagesReady();
     d.onFileDialog(pdf);
     d.click(TDriver::childOf(preview, QStringLiteral("Button1")));
   });

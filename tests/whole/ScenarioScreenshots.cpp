@@ -207,8 +207,11 @@ void stepPenalty(TDriver& d) {
 }
 
 void stepPrintPreview(TDriver& d) {
-  d.onDialog(QStringLiteral("printPreview"), pictureAndCancel(d, QStringLiteral("10-print-preview"), [](QWidget* preview) {
+  d.onDialog(QStringLiteral("printPreview"), pictureAndCancel(d, QStringLiteral("10-print-preview"), [&d](QWidget* preview) {
                 TDriver::choose(TDriver::childOf(preview, QStringLiteral("cbPrintersList")), QStringLiteral("PDF"));
+                // The pages are laid out in the background: the picture shows them.
+                QWidget* nextPage = TDriver::childOf(preview, QStringLiteral("SpeedButton2"));
+                d.waitUntil([nextPage] { return nextPage->isEnabled(); }, QStringLiteral("the preview's pages"));
               }));
   d.click(QStringLiteral("bPrintRunResults"));
   d.expectNoPendingDialogs(QStringLiteral("print preview"));

@@ -16,19 +16,32 @@
 // and the longest of those (ms). A gap past 100 ms is looked at while it lasts (StallWatch):
 // its length, the thread's state, kernel wait and call stack go to stderr.
 //
+// Opening the lap grid while the race is timed: the results preview ("Результаты с
+// покруговкой") opened on the K24 race from the running event loop, its passings going on
+// into the same run. Counters: the longest gap of the 1 ms probe while it opens (target under
+// 50 ms), the show handler's own time before the modal loop, the time until the pages show,
+// and the heap in use (all arenas, MB) with the preview open and after it closed, each less
+// the heap before it opened; the resident set after closing likewise.
+//
 //   cmake --build build-rel --target bench_print_while_timing
 //   build-rel/bench/qt/runreport/bench_print_while_timing --benchmark_repetitions=13
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +58,7 @@
 #include "reports/TPrintPreview.h"
 #include "reports/TPrintService.h"
 #include "reports/TemplateFolder.h"
+#include "reports/TprintPreview.h"
 
 namespace {
 
@@ -131,6 +145,7 @@ struct TTimedLoop {
   std::size_t longestAt = 0;
   int passings = 0;
   int repaints = 0;
+  qint64 excluded = 0;  // the benchmark's own measuring since the last tick, ns
 
   // The calling thread's time on a processor plus its time waiting for one (ns), as the
   // scheduler counts them: the rest of a gap the thread slept.
@@ -156,9 +171,11 @@ struct TTimedLoop {
       watch.tick();
       const qint64 now = clock.nsecsElapsed();
       const qint64 busy = threadBusyNs();
-      gaps.push_back({now, now - lastTick, std::max<qint64>(0, (now - lastTick) - (busy - lastBusy))});
+      const qint64 length = now - lastTick - excluded;
+      gaps.push_back({now, length, std::max<qint64>(0, length - (busy - lastBusy))});
       lastTick = now;
       lastBusy = busy;
+      excluded = 0;
     });
     QTimer feeder;
     feeder.setTimerType(Qt::PreciseTimer);
@@ -330,6 +347,123 @@ void BM_PrintK24ThroughTheSaveDialogWhileTiming(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PrintK24ThroughTheSaveDialogWhileTiming)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Heap in use over every arena, MB: pages laid out on another thread live in that thread's
+// arena, which the main arena's figures leave out.
+double heapInUseMb() {
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  if (out == nullptr) return 0;
+  malloc_info(0, out);
+  std::fclose(out);
+  const std::string xml(text, size);
+  std::free(text);
+  // The totals of all arenas close the report.
+  const auto total = [&xml](const std::string& tag) -> double {
+    const std::size_t at = xml.rfind(tag);
+    if (at == std::string::npos) return 0;
+    const std::size_t value = xml.find("size=\"", at);
+    return value == std::string::npos ? 0 : std::stod(xml.substr(value + 6));
+  };
+  const double inUse = total("<system type=\"current\"") - total("<total type=\"fast\"") -
+                       total("<total type=\"rest\"") + total("<total type=\"mmap\"");
+  return inUse / (1024.0 * 1024.0);
+}
+
+double residentMb() {
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0;
+  double resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The preview's modal loop: runs until its pages show, notes them and the heap, then closes
+// the preview.
+class UntilPagesShow : public kqt::TDialogs {
+ public:
+  explicit UntilPagesShow(const TprintPreview& form) : form_(form) { kqt::setDialogs(this); }
+  ~UntilPagesShow() override { kqt::setDialogs(nullptr); }
+  UntilPagesShow(const UntilPagesShow&) = delete;
+  UntilPagesShow& operator=(const UntilPagesShow&) = delete;
+  int execDialog(QDialog&) override {
+    entered.start();
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      pages = form_.ppMain()->pageCount();
+      if (pages == 0) return;
+      // Reading the heap walks every arena: not a stall of the program's.
+      QElapsedTimer measuring;
+      measuring.start();
+      heapOpen = heapInUseMb();
+      if (timed != nullptr) timed->excluded += measuring.nsecsElapsed();
+      loop.quit();
+    });
+    look.start(1);
+    loop.exec();
+    return QDialog::Rejected;
+  }
+  int pages = 0;
+  double heapOpen = 0;
+  QElapsedTimer entered;        // started as the modal loop begins
+  TTimedLoop* timed = nullptr;  // told the time the heap took to read
+  QString chooseFile(QWidget*, const kqt::TFileRequest&) override { return {}; }
+  QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+  bool inputText(QWidget*, const QString&, const QString&, QString&) override { return false; }
+  QAction* execMenu(QMenu&, const QPoint&) override { return nullptr; }
+  Qt::DropAction execDrag(QDrag&, Qt::DropActions, Qt::DropAction) override { return Qt::IgnoreAction; }
+
+ private:
+  const TprintPreview& form_;
+};
+
+void BM_OpenK24LapGridWhileTiming(benchmark::State& state) {
+  NoPrinters pdfOnly;
+  reports::printService().setBackend(&pdfOnly);
+  TReportRace race(k24(), heldBack);
+  TprintPreview form;
+  form.resize(1280, 800);
+  form.calls.displayedRun = [&race] { return race.run.get(); };
+  form.findChild<QAbstractButton*>(QStringLiteral("rbResultsLaps"))->setChecked(true);
+  UntilPagesShow modal(form);
+  for (auto _ : state) {
+    const double heapBefore = heapInUseMb();
+    const double residentBefore = residentMb();
+    TTimedLoop timed(race);
+    modal.timed = &timed;
+    timed.clock.start();
+    QEventLoop loop;
+    qint64 opened = 0;
+    qint64 shown = 0;  // the show handler, before the modal loop
+    // The operator's click, 200 ms into the race's passings; 300 ms more after it closed.
+    QTimer::singleShot(200, [&] {
+      QElapsedTimer click;
+      click.start();
+      const qint64 from = timed.clock.nsecsElapsed();
+      form.ShowModal();
+      opened = timed.clock.nsecsElapsed() - from;
+      shown = click.nsecsElapsed() - modal.entered.nsecsElapsed();
+      QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    });
+    timed.run(loop);
+    // What the preview let go of is freed on threads of its own: give them a moment.
+    QThread::msleep(500);
+    QCoreApplication::processEvents();
+    modal.timed = nullptr;
+    timed.report(state);
+    state.counters["open_ms"] = milliseconds(opened);
+    state.counters["show_ms"] = milliseconds(shown);
+    state.counters["pages"] = modal.pages;
+    state.counters["heap_open_mb"] = modal.heapOpen - heapBefore;
+    state.counters["heap_closed_mb"] = heapInUseMb() - heapBefore;
+    state.counters["rss_closed_mb"] = residentMb() - residentBefore;
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  reports::printService().setBackend(nullptr);
+}
+BENCHMARK(BM_OpenK24LapGridWhileTiming)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The control: the same passings into a race of their own, for 4 s with nothing printed, to
 // tell the print's share of the gaps from the passings' own and the machine's.
