@@ -368,6 +368,9 @@ class TRun {
   std::size_t demoteStartsBeforeWarmUps();
   // Replays every competitor from the entry at this log index on.
   void replayEveryCompetitorFrom(std::size_t index);
+  // After the log is read: the run waits for its first competitor when it starts by one and
+  // no passing came under the green flag after its newest start entry.
+  void restoreWaitingForFirstCompetitor();
 
   // Classification steps.
   void sortResultList();

@@ -229,6 +229,7 @@ void TRun::loadHits() {
   }
   // Entries are placed in time order as they are read, so the log is sorted already.
   renumberFrom(0);
+  restoreWaitingForFirstCompetitor();
   updateStandings(0, 0);
   updateDisplayList(nullptr);
   // The states grew one entry at a time, so a long run would hold up to twice the room they

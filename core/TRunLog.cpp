@@ -682,6 +682,28 @@ void TRun::setStartHitTime(std::uint64_t time) {
   retimeStart(runLog_.back(), time);
 }
 
+void TRun::restoreWaitingForFirstCompetitor() {
+  // Reading adds each start entry as the intake does, which sets the flag; what cleared it live
+  // is not in the file. Live, the first passing the intake took while the flag was green or none
+  // cleared it, whether it is deleted, excluded or too short now, so such a passing after the
+  // newest start clears it here. The flag at a passing is that of the newest flag entry before it.
+  waitingForFirstCompetitor_ = 0;
+  if (startMode_ != 1) return;
+  auto start = std::find_if(flagEntries_.rbegin(), flagEntries_.rend(),
+                            [](const TRunHit* e) { return (e->flags & (HIT_EVENT_START | HIT_STATE_WARMUP)) != 0; });
+  if (start == flagEntries_.rend() || !((*start)->flags & HIT_EVENT_START)) return;
+  bool green = true;
+  for (std::size_t j = indexInLog(*start) + 1; j < runLog_.size(); ++j) {
+    const std::uint32_t f = runLog_[j]->flags;
+    if (f & HIT_PASSING) {
+      if (green) return;
+    } else if (f & (HIT_EVENT_YELLOW | HIT_EVENT_RED | HIT_EVENT_FINISH)) {
+      green = false;
+    }
+  }
+  waitingForFirstCompetitor_ = 1;
+}
+
 void TRun::retimeStart(TRunHit* start, std::uint64_t time) {
   waitingForFirstCompetitor_ = 0;
   if (start == nullptr || !(start->flags & HIT_EVENT_START)) return;

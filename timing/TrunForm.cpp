@@ -510,6 +510,7 @@ void TrunForm::setCurrentTime(const std::string& text) { ui->lCurrentTime->setTe
 
 void TrunForm::drawRunState(const TRunStateBox& box) {
   if (runStateBitmap.isNull()) return;
+  runState_ = box;
   runStateBitmap.fill(palette().color(QPalette::Button));
   if (box.active) {
     QPainter p(&runStateBitmap);

@@ -149,6 +149,8 @@ class TrunForm : public QWidget, private TRunWindowView {
   int controllerConnected() const { return logic_->controllerConnected(); }
   int displayType() const { return logic_->displayType(); }
   const std::array<RepeaterSlot, 16>& repeaters() const { return logic_->repeaters(); }
+  // The texts the run-state box shows (its bitmap holds them only as pixels).
+  const TRunStateBox& runState() const { return runState_; }
   // Module handles of the three libraries (null when not loaded).
   void* exchangeModule() const;
   void* secondModule() const;
@@ -315,6 +317,7 @@ class TrunForm : public QWidget, private TRunWindowView {
   std::array<int, kRunButtonCount> images_{};
   std::vector<QLabel*> statusPanels_;
   std::array<QLabel*, 16> repeaterPanels_{};
+  TRunStateBox runState_;
   bool destroyed_ = false;
   std::unique_ptr<TPassingItemDragObject> passingDrag_;
   std::unique_ptr<TRunLogRetimer> retimer_;

@@ -28,6 +28,7 @@
 #include "tests/ScriptedDialogs.h"
 #include "tests/app/AppFixture.h"
 #include "tests/reports/RecordingPrinters.h"
+#include "tests/timing/RunWindowFixture.h"
 #include "timing/TscoreboardCustom.h"
 
 namespace {
@@ -47,6 +48,16 @@ class RunWindowInProgram : public MainFormTest {
       if (mainForm->currentEvent->getScheduleRun(row) == run) mainForm->lvSchedule->SelectItem(row, 0);
     mainForm->lvScheduleDblClick();
     ASSERT_EQ(runForm->displayedRun(), run);
+  }
+  // Registrations 1 and 2 (numbers 7 and 8, transponders 101 and 102) entered into the run.
+  void enterTwoPilots(TRun* run) {
+    for (int i = 0; i < 2; ++i) {
+      auto* info = new TCompetitorInfo(1 + i);
+      info->setNumber(7 + i);
+      info->setTransponder(101 + i);
+      mainForm->currentEvent->appendCompetitor(info);
+      run->addCompetitor(1 + i, "Pilot");
+    }
   }
   std::vector<TRun*> runs;
 };
@@ -141,13 +152,7 @@ TEST_F(RunWindowInProgram, ADemoRaceFromTheScheduleToTheClose) {
   ASSERT_EQ(runs.size(), 2u);
   ASSERT_NE(runForm->logic().exchangeController(), nullptr);
   TSportEvent& event = *mainForm->currentEvent;
-  for (int i = 0; i < 2; ++i) {
-    auto* info = new TCompetitorInfo(1 + i);
-    info->setNumber(7 + i);
-    info->setTransponder(101 + i);
-    event.appendCompetitor(info);
-    runs[0]->addCompetitor(1 + i, "Pilot");
-  }
+  enterTwoPilots(runs[0]);
   runs[0]->setRunMode(1);
   runs[0]->setFinishMode(2);
   runs[0]->setTotalTime(3000);
@@ -186,6 +191,56 @@ TEST_F(RunWindowInProgram, ADemoRaceFromTheScheduleToTheClose) {
   EXPECT_EQ(runForm->activeRun(), nullptr);
   EXPECT_EQ(event.getActiveRun(), nullptr);
   EXPECT_TRUE(runForm->flagButton(TRunButton::Clear)->isEnabled());
+}
+
+// A run by time that starts by its first competitor is being timed when the program ends. The
+// program started again on the same data times it on from that crossing: the run-state box shows
+// the clock it showed before, and the run finishes on the tick once its time is over.
+TEST_F(RunWindowInProgram, ARunStartedByItsFirstCompetitorKeepsItsClockOverARestart) {
+  struct TClockInstalled {
+    explicit TClockInstalled(platform::TClock& clock) { platform::setClock(&clock); }
+    ~TClockInstalled() { platform::setClock(nullptr); }
+  };
+  platform::TManualClock clock;
+  clock.setSystemMs(rwtest::kT0);
+  const TClockInstalled installed(clock);
+  enterTwoPilots(runs[0]);
+  runs[0]->setStartMode(1);
+  runs[0]->setFinishMode(2);
+  runs[0]->setTotalTime(60000);
+  rwtest::FakeController controller;
+  runForm->logic().setDevices(controller.object(), nullptr, nullptr);
+  showFromSchedule(runs[0]);
+  mainForm->actionF5Execute();
+  ASSERT_EQ(runForm->activeRun(), runs[0]);
+  clock.setSystemMs(rwtest::kT0 + 12000);
+  controller.passing(101, rwtest::kT0 + 10000);
+  controller.passing(102, rwtest::kT0 + 12000);
+  runForm->onControllerEvent(CONTROLLER_PASSINGS, 0);
+  ASSERT_EQ(runs[0]->startHitTime(), rwtest::kT0 + 9900);
+  clock.setSystemMs(rwtest::kT0 + 30000);
+  runForm->updateRunTimerTimer();
+  EXPECT_EQ(runForm->runState().elapsedValue, "0:00:20");
+  EXPECT_EQ(runForm->runState().secondValue, "0:00:39");
+
+  // The program ends and starts again on the same data root.
+  deleteForms();
+  createForms();
+  mainForm->FormShow();
+  TRun* run = runForm->activeRun();
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->getRunName(), "run 1");
+  EXPECT_EQ(runForm->displayedRun(), run);
+  runForm->updateRunTimerTimer();
+  EXPECT_EQ(platform::cp1251ToUtf8(runForm->runState().elapsedCaption), "Время заезда");
+  EXPECT_EQ(runForm->runState().elapsedValue, "0:00:20");
+  EXPECT_EQ(runForm->runState().secondValue, "0:00:39");
+
+  clock.setSystemMs(rwtest::kT0 + 70000);
+  runForm->updateRunTimerTimer();
+  EXPECT_EQ(runForm->runState().secondValue, "0:00:00");
+  EXPECT_TRUE(run->isFinished());
+  EXPECT_EQ(run->finishHitTime(), rwtest::kT0 + 69900);
 }
 
 TEST_F(RunWindowInProgram, PrintShowsThePreviewOfTheShownRunWithItsFlagSetFirst) {
