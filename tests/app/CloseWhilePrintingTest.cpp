@@ -54,6 +54,8 @@ class CloseWhilePrinting : public MainFormTest {
   // "Печать" of the run window, then "Печать" of its preview, as the operator prints the run.
   void printTheRun(ScriptedDialogs& dialogs) {
     dialogs.onDialog([](QDialog&) {
+      // The operator clicks once the pages show: the preview lays them out in the background.
+      EXPECT_TRUE(waitForPages(*printPreview->ppMain()));
       auto* print = printPreview->findChild<QPushButton*>(QStringLiteral("Button1"));
       EXPECT_NE(print, nullptr);
       if (print) QTest::mouseClick(print, Qt::LeftButton);

@@ -190,7 +190,9 @@ TEST_F(DeviceControlsTest, ARefreshFromAnotherWindowReachesTheBoardAndTheLog) {
   run->sortCompetitors();
   form->refreshResults();
   QApplication::processEvents();
-  const std::vector<std::string> lines = take(*board, "");
+  std::vector<std::string> lines = take(*board, "");
+  // The run clock's tick may come meanwhile on a loaded machine; it is not the refresh's.
+  std::erase_if(lines, [](const std::string& line) { return line.rfind("showSeconds", 0) == 0; });
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "clear 0");
   EXPECT_EQ(lines.back(), "setMode 0 0");
