@@ -6,6 +6,8 @@
 //  - TRun::recalculate of the whole run;
 //  - the hits file written whole, parsed alone, and the whole load of a stored run (parse, replay,
 //    classification, standings) with the memory the loaded run takes;
+//  - the run window's Delete and Restore of one passing in a log of some 200,000 entries, each
+//    with the rewrite of the hits file it makes;
 //  - four stored C24 runs of one event loaded as a combined protocol loads the runs it covers,
 //    with the memory the four hold together;
 //  - saving and loading an event of 200 registered competitors and 10 groups of 8 runs.
@@ -27,6 +29,7 @@
 #include "bench/RaceScenario.h"
 #include "core/THitLine.h"
 #include "core/TRun.h"
+#include "core/TRunHit.h"
 #include "event/TGroup.h"
 #include "event/TSportEvent.h"
 #include "platform/RecordFile.h"
@@ -144,6 +147,50 @@ void BM_CoreHitsFileWrite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(race.run->runLog().size()));
 }
 BENCHMARK(BM_CoreHitsFileWrite)->ArgName("race")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The run window's Delete and then Restore of one controller passing halfway through a 24-hour
+// karting race of 44 karts (some 200,000 log entries), each with the replay, standings,
+// classification and the rewrite of the hits file it makes on the user-interface thread; the
+// rewrite is also timed alone.
+void BM_CoreDeleteAndRestoreRewrite(benchmark::State& state) {
+  static const std::unique_ptr<TRace> race = [] {
+    TRaceShape shape = k24();
+    shape.name = "K24x44";
+    shape.competitors = 44;
+    auto built = std::make_unique<TRace>(shape);
+    for (const TFeedItem& f : built->feed) addEntry(*built->run, f, 0);
+    built->run->sortCompetitors();
+    built->run->saveHits();
+    return built;
+  }();
+  TRun& run = *race->run;
+  std::uint32_t row = static_cast<std::uint32_t>(run.displayList().size() / 2);
+  while ((run.getHit(row)->flags & (HIT_PASSING | HIT_MANUAL)) != HIT_PASSING) ++row;
+  std::vector<double> deleteMs;
+  std::vector<double> restoreMs;
+  std::vector<double> rewriteMs;
+  const auto msSince = [](std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+  };
+  for (auto _ : state) {
+    auto begin = std::chrono::steady_clock::now();
+    run.deleteHit(row);
+    deleteMs.push_back(msSince(begin));
+    begin = std::chrono::steady_clock::now();
+    run.undeleteHit(row);
+    restoreMs.push_back(msSince(begin));
+    begin = std::chrono::steady_clock::now();
+    run.saveHits();
+    rewriteMs.push_back(msSince(begin));
+  }
+  state.counters["entries"] = static_cast<double>(run.runLog().size());
+  for (auto* spread : {&deleteMs, &restoreMs, &rewriteMs}) std::sort(spread->begin(), spread->end());
+  state.counters["delete_median_ms"] = deleteMs[deleteMs.size() / 2];
+  state.counters["restore_median_ms"] = restoreMs[restoreMs.size() / 2];
+  state.counters["rewrite_median_ms"] = rewriteMs[rewriteMs.size() / 2];
+  state.counters["rewrite_max_ms"] = rewriteMs.back();
+}
+BENCHMARK(BM_CoreDeleteAndRestoreRewrite)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The hits file read and parsed alone: the bytes read whole, every line split and parsed.
 void BM_CoreHitsFileParse(benchmark::State& state) {

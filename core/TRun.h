@@ -186,6 +186,9 @@ class TRun {
   void updateDisplayList(TRunHit* hit);
 
   // Editing (rows index the list that getHit reads; deleteHitAt's row the display list).
+  // deleteHit, undeleteHit and setHitExcluded rewrite the hits file, so the operator's edit
+  // survives a crash. deleteHitAt is one row of a multi-row deletion and writes nothing: its
+  // caller rewrites the file once (saveHits) after the last row.
   void deleteHit(std::uint32_t row);
   void deleteHitAt(std::uint32_t displayRow);
   void undeleteHit(std::uint32_t row);

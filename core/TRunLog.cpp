@@ -475,6 +475,9 @@ void TRun::deleteHit(std::uint32_t row) {
     delete hit;
   }
   finishEditing();
+  // In the file at once: a restart after a crash must not bring back a finish or a passing
+  // the operator took out.
+  saveHits();
 }
 
 void TRun::deleteHitAt(std::uint32_t displayRow) {
@@ -501,6 +504,7 @@ void TRun::undeleteHit(std::uint32_t row) {
   hit->flags &= ~(HIT_DELETED | HIT_TOO_SHORT);
   applyHit(hit, zeroLap_);
   finishEditing();
+  saveHits();
 }
 
 void TRun::setHitExcluded(std::uint32_t row, std::int32_t excluded) {

@@ -94,6 +94,9 @@ bool TRunLogRetimer::drop() {
     run_->replayHit(hit_);
     run_->replayHitsFrom(row, earliest);
     run_->sortCompetitors();
+    // The steps only moved the entry in memory; the time it was dropped at goes into the hits
+    // file now, so a crash does not put it back.
+    run_->saveHits();
   }
   end();
   return moved;

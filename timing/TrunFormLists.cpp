@@ -365,6 +365,8 @@ void TrunForm::mDeleteItemClick() {
       if (at == display.end()) continue;
       run->deleteHitAt(static_cast<std::uint32_t>(at - display.begin()));
     }
+    // One rewrite for the whole selection, so the deletions survive a crash.
+    run->saveHits();
     ui->lvRun->clearSelection();
   }
   afterLogEdit();
@@ -426,6 +428,8 @@ void TrunForm::N10Click() {
   for (TRunHit* hit : chosen) {
     if (std::find(run->runLog().begin(), run->runLog().end(), hit) != run->runLog().end()) hit->setText(text);
   }
+  // The name is stored with its entries in the hits file: written now, it survives a crash.
+  run->saveHits();
   repaintRunList();
 }
 

@@ -144,6 +144,16 @@ class TimedRunAcrossRestarts : public MainFormTest {
     });
     mainForm->mLoadEventClick();
   }
+  // The program killed: started again, it finds the event folder as it stood (what the forms
+  // write on their way down is undone).
+  void crash() {
+    const fs::path folder = mainForm->currentEvent->getEventFolder();
+    const TFiles left = filesOf(folder);
+    deleteForms();
+    putFiles(folder, left);
+    createForms();
+    start();
+  }
 
  protected:
   // A race of the two competitors, 60 s by time, in the open event's group; its id.
@@ -221,14 +231,15 @@ class TimedRunAcrossRestarts : public MainFormTest {
 }  // namespace
 
 // The automatic finish by time is deleted by the operator; then the program is restarted, or
-// the event closed and opened from the race list. The ticks after give no finish, and the
-// next passing is a lap of the run, which stays timed.
-TEST_F(TimedRunAcrossRestarts, ADeletedAutomaticFinishStaysDeletedAfterARestartOrAReopenedEvent) {
+// killed and started again, or the event closed and opened from the race list. The ticks after
+// give no finish, and the next passing is a lap of the run, which stays timed.
+TEST_F(TimedRunAcrossRestarts, ADeletedAutomaticFinishStaysDeletedAfterARestartACrashOrAReopenedEvent) {
   struct Case {
     const char* name;
     void (TimedRunAcrossRestarts::*readAgain)();
   };
   const Case cases[] = {{"the program restarted", &TimedRunAcrossRestarts::restart},
+                        {"the program killed", &TimedRunAcrossRestarts::crash},
                         {"the event closed and opened", &TimedRunAcrossRestarts::reopen}};
   std::uint64_t t0 = rwtest::kT0;
   for (const Case& c : cases) {

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <map>
 
 #include "platform/FileSystem.h"
+#include "tests/StoredEntries.h"
 #include "tests/core/RunFixture.h"
 
 namespace {
@@ -133,10 +135,11 @@ TEST_F(HitsFile, SaveTriggers) {
     EXPECT_FALSE(hasLatestMark()) << "flags " << trigger << " rewrite the file";
     run->deleteHit(static_cast<std::uint32_t>(run->displayList().size() - 1));  // flag entry gone again
   }
-  // An exclusion rewrites; deleting a passing does not.
-  const std::string before = fileBytes();
+  // Deleting a passing rewrites, and so does an exclusion.
+  std::string before = fileBytes();
   run->deleteHit(1);
-  EXPECT_EQ(fileBytes(), before);
+  EXPECT_NE(fileBytes(), before);
+  before = fileBytes();
   run->setHitExcluded(2, 1);
   EXPECT_NE(fileBytes(), before);
   // Clearing the run leaves an empty file and the roster.
@@ -232,6 +235,56 @@ TEST_F(HitsFile, AStoredLogThatWasNeverReadIsNotOverwritten) {
   }
   auto copy = readBack("RUNID:1\r\n", 1);
   EXPECT_EQ(copy->runLog().size(), 1u);
+}
+
+// A deletion or a restore from the run log is in the hits file when it returns: a run read from
+// the file right then, as after a crash, has the live log, whatever the entry.
+TEST_F(HitsFile, DeletionsAndRestoresAreInTheFileAtOnce) {
+  enum class Edit { Delete, Restore };
+  struct Step {
+    Edit edit;
+    const char* entry;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"a flag entry deleted", {{Edit::Delete, "yellow"}}},
+      {"the finish deleted", {{Edit::Delete, "finish"}}},
+      {"a hand-entered passing deleted", {{Edit::Delete, "hand"}}},
+      {"a controller passing deleted and restored", {{Edit::Delete, "lap"}, {Edit::Restore, "lap"}}},
+      {"a passing too short restored", {{Edit::Restore, "short"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    newRun();
+    run->setMinLapTime(20000);
+    flag(s(0), HIT_GREEN, ansi("Старт"));
+    pass(s(10), 5);
+    std::map<std::string, TRunHit*> entries;
+    entries["lap"] = pass(s(40), 5, 0, 1234);
+    entries["short"] = pass(s(50), 5);
+    entries["yellow"] = flag(s(60), HIT_YELLOW);
+    entries["hand"] = manual(s(75), 5);
+    entries["finish"] = flag(s(100), HIT_FINISH, ansi("Финиш"));
+    ASSERT_TRUE(entries["short"]->flags & HIT_TOO_SHORT);
+    ASSERT_TRUE(run->isFinished());
+    for (const Step& step : c.steps) {
+      const auto& rows = run->displayList();
+      const auto row =
+          static_cast<std::uint32_t>(std::find(rows.begin(), rows.end(), entries[step.entry]) - rows.begin());
+      if (step.edit == Edit::Delete) {
+        run->deleteHit(row);
+      } else {
+        run->undeleteHit(row);
+      }
+      const auto copy = readBack("RUNID:1\r\n", run->getRunId());
+      EXPECT_EQ(storedEntries(*copy), storedEntries(*run));
+      EXPECT_EQ(copy->isFinished(), run->isFinished());
+      EXPECT_EQ(copy->getRunState(), run->getRunState());
+    }
+  }
 }
 
 }  // namespace

@@ -536,7 +536,7 @@ class LiveVsReload : public RunTest {
       if (sidePick(0, 3) == 0) run->sortCompetitors();
       if (sidePick(0, 40) == 0) judge(penalties, edits);
     }
-    if (edits) run->saveHits();  // as destroying the run does; edits do not rewrite the file
+    if (edits) run->saveHits();  // as destroying the run does; the drags here write nothing
     run->sortCompetitors();
     std::string d = checkLapLists(*run);
     if (!d.empty()) return d;

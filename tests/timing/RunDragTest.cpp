@@ -183,6 +183,14 @@ TEST_F(RunDragTest, AHandEnteredPassingTakesItsDropPlaceAndTheRunIsReplayed) {
   // 103's lap now counts from 12 s: the results follow the new time.
   EXPECT_NE(standings(run), before);
   EXPECT_EQ(standings(run)[2], (std::pair<std::int32_t, std::int32_t>{1, 55000 - 12001}));
+  // The new time is in the hits file at once: the run read from it right then, as by a program
+  // killed then, has the entry where it was dropped.
+  {
+    TRun stored(run->getRunId(), "stored", run->hitsFilePath().parent_path().string(), event.get(), nullptr);
+    ASSERT_EQ(stored.hitCount(), run->hitCount());
+    EXPECT_EQ(stored.getHit(3)->time, hand->time);
+    EXPECT_EQ(stored.getHit(3)->transponder, 103u);
+  }
   expectSameAsRecalculated(run);
 }
 

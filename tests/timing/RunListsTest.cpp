@@ -19,6 +19,7 @@
 #include "RunWindowDialogs.h"
 #include "RunWindowFixture.h"
 #include "ScriptedDialogs.h"
+#include "StoredEntries.h"
 #include "controls/QtText.h"
 #include "controls/TRunListView.h"
 #include "outputs/RMonitorTestSupport.h"
@@ -820,6 +821,44 @@ TEST_F(RunListsTest, TheSingleEntryCommandsTakeTheFirstSelectedRow) {
     EXPECT_EQ((last->flags & c.flag) != 0, !c.sets);
   }
   EXPECT_EQ(menu.shown, 4);
+}
+
+// Rows deleted with Ctrl held and a name set are in the hits file when the command returns:
+// the run read from the file right then, as by a program killed then, has the live log.
+TEST_F(RunListsTest, RowsDeletedWithCtrlAndANameSetAreInTheHitsFileAtOnce) {
+  struct Case {
+    const char* name;
+    std::vector<int> rows;  // clicked, the later ones with Ctrl
+    const char* item;       // the pop-up command; null: Ctrl held over the list, then Delete
+  };
+  const Case cases[] = {{"a controller and a hand-entered passing deleted", {2, 5}, nullptr},
+                        {"a name set on two passings", {2, 4}, "Задать имя"}};
+  MenuChoice menu;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRun* run = raceRun();
+    form->show();
+    QApplication::processEvents();
+    const std::string before = storedEntries(*run);
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      clickRow(form->lvRun(), c.rows[i], Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+    }
+    const QPoint last = form->lvRun()->itemBounds(c.rows.back()).center();
+    if (c.item == nullptr) {
+      QTest::mouseEvent(QTest::MouseMove, form->lvRun()->viewport(), Qt::NoButton, Qt::ControlModifier, last);
+      ASSERT_TRUE(form->runLogCtrlDown);
+      QTest::keyClick(form->lvRun(), Qt::Key_Delete);
+    } else {
+      ScriptedDialogs dialogs;
+      dialogs.onText(QStringLiteral("Новое имя"));
+      menu.choice = QString::fromUtf8(c.item);
+      clickRow(form->lvRun(), c.rows.back(), Qt::RightButton);
+    }
+    ASSERT_NE(storedEntries(*run), before);
+    TRun stored(run->getRunId(), "stored", run->hitsFilePath().parent_path().string(), event.get(), nullptr);
+    stored.hitCount();
+    EXPECT_EQ(storedEntries(stored), storedEntries(*run));
+  }
 }
 
 // After a manual passing the run log has no selection, but its cursor row is left: Delete and
