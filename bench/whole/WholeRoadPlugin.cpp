@@ -697,6 +697,7 @@ class TWholeRoad : public QObject {
       std::size_t over100Unheld = 0;
       double heldTotal = 0;
       double longestUnheld = 0;
+      double longestRan = 0;
       std::vector<long> faults;
       for (const TBatch& b : batches_) {
         over50 += b.ms > 50 ? 1 : 0;
@@ -705,6 +706,7 @@ class TWholeRoad : public QObject {
         over50Unheld += unheld > 50 ? 1 : 0;
         over100Unheld += unheld > 100 ? 1 : 0;
         longestUnheld = std::max(longestUnheld, unheld);
+        longestRan = std::max(longestRan, b.cpuMs - b.heldMs);
         heldTotal += b.heldMs;
         faults.push_back(b.faults);
       }
@@ -713,8 +715,8 @@ class TWholeRoad : public QObject {
             faults[faults.size() / 2], faults.back());
       if (sampler_.tickMs() > 0) {
         print("\n  without the machine's holds (a tick %.2f ms of the thread's time; %.1f s held in all): over 50 ms"
-              " %zu, over 100 ms %zu, longest %.1f ms",
-              sampler_.tickMs(), heldTotal / 1000, over50Unheld, over100Unheld, longestUnheld);
+              " %zu, over 100 ms %zu, longest %.1f ms; the thread ran %.1f ms at most",
+              sampler_.tickMs(), heldTotal / 1000, over50Unheld, over100Unheld, longestUnheld, longestRan);
       }
       if (perfControl_ >= 0) print(" (profiled: %zu)", profiledBatches_.load());
       if (!samplesPath_.empty()) {
