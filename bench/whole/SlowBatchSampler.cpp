@@ -1,5 +1,6 @@
 #include "bench/whole/SlowBatchSampler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -35,6 +36,9 @@ struct TStack {
 TStack gCurrent[kBatchSamples];
 std::atomic<int> gCount{0};
 std::atomic<bool> gInBatch{false};
+std::atomic<bool> gKeepStacks{false};
+std::atomic<long> gTicks{0};
+long gBatchTicks = 0;  // gTicks when the batch began
 
 struct TKept {
   std::size_t entry;
@@ -61,7 +65,8 @@ double monotonicMs() {
 }
 
 void onTick(int /*signal*/) {
-  if (!gInBatch.load(std::memory_order_relaxed)) return;
+  gTicks.fetch_add(1, std::memory_order_relaxed);
+  if (!gKeepStacks.load(std::memory_order_relaxed) || !gInBatch.load(std::memory_order_relaxed)) return;
   const int n = gCount.load(std::memory_order_relaxed);
   if (n >= kBatchSamples) return;
   const int saved = errno;
@@ -72,9 +77,16 @@ void onTick(int /*signal*/) {
 
 }  // namespace
 
-bool TSlowBatchSampler::start(double keepAfterMs) {
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+bool TSlowBatchSampler::start(double keepAfterMs, bool keepStacks) {
   keepAfterMs_ = keepAfterMs;
-  gKept.reserve(16384);
+  gKeepStacks.store(keepStacks);
+  if (keepStacks) gKept.reserve(16384);
   // The first call loads the unwinder; inside the handler it must not.
   void* warm[4];
   backtrace(warm, 4);
@@ -106,8 +118,24 @@ bool TSlowBatchSampler::start(double keepAfterMs) {
     return false;
   }
   running_ = true;
+  // The tick's length: the thread's time over the ticks it takes while it does nothing but run.
+  // The median of five tries: a try the machine held took too few ticks, and on a busy machine,
+  // where the thread runs in slices, one may take a few too many.
+  std::vector<double> perMs;
+  for (int i = 0; i < 5; ++i) {
+    const long ticks0 = gTicks.load(std::memory_order_relaxed);
+    const double cpu0 = threadCpuMs();
+    double cpu = cpu0;
+    while ((cpu = threadCpuMs()) - cpu0 < 100) {
+    }
+    perMs.push_back(static_cast<double>(gTicks.load(std::memory_order_relaxed) - ticks0) / (cpu - cpu0));
+  }
+  std::sort(perMs.begin(), perMs.end());
+  tickMs_ = perMs[2] > 0 ? 1 / perMs[2] : 0;
   return true;
 }
+
+long TSlowBatchSampler::ticks() { return gTicks.load(std::memory_order_relaxed); }
 
 void TSlowBatchSampler::stop() {
   if (!running_) return;
@@ -120,20 +148,23 @@ void TSlowBatchSampler::stop() {
 void TSlowBatchSampler::batchBegin() {
   if (!running_) return;
   gStartMs = monotonicMs();
+  gBatchTicks = gTicks.load(std::memory_order_relaxed);
   gCount.store(0, std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   gInBatch.store(true, std::memory_order_relaxed);
 }
 
-void TSlowBatchSampler::batchEnd(std::size_t entry, double ms, double cpuMs) {
-  if (!running_) return;
+long TSlowBatchSampler::batchEnd(std::size_t entry, double ms, double cpuMs) {
+  if (!running_) return 0;
   gInBatch.store(false, std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (ms < keepAfterMs_) return;
+  const long ticks = gTicks.load(std::memory_order_relaxed) - gBatchTicks;
+  if (!gKeepStacks.load(std::memory_order_relaxed) || ms < keepAfterMs_) return ticks;
   ++keptBatches_;
   const int n = gCount.load(std::memory_order_relaxed);
   gBatches.push_back({entry, gStartMs, ms, cpuMs, n});
   for (int i = 0; i < n && gKept.size() < kKeptSamples; ++i) gKept.push_back({entry, ms, cpuMs, gCurrent[i]});
+  return ticks;
 }
 
 long TSlowBatchSampler::write(const std::string& path) const {

@@ -82,12 +82,6 @@ struct TMessageEventView : QEvent {
   std::intptr_t lParam;
 };
 
-double threadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // The thread's page faults and its user and system time (ms, counted by the scheduler's ticks).
 struct TThreadUsage {
   long faults = 0;
@@ -238,8 +232,19 @@ struct TBatch {
   long faults;      // page faults the thread took meanwhile (minor and major)
   double userMs;    // the thread's own time split by the scheduler's ticks: in the program
   double systemMs;  // and in the kernel
-  double stolenMs;  // taken by the hypervisor from all processors meanwhile
+  double stolenMs;  // taken by the hypervisor from all processors meanwhile, as the guest is told
+  double heldMs;    // of cpuMs, the time the thread did not run: its processor held by the machine
 };
+
+// The part of cpuMs a thread did not run, from the kernel ticks it ran through meanwhile: each
+// stands for tickMs of running, give or take, and two more are allowed for (one may fall just
+// outside, and a thread that runs in slices takes its ticks by chance). A processor the host
+// holds takes no tick, yet the guest charges the gap to the task that was current, and splits
+// it into user and system time by that task's share so far. 0 without a tick count.
+double heldMs(double cpuMs, long ticks, double tickMs) {
+  if (tickMs <= 0) return 0;
+  return std::max(0.0, cpuMs - static_cast<double>(ticks + 2) * tickMs);
+}
 
 struct TMemorySample {
   std::size_t entries;
@@ -311,7 +316,9 @@ class TWholeRoad : public QObject {
     pthread_getcpuclockid(pthread_self(), &uiClock_);
     startProfilerWatch();
     samplesPath_ = qgetenv("KESTROVA_BENCH_SAMPLES").toStdString();
-    if (!samplesPath_.empty() && !sampler_.start(static_cast<double>(envNumber("KESTROVA_BENCH_SAMPLE_AFTER", 50)))) {
+    // The ticks are always counted, to tell the machine's holds from the program's time; the
+    // stacks are kept on request.
+    if (!sampler_.start(static_cast<double>(envNumber("KESTROVA_BENCH_SAMPLE_AFTER", 50)), !samplesPath_.empty())) {
       samplesPath_.clear();
     }
   }
@@ -333,14 +340,15 @@ class TWholeRoad : public QObject {
     if (message->msg != WM_CONTROLLER_EVENT || message->wParam != CONTROLLER_PASSINGS) return false;
     const double stolen0 = stolenMs();
     const TThreadUsage usage0 = threadUsage();
-    const double cpu0 = threadCpuMs();
+    const double cpu0 = bench::threadCpuMs();
     const auto t0 = SteadyClock::now();
     if (perfControl_ >= 0) batchBegin_.store(t0.time_since_epoch().count());
     sampler_.batchBegin();
     watched->event(event);
     const auto t1 = SteadyClock::now();
-    const double cpu1 = threadCpuMs();
-    sampler_.batchEnd(batches_.size(), std::chrono::duration<double, std::milli>(t1 - t0).count(), cpu1 - cpu0);
+    const double cpu1 = bench::threadCpuMs();
+    const long ticks =
+        sampler_.batchEnd(batches_.size(), std::chrono::duration<double, std::milli>(t1 - t0).count(), cpu1 - cpu0);
     const TThreadUsage usage1 = threadUsage();
     const double stolen1 = stolenMs();
     if (perfControl_ >= 0) batchEnded();
@@ -354,7 +362,8 @@ class TWholeRoad : public QObject {
       std::lock_guard lock(mutex_);
       batches_.push_back({std::chrono::duration<double, std::milli>(t1 - t0).count(), cpu1 - cpu0,
                           usage1.faults - usage0.faults, usage1.userMs - usage0.userMs,
-                          usage1.systemMs - usage0.systemMs, stolen1 - stolen0});
+                          usage1.systemMs - usage0.systemMs, stolen1 - stolen0,
+                          heldMs(cpu1 - cpu0, ticks, sampler_.tickMs())});
     }
     handledSignal_.notify_all();
     return true;
@@ -564,13 +573,7 @@ class TWholeRoad : public QObject {
         feedError_ = "the simulator refused entry " + std::to_string(i);
         break;
       }
-      std::unique_lock lock(mutex_);
-      if (!handledSignal_.wait_for(lock, std::chrono::seconds(60),
-                                   [&] { return batches_.size() > i || stopFeeder_.load(); })) {
-        feedError_ = "entry " + std::to_string(i) + " was not handled within a minute";
-        break;
-      }
-      lock.unlock();
+      if (!waitUntilHandled(i)) break;
       if ((i + 1) % kMemoryEvery == 0 || i + 1 == feed_.size()) sampleMemory(i + 1, seconds());
     }
     feedSeconds_ = seconds();
@@ -589,6 +592,39 @@ class TWholeRoad : public QObject {
       idle_.push_back({0, at, residentMb(), heapMb()});
     }
     feederDone_ = true;
+  }
+
+  // On the feeder's thread: waits until entry i is handled, for a minute of the time the machine
+  // ran the program. A pause of the whole machine (this wait oversleeps) or a hold of the
+  // user-interface thread's processor (its clock charged without ticks) does not count: the
+  // guest sees either as time gone by, and a minute of it is no hang of the program. False,
+  // with the error given, when the minute runs out.
+  bool waitUntilHandled(std::size_t i) {
+    constexpr double kStepMs = 1000;
+    constexpr double kPatienceMs = 60000;
+    const double tickMs = sampler_.tickMs();
+    double counted = 0;
+    double held = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      const auto t0 = SteadyClock::now();
+      const double uiCpu0 = uiCpuSeconds() * 1e3;
+      const long ticks0 = bench::TSlowBatchSampler::ticks();
+      if (handledSignal_.wait_for(lock, std::chrono::duration<double, std::milli>(kStepMs),
+                                  [&] { return batches_.size() > i || stopFeeder_.load(); })) {
+        return true;
+      }
+      const double wall = std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count();
+      const double overslept = std::max(0.0, wall - 2 * kStepMs);
+      const double uiHeld = heldMs(uiCpuSeconds() * 1e3 - uiCpu0, bench::TSlowBatchSampler::ticks() - ticks0, tickMs);
+      const double stepHeld = std::min(wall, std::max(overslept, uiHeld));
+      held += stepHeld;
+      counted += wall - stepHeld;
+      if (counted >= kPatienceMs) break;
+    }
+    feedError_ = "entry " + std::to_string(i) + " was not handled within a minute";
+    if (held >= 1000) feedError_ += " (the machine held it " + std::to_string(std::lround(held / 1000)) + " s besides)";
+    return false;
   }
 
   void sampleMemory(std::size_t entries, double seconds) {
@@ -648,23 +684,40 @@ class TWholeRoad : public QObject {
       const std::size_t worst = std::min<std::size_t>(5, n);
       std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(worst), order.end(),
                         [&](std::size_t a, std::size_t b) { return batches_[a].ms > batches_[b].ms; });
-      print("  slowest batches (entry: ms; cpu ms = user + system; page faults; ms stolen from all processors):");
+      print("  slowest batches (entry: ms = ran + waited for a processor + held by the machine; cpu user + system;"
+            " page faults; ms stolen from all processors):");
       for (std::size_t k = 0; k < worst; ++k) {
         const TBatch& b = batches_[order[k]];
-        print("\n    %zu: %.1f; %.1f = %.0f + %.0f; %ld; %.0f", order[k], b.ms, b.cpuMs, b.userMs, b.systemMs, b.faults,
-              b.stolenMs);
+        print("\n    %zu: %.1f = %.1f + %.1f + %.1f; %.0f + %.0f; %ld; %.0f", order[k], b.ms, b.cpuMs - b.heldMs,
+              b.ms - b.cpuMs, b.heldMs, b.userMs, b.systemMs, b.faults, b.stolenMs);
       }
       std::size_t over50 = 0;
       std::size_t over100 = 0;
+      std::size_t over50Unheld = 0;
+      std::size_t over100Unheld = 0;
+      double heldTotal = 0;
+      double longestUnheld = 0;
+      double longestRan = 0;
       std::vector<long> faults;
       for (const TBatch& b : batches_) {
         over50 += b.ms > 50 ? 1 : 0;
         over100 += b.ms > 100 ? 1 : 0;
+        const double unheld = b.ms - b.heldMs;
+        over50Unheld += unheld > 50 ? 1 : 0;
+        over100Unheld += unheld > 100 ? 1 : 0;
+        longestUnheld = std::max(longestUnheld, unheld);
+        longestRan = std::max(longestRan, b.cpuMs - b.heldMs);
+        heldTotal += b.heldMs;
         faults.push_back(b.faults);
       }
       std::sort(faults.begin(), faults.end());
       print("\n  batches over 50 ms: %zu, over 100 ms: %zu; page faults a batch: median %ld, max %ld", over50, over100,
             faults[faults.size() / 2], faults.back());
+      if (sampler_.tickMs() > 0) {
+        print("\n  without the machine's holds (a tick %.2f ms of the thread's time; %.1f s held in all): over 50 ms"
+              " %zu, over 100 ms %zu, longest %.1f ms; the thread ran %.1f ms at most",
+              sampler_.tickMs(), heldTotal / 1000, over50Unheld, over100Unheld, longestUnheld, longestRan);
+      }
       if (perfControl_ >= 0) print(" (profiled: %zu)", profiledBatches_.load());
       if (!samplesPath_.empty()) {
         sampler_.stop();
