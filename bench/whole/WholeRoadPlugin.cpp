@@ -107,6 +107,15 @@ double stolenMs() {
   return static_cast<double>(steal) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// The time this thread has waited on a run queue for a processor, ms (the scheduler's own count).
+double queuedMs() {
+  std::ifstream schedstat("/proc/thread-self/schedstat");
+  unsigned long long ran = 0;
+  unsigned long long waited = 0;
+  schedstat >> ran >> waited;
+  return static_cast<double>(waited) / 1e6;
+}
+
 double residentMb() {
   std::ifstream statm("/proc/self/statm");
   long long size = 0;
@@ -234,6 +243,11 @@ struct TBatch {
   double systemMs;  // and in the kernel
   double stolenMs;  // taken by the hypervisor from all processors meanwhile, as the guest is told
   double heldMs;    // of cpuMs, the time the thread did not run: its processor held by the machine
+  double queuedMs;  // of the rest, the time it was ready to run and waited for a processor
+  // What is left is the program's own: the time the thread ran, and the time it slept (on a
+  // lock, the disk, another thread), which no machine's load explains.
+  double ownMs() const { return std::max(0.0, ms - heldMs - queuedMs); }
+  double asleepMs() const { return std::max(0.0, ms - cpuMs - queuedMs); }
 };
 
 // The part of cpuMs a thread did not run, from the kernel ticks it ran through meanwhile: each
@@ -339,6 +353,7 @@ class TWholeRoad : public QObject {
     const auto* message = static_cast<const TMessageEventView*>(event);
     if (message->msg != WM_CONTROLLER_EVENT || message->wParam != CONTROLLER_PASSINGS) return false;
     const double stolen0 = stolenMs();
+    const double queued0 = queuedMs();
     const TThreadUsage usage0 = threadUsage();
     const double cpu0 = bench::threadCpuMs();
     const auto t0 = SteadyClock::now();
@@ -350,6 +365,7 @@ class TWholeRoad : public QObject {
     const long ticks =
         sampler_.batchEnd(batches_.size(), std::chrono::duration<double, std::milli>(t1 - t0).count(), cpu1 - cpu0);
     const TThreadUsage usage1 = threadUsage();
+    const double queued1 = queuedMs();
     const double stolen1 = stolenMs();
     if (perfControl_ >= 0) batchEnded();
     // The simulators log every call; their logs are emptied here, outside the timed span, on the
@@ -363,7 +379,7 @@ class TWholeRoad : public QObject {
       batches_.push_back({std::chrono::duration<double, std::milli>(t1 - t0).count(), cpu1 - cpu0,
                           usage1.faults - usage0.faults, usage1.userMs - usage0.userMs,
                           usage1.systemMs - usage0.systemMs, stolen1 - stolen0,
-                          heldMs(cpu1 - cpu0, ticks, sampler_.tickMs())});
+                          heldMs(cpu1 - cpu0, ticks, sampler_.tickMs()), queued1 - queued0});
     }
     handledSignal_.notify_all();
     return true;
@@ -684,12 +700,12 @@ class TWholeRoad : public QObject {
       const std::size_t worst = std::min<std::size_t>(5, n);
       std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(worst), order.end(),
                         [&](std::size_t a, std::size_t b) { return batches_[a].ms > batches_[b].ms; });
-      print("  slowest batches (entry: ms = ran + waited for a processor + held by the machine; cpu user + system;"
-            " page faults; ms stolen from all processors):");
+      print("  slowest batches (entry: ms = ran + asleep + waited for a processor + held by the machine; cpu user +"
+            " system; page faults; ms stolen from all processors):");
       for (std::size_t k = 0; k < worst; ++k) {
         const TBatch& b = batches_[order[k]];
-        print("\n    %zu: %.1f = %.1f + %.1f + %.1f; %.0f + %.0f; %ld; %.0f", order[k], b.ms, b.cpuMs - b.heldMs,
-              b.ms - b.cpuMs, b.heldMs, b.userMs, b.systemMs, b.faults, b.stolenMs);
+        print("\n    %zu: %.1f = %.1f + %.1f + %.1f + %.1f; %.0f + %.0f; %ld; %.0f", order[k], b.ms, b.cpuMs - b.heldMs,
+              b.asleepMs(), b.queuedMs, b.heldMs, b.userMs, b.systemMs, b.faults, b.stolenMs);
       }
       std::size_t over50 = 0;
       std::size_t over100 = 0;
@@ -698,6 +714,10 @@ class TWholeRoad : public QObject {
       double heldTotal = 0;
       double longestUnheld = 0;
       double longestRan = 0;
+      double longestAsleep = 0;
+      std::size_t over50Own = 0;
+      double longestOwn = 0;
+      std::size_t longestOwnEntry = 0;
       std::vector<long> faults;
       for (const TBatch& b : batches_) {
         over50 += b.ms > 50 ? 1 : 0;
@@ -708,6 +728,12 @@ class TWholeRoad : public QObject {
         longestUnheld = std::max(longestUnheld, unheld);
         longestRan = std::max(longestRan, b.cpuMs - b.heldMs);
         heldTotal += b.heldMs;
+        longestAsleep = std::max(longestAsleep, b.asleepMs());
+        over50Own += b.ownMs() > 50 ? 1 : 0;
+        if (b.ownMs() > longestOwn) {
+          longestOwn = b.ownMs();
+          longestOwnEntry = static_cast<std::size_t>(&b - batches_.data());
+        }
         faults.push_back(b.faults);
       }
       std::sort(faults.begin(), faults.end());
@@ -717,6 +743,9 @@ class TWholeRoad : public QObject {
         print("\n  without the machine's holds (a tick %.2f ms of the thread's time; %.1f s held in all): over 50 ms"
               " %zu, over 100 ms %zu, longest %.1f ms; the thread ran %.1f ms at most",
               sampler_.tickMs(), heldTotal / 1000, over50Unheld, over100Unheld, longestUnheld, longestRan);
+        print("\n  the program's own part (ran + asleep, without the waits for a processor and the holds): over 50 ms"
+              " %zu, longest %.1f ms (entry %zu); asleep %.1f ms at most",
+              over50Own, longestOwn, longestOwnEntry, longestAsleep);
       }
       if (perfControl_ >= 0) print(" (profiled: %zu)", profiledBatches_.load());
       if (!samplesPath_.empty()) {
@@ -737,6 +766,7 @@ class TWholeRoad : public QObject {
       target("median <= 5 ms", all.median <= 5);
       target("p99 <= 16 ms", all.p99 <= 16);
       target("max <= 100 ms", all.max <= 100);
+      if (sampler_.tickMs() > 0) target("the program's own part <= 50 ms", longestOwn <= 50);
       target("last tenth <= 1.3 x first (median)", ratio <= 1.3);
     }
     print("\nmemory while fed      entries   seconds   resident MB   heap MB\n");
