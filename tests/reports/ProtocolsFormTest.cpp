@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <fstream>
 #include <memory>
 
 #include "CommandOutput.h"
@@ -412,5 +413,29 @@ TEST_F(ProtocolsForm, TheProtocolIsLaidOutAwayFromItsRunWhilePassingsComeAndItsP
   cup->makeReport(*now);
   EXPECT_TRUE(samePages(preview.document(), *now));
   EXPECT_FALSE(samePages(preview.document(), *expected));
+  form->hide();
+}
+
+TEST_F(ProtocolsForm, ATemplateWithABadNumberIsReportedOncePerLayoutAndNothingIsPrinted) {
+  {
+    std::ofstream bad(reports::reportsFolder() / "bad.xml");
+    bad << "<report><header font=\"abc\"><text value=\"x\"/></header></report>";
+  }
+  event->getProtocol(0)->setTemplate("bad.xml");
+  form->show();
+  const QRect row = form->lvProtocols()->visualRect(form->lvProtocols()->model()->index(0, 0));
+  QTest::mouseClick(form->lvProtocols()->viewport(), Qt::LeftButton, {}, row.center());
+  // Asked while the pages are made: there will be none to print.
+  QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
+  ASSERT_TRUE(waitForPages(*form->ppProtocols()));
+  ASSERT_TRUE(waitForPrints());
+  EXPECT_TRUE(printers.jobs.empty());
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].caption, ansi("Ошибка"));
+  EXPECT_EQ(form->ppProtocols()->pageCount(), 0);
+  EXPECT_NE(form->ppProtocols()->notice().indexOf(QStringLiteral("bad.xml")), -1);
+  QTest::mouseClick(child<QPushButton>("bMakeReport"), Qt::LeftButton);
+  ASSERT_TRUE(waitForPages(*form->ppProtocols()));
+  EXPECT_EQ(prompts.shown.size(), 2u);
   form->hide();
 }
