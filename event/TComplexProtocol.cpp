@@ -244,60 +244,108 @@ void TComplexProtocol::loadProtocol(platform::TRecordReader& in, std::string_vie
   }
 }
 
+namespace {
+
+// What the rows read of one run, as it is now.
+TProtocolRunSource copyRun(TRun& run, const TSportEvent* event) {
+  TProtocolRunSource source;
+  source.found = true;
+  source.runName = run.getRunName();
+  run.hitCount();
+  source.competitors.reserve(run.competitors.size());
+  for (const TRunCompetitor* c : run.competitors) {
+    TProtocolCompetitorSource& copy = source.competitors.emplace_back();
+    copy.freeCompetitorId = c->freeCompetitorId;
+    copy.id = c->getId();
+    if (c->freeCompetitorId < 0 && event != nullptr) {
+      if (const TCompetitorInfo* info = event->findCompetitorById(c->getId())) copy.classId = info->getClassId();
+    }
+    copy.name = c->getName();
+    copy.model = c->getModel();
+    copy.numberText = c->numberText();
+    copy.penaltyOrder = c->getPenaltyOrder();
+    copy.bestLapPenalty = c->getBestLapPenalty();
+    copy.lapsPenalty = c->getLapsPenalty();
+    copy.totalTime = c->getTotalTime();
+    copy.timePenalty = c->getTimePenalty();
+    copy.points = c->getPoints();
+    copy.positionPenalty = c->getPositionPenalty();
+    copy.laps.reserve(static_cast<std::size_t>(std::max(c->getLaps(), 0)));
+    const std::int32_t sectorsOfLap = c->sectorCount;
+    for (std::int32_t i = 0; i < c->getLaps(); ++i) {
+      const TRunHit* p = c->lapHit(i);
+      if (p == nullptr) continue;
+      TProtocolLapSource& lap = copy.laps.emplace_back();
+      lap.lapTime = clampToInt(p->lapTime);
+      lap.lapNumber = p->lap;
+      lap.excluded = (p->flags & HIT_EXCLUDED) != 0 ? 1 : 0;
+      lap.counted = lapCounts(*c, lap.lapNumber) ? 1 : 0;
+      lap.sectorCount = p->sectorCount;
+      const std::int32_t count = std::clamp<std::int32_t>(p->sectorCount, 0, kSectorSlots);
+      for (std::int32_t s = 0; s < count; ++s) {
+        // An inverted lap holds its sectors counted back, all but the final one.
+        std::int32_t k = s;
+        if (c->invertedDirection != 0 && s < sectorsOfLap - 1) k = sectorsOfLap - 2 - s;
+        copy.sectorTimes.push_back(k >= 0 && k < static_cast<std::int32_t>(kSectorSlots) ? clampToInt(p->sectorTimes[k])
+                                                                                          : 0);
+      }
+    }
+  }
+  return source;
+}
+
+}  // namespace
+
 void TComplexProtocol::collectRunResults(TComplexProtocolItem& item, TRun* run) {
+  collectRunResults(item, run != nullptr ? copyRun(*run, event_) : TProtocolRunSource());
+}
+
+void TComplexProtocol::collectRunResults(TComplexProtocolItem& item, const TProtocolRunSource& source) {
   item.clearRows();
   item.largestSectorCount = 0;
-  if (run == nullptr) return;
-  item.runName = run->getRunName();
-  run->hitCount();
+  if (!source.found) return;
+  item.runName = source.runName;
 
-  for (const TRunCompetitor* c : run->competitors) {
+  for (const TProtocolCompetitorSource& c : source.competitors) {
     TPC identity;
-    identity.freeCompetitor = c->freeCompetitorId >= 0 ? 1 : 0;
-    identity.key = identity.freeCompetitor != 0 ? c->freeCompetitorId : c->getId();
+    identity.freeCompetitor = c.freeCompetitorId >= 0 ? 1 : 0;
+    identity.key = identity.freeCompetitor != 0 ? c.freeCompetitorId : c.id;
     // Competitors of unknown transponders are numbered afresh in every run.
     if (identity.freeCompetitor == 0 && identity.key < 0) identity.ownRunId = item.runId;
     TPC* row = item.findRow(identity);
     if (row == nullptr) {
       row = new TPC(identity);
-      row->registeredId = c->getId();
-      row->name = c->getName();
-      row->model = c->getModel();
-      row->numberText = c->numberText();
-      row->orderingKey = c->getPenaltyOrder();
-      if (row->freeCompetitor == 0 && event_ != nullptr) {
-        if (const TCompetitorInfo* info = event_->findCompetitorById(c->getId())) row->classId = info->getClassId();
-      }
+      row->registeredId = c.id;
+      row->name = c.name;
+      row->model = c.model;
+      row->numberText = c.numberText;
+      row->orderingKey = c.penaltyOrder;
+      if (row->freeCompetitor == 0) row->classId = c.classId;
       item.rows.push_back(row);
     }
     row->laps.clear();
     row->countedLaps.clear();
     row->lapTimeSum = 0;
 
-    const std::int32_t sectorsOfLap = c->sectorCount;
-    for (std::int32_t i = 0; i < c->getLaps(); ++i) {
-      const TRunHit* p = c->lapHit(i);
-      if (p == nullptr) continue;
+    std::size_t sectorAt = 0;
+    for (const TProtocolLapSource& passed : c.laps) {
       TLapItem lap;
-      lap.lapTime = clampToInt(p->lapTime);
-      lap.lapNumber = p->lap;
-      lap.extra = c->getBestLapPenalty();
-      lap.excluded = (p->flags & HIT_EXCLUDED) != 0 ? 1 : 0;
-      const std::int32_t count = std::clamp<std::int32_t>(p->sectorCount, 0, kSectorSlots);
+      lap.lapTime = passed.lapTime;
+      lap.lapNumber = passed.lapNumber;
+      lap.extra = c.bestLapPenalty;
+      lap.excluded = passed.excluded;
+      const std::int32_t count = std::clamp<std::int32_t>(passed.sectorCount, 0, kSectorSlots);
+      lap.sectors.assign(c.sectorTimes.begin() + static_cast<std::ptrdiff_t>(sectorAt),
+                         c.sectorTimes.begin() + static_cast<std::ptrdiff_t>(sectorAt + count));
+      sectorAt += static_cast<std::size_t>(count);
       for (std::int32_t s = 0; s < count; ++s) {
-        // An inverted lap holds its sectors counted back, all but the final one.
-        std::int32_t k = s;
-        if (c->invertedDirection != 0 && s < sectorsOfLap - 1) k = sectorsOfLap - 2 - s;
-        const std::int32_t time =
-            k >= 0 && k < static_cast<std::int32_t>(kSectorSlots) ? clampToInt(p->sectorTimes[k]) : 0;
-        lap.sectors.push_back(time);
         // The best times follow the lap's own order, so they sit beside the sector they time.
         if (row->bestSectorTimes.size() < static_cast<std::size_t>(s) + 1) row->bestSectorTimes.resize(s + 1, 0);
-        if (lap.excluded == 0) keepBetterSector(row->bestSectorTimes[s], time);
+        if (lap.excluded == 0) keepBetterSector(row->bestSectorTimes[s], lap.sectors[static_cast<std::size_t>(s)]);
       }
-      item.largestSectorCount = std::max(item.largestSectorCount, p->sectorCount);
+      item.largestSectorCount = std::max(item.largestSectorCount, passed.sectorCount);
       row->lapTimeSum = addClamped(row->lapTimeSum, lap.lapTime);
-      if (lapCounts(*c, lap.lapNumber)) row->countedLaps.push_back(lap);
+      if (passed.counted != 0) row->countedLaps.push_back(lap);
       row->laps.push_back(std::move(lap));
     }
     row->lapsByTime = row->laps;
@@ -308,11 +356,11 @@ void TComplexProtocol::collectRunResults(TComplexProtocolItem& item, TRun* run) 
       row->bestLapExtra = row->countedLaps.front().extra;
       row->bestLapNumber = row->countedLaps.front().lapNumber;
     }
-    row->lapAdjustment = c->getLapsPenalty();
-    row->totalTime = c->getTotalTime();
-    row->timePenalty = c->getTimePenalty();
-    row->points = c->getPoints();
-    row->placeShift = c->getPositionPenalty();
+    row->lapAdjustment = c.lapsPenalty;
+    row->totalTime = c.totalTime;
+    row->timePenalty = c.timePenalty;
+    row->points = c.points;
+    row->placeShift = c.positionPenalty;
   }
 }
 
@@ -380,12 +428,38 @@ void TComplexProtocol::sortAndGap(std::vector<TPC*>& rows) const {
   computeGaps(rows);
 }
 
-void TComplexProtocol::collectResults() {
+TProtocolSources TComplexProtocol::copySources() const {
+  TProtocolSources sources;
+  sources.reserve(sourceRuns_.size());
+  for (const TComplexProtocolItem* item : sourceRuns_) {
+    TRun* run = event_ != nullptr ? event_->findRunById(item->runId) : nullptr;
+    sources.push_back(run != nullptr ? copyRun(*run, event_) : TProtocolRunSource());
+  }
+  return sources;
+}
+
+std::unique_ptr<TComplexProtocol> TComplexProtocol::copyFor(TSportEvent* event) const {
+  auto copy = std::make_unique<TComplexProtocol>(event);
+  copy->name_ = name_;
+  copy->template_ = template_;
+  copy->header_ = header_;
+  copy->sortMode_ = sortMode_;
+  copy->splitClasses_ = splitClasses_;
+  copy->printAllLaps_ = printAllLaps_;
+  for (const TComplexProtocolItem* item : sourceRuns_) {
+    auto* copied = new TComplexProtocolItem(item->runId);
+    copied->runName = item->runName;
+    copy->sourceRuns_.push_back(copied);
+  }
+  return copy;
+}
+
+void TComplexProtocol::collectResults(const TProtocolSources& sources) {
   largestSectorCount_ = 0;
   clearRows();
-  for (TComplexProtocolItem* item : sourceRuns_) {
-    TRun* run = event_ != nullptr ? event_->findRunById(item->runId) : nullptr;
-    collectRunResults(*item, run);
+  for (std::size_t i = 0; i < sourceRuns_.size(); ++i) {
+    TComplexProtocolItem* item = sourceRuns_[i];
+    collectRunResults(*item, i < sources.size() ? sources[i] : TProtocolRunSource());
     largestSectorCount_ = std::max(largestSectorCount_, item->largestSectorCount);
     for (const TPC* row : item->rows) accumulateRow(*row);
   }

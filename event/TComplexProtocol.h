@@ -4,10 +4,12 @@
 // per competitor of every source run, merges the rows of one competitor into an aggregate
 // row, sorts the aggregate rows (and, split by classes, each class list), computes the gaps
 // and applies the position penalties as place shifts. The event owns its protocols and
-// stores each as a protocol block of default.evt. User-interface thread only. Texts are
+// stores each as a protocol block of default.evt. User-interface thread only; a copy made for
+// a report (copyFor, on a copy of the event) belongs to the thread that lays it out. Texts are
 // Windows-1251 bytes; times are ms.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +79,46 @@ class TPC {
   std::int32_t freeCompetitor = 0;
   std::int32_t ownRunId = -1;
 };
+
+// What the rows of a report are built from, copied out of the source runs (copySources), so
+// that the rows can be built and laid out away from the user-interface thread while the runs
+// go on taking passings. Values as the collection reads them.
+struct TProtocolLapSource {
+  std::int32_t lapTime = 0;
+  std::int32_t lapNumber = 0;
+  std::int32_t excluded = 0;
+  std::int32_t counted = 0;      // 1 when the competitor's qualification-lap rule counts it
+  std::int32_t sectorCount = 0;  // as the passing gives it
+};
+
+struct TProtocolCompetitorSource {
+  std::int32_t freeCompetitorId = -1;
+  std::int32_t id = -1;
+  std::int32_t classId = -1;  // of the registered competitor with the id
+  std::string name;
+  std::string model;
+  std::string numberText;
+  std::int32_t penaltyOrder = 0;
+  std::int32_t bestLapPenalty = 0;
+  std::int32_t lapsPenalty = 0;
+  std::int32_t totalTime = 0;
+  std::int32_t timePenalty = 0;
+  float points = 0;
+  std::int32_t positionPenalty = 0;
+  std::vector<TProtocolLapSource> laps;
+  // The laps' sector times one lap after the other, each lap's in its own sector order (see
+  // TLapItem), as many as the lap keeps.
+  std::vector<std::int32_t> sectorTimes;
+};
+
+struct TProtocolRunSource {
+  bool found = false;  // false: the run is gone, and its item gets no rows
+  std::string runName;
+  std::vector<TProtocolCompetitorSource> competitors;
+};
+
+// One per source run, in the protocol's order.
+using TProtocolSources = std::vector<TProtocolRunSource>;
 
 // One source run of a protocol, with its rows after the last report.
 class TComplexProtocolItem {
@@ -155,9 +197,18 @@ class TComplexProtocol {
   // ---- Rows ----
   // Everything a report does before it prints: every row built anew from the source runs,
   // sorted, gapped, split into class lists and moved by the place shifts.
-  void collectResults();
+  void collectResults() { collectResults(copySources()); }
+  // What collectResults reads of the runs and the registry, as they are now.
+  TProtocolSources copySources() const;
+  // The same built from a copy of the sources; reads neither the event nor its runs.
+  void collectResults(const TProtocolSources& sources);
   // Rebuilds one item's rows from the run (null: the item is left without rows).
   void collectRunResults(TComplexProtocolItem& item, TRun* run);
+  void collectRunResults(TComplexProtocolItem& item, const TProtocolRunSource& source);
+  // A protocol of the given event with this one's settings and source runs, without rows:
+  // what a report is made of away from this one (event is then a copy, see
+  // TSportEvent::registryCopy).
+  std::unique_ptr<TComplexProtocol> copyFor(TSportEvent* event) const;
   // Merges one run row into the aggregate rows.
   void accumulateRow(const TPC& row);
   // Writes the gap of every row of the sorted list to its first row.

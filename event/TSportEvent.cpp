@@ -18,6 +18,25 @@ TSportEvent::~TSportEvent() {
   for (TClassInfo* c : classes_) delete c;
 }
 
+std::unique_ptr<TSportEvent> TSportEvent::registryCopy() const {
+  auto copy = std::make_unique<TSportEvent>();
+  copy->eventName_ = eventName_;
+  copy->eventPlace_ = eventPlace_;
+  copy->raceChief_ = raceChief_;
+  copy->raceMainArbiter_ = raceMainArbiter_;
+  copy->raceMainSecr_ = raceMainSecr_;
+  copy->organizators_ = organizators_;
+  copy->startDate_ = startDate_;
+  copy->endDate_ = endDate_;
+  copy->raceMarshals_ = raceMarshals_;
+  copy->classes_.reserve(classes_.size());
+  for (const TClassInfo* c : classes_) copy->classes_.push_back(new TClassInfo(*c));
+  copy->competitors_.reserve(competitors_.size());
+  for (const TCompetitorInfo* c : competitors_) copy->competitors_.push_back(new TCompetitorInfo(*c));
+  copy->registryChanged();
+  return copy;
+}
+
 TCompetitorInfo* TSportEvent::getCompetitor(std::int32_t index) const {
   return static_cast<std::uint32_t>(index) < competitors_.size() ? competitors_[static_cast<std::size_t>(index)]
                                                                  : nullptr;

@@ -61,6 +61,10 @@ class TSportEvent {
   // Saves the event in full, then frees everything it owns.
   ~TSportEvent();
   TSportEvent(const TSportEvent&) = delete;
+  // An event in memory with this one's header texts, dates, race marshals, classes and
+  // registered competitors, and nothing else: what a report reads of the event, for a report
+  // made away from the user-interface thread while this one changes.
+  std::unique_ptr<TSportEvent> registryCopy() const;
   TSportEvent& operator=(const TSportEvent&) = delete;
 
   // ---- Header texts (none of the setters saves) ----

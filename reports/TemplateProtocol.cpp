@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -18,6 +19,7 @@
 #include "platform/DateTime.h"
 #include "platform/TPrintDocument.h"
 #include "platform/TextFormat.h"
+#include "reports/TProtocolLayout.h"
 #include "reports/TemplateFolder.h"
 #include "reports/TemplateHeadFoot.h"
 #include "reports/TemplatePaint.h"
@@ -475,6 +477,33 @@ void TComplexProtocol::printProtocol(platform::TPrintDocument& preview) {
   const reports::TTemplate report = reports::openTemplate(template_);
   TProtocolPrinter(*this, preview, report).print();
 }
+
+namespace reports {
+
+namespace {
+
+// What a protocol's layout reads: a registry copy of the event, the protocol's settings on it
+// and the source runs' laps. The rows are built where the layout runs.
+struct TProtocolCopy {
+  std::unique_ptr<TSportEvent> event;
+  std::unique_ptr<TComplexProtocol> protocol;  // of event
+  TProtocolSources sources;
+};
+
+}  // namespace
+
+TLayout takeProtocolLayout(const TComplexProtocol& protocol) {
+  auto copy = std::make_shared<TProtocolCopy>();
+  copy->event = protocol.getEvent() != nullptr ? protocol.getEvent()->registryCopy() : nullptr;
+  copy->protocol = protocol.copyFor(copy->event.get());
+  copy->sources = protocol.copySources();
+  return [copy](platform::TPrintDocument& document) {
+    copy->protocol->collectResults(copy->sources);
+    copy->protocol->printProtocol(document);
+  };
+}
+
+}  // namespace reports
 
 namespace {
 

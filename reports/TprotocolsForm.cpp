@@ -1,11 +1,13 @@
 #include "reports/TprotocolsForm.h"
 
 #include <QAction>
+#include <QHideEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
@@ -15,6 +17,7 @@
 #include "reports/PreviewFormSupport.h"
 #include "reports/TPrintPreview.h"
 #include "reports/TPrintService.h"
+#include "reports/TProtocolLayout.h"
 #include "reports/TprintPreview.h"
 #include "ui_TprotocolsForm.h"
 
@@ -83,6 +86,7 @@ TprotocolsForm::TprotocolsForm(QWidget* parent) : QWidget(parent), ui(std::make_
   connect(ui->Button1, &QPushButton::clicked, this, &TprotocolsForm::Button1Click);
   connect(ui->SpeedButton1, &QToolButton::clicked, this, &TprotocolsForm::SpeedButton1Click);
   connect(ui->SpeedButton2, &QToolButton::clicked, this, &TprotocolsForm::SpeedButton2Click);
+  connect(ppProtocols_, &reports::TPrintPreview::layingOutChanged, this, &TprotocolsForm::pagesSettled);
 }
 
 TprotocolsForm::~TprotocolsForm() = default;
@@ -274,7 +278,28 @@ void TprotocolsForm::cbPrintAllLapsClick() {
   if (TComplexProtocol* protocol = selectedProtocol()) protocol->setPrintAllLaps(ui->cbPrintAllLaps->isChecked());
 }
 
-void TprotocolsForm::showNoPages() { ppProtocols_->clearPages(); }
+void TprotocolsForm::showNoPages() {
+  // A combined protocol's pages run to a hundred megabytes: they are freed away from the
+  // window's thread.
+  ppProtocols_->release();
+}
+
+void TprotocolsForm::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // A minimised window keeps its pages; a print waiting for them still gets them.
+  if (!event->spontaneous() && waitingPrints_.empty()) ppProtocols_->release();
+}
+
+void TprotocolsForm::pagesSettled(bool layingOut) {
+  // No pages to turn while they are made.
+  ui->SpeedButton1->setEnabled(!layingOut);
+  ui->SpeedButton2->setEnabled(!layingOut);
+  if (layingOut || waitingPrints_.empty()) return;
+  const std::vector<std::optional<int>> prints = std::exchange(waitingPrints_, {});
+  // Without pages (no protocol, or its template failed and said why) there is nothing to print.
+  if (ppProtocols_->pageCount() == 0) return;
+  for (const std::optional<int>& copies : prints) printShown(copies);
+}
 
 void TprotocolsForm::bMakeReportClick() {
   TSportEvent* open = event();
@@ -286,10 +311,9 @@ void TprotocolsForm::bMakeReportClick() {
     return;
   }
   reports::printService().preparePaper(*ppProtocols_);
-  const reports::TPaintResult result =
-      ppProtocols_->paint([protocol](platform::TPrintDocument& document) { protocol->makeReport(document); }, this);
-  // A template that draws nothing must not leave the previous protocol's pages to be printed.
-  if (result.outcome == reports::TPaintOutcome::NothingPainted) showNoPages();
+  // The pages shown go at once: a template that draws nothing does not leave the previous
+  // protocol's pages to be printed.
+  ppProtocols_->layOut([protocol] { return reports::takeProtocolLayout(*protocol); }, this);
 }
 
 void TprotocolsForm::cbPrintersListChange() {
@@ -300,8 +324,17 @@ void TprotocolsForm::cbPrintersListChange() {
 void TprotocolsForm::Button1Click() {
   bool number = false;
   const int copies = ui->eNumCopies->text().trimmed().toInt(&number);
+  const std::optional<int> typed = number ? std::optional<int>(copies) : std::nullopt;
+  if (ppProtocols_->layingOut()) {
+    waitingPrints_.push_back(typed);
+    return;
+  }
+  printShown(typed);
+}
+
+void TprotocolsForm::printShown(std::optional<int> copies) {
   reports::TPrintService& service = reports::printService();
-  if (number) service.setCopies(copies);
+  if (copies) service.setCopies(*copies);
   const TComplexProtocol* protocol = selectedProtocol();
   const QString name = protocol ? kqt::fromAnsi(protocol->getName()) : QStringLiteral("Kestrova");
   service.print(ppProtocols_->sharedDocument(), this, name);

@@ -3,12 +3,16 @@
 // the selected one and its preview. Selecting a row fills the settings once (no handler runs
 // on the fill), saves the event once and builds the protocol once. The settings and the
 // preview always belong to the selected protocol, or are empty while none is selected. The
-// open event is read through calls.currentEvent, which the program binds to the main window's.
+// protocol is laid out on a thread of its own from a copy of what it reads, so the window
+// goes on while a race is timed. The open event is read through calls.currentEvent, which
+// the program binds to the main window's.
 
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "controls/TFormCalls.h"
 
@@ -75,6 +79,10 @@ class TprotocolsForm : public QWidget {
   void SpeedButton1Click();
   void SpeedButton2Click();
 
+ protected:
+  // Leaving the page lets the protocol's pages go: showing it again lays the protocol out anew.
+  void hideEvent(QHideEvent* event) override;
+
  private:
   TSportEvent* event() const;
   TComplexProtocol* selectedProtocol() const;
@@ -85,10 +93,17 @@ class TprotocolsForm : public QWidget {
   // Selects the row (-1: none) and fills the settings and the preview from its protocol, or
   // empties both.
   void showRow(int row);
+  // The page buttons follow the preview's layout; a print asked meanwhile goes on its pages.
+  void pagesSettled(bool layingOut);
+  // Prints the pages shown; copies as typed, none when no number was.
+  void printShown(std::optional<int> copies);
 
   std::unique_ptr<Ui::TprotocolsForm> ui;
   reports::TPrintPreview* ppProtocols_ = nullptr;
   bool reselecting_ = false;
+  // Each "Распечатать" asked while the pages were being made, with the copies typed then: they
+  // print once the pages are shown.
+  std::vector<std::optional<int>> waitingPrints_;
 };
 
 extern TprotocolsForm* protocolsForm;

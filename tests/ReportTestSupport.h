@@ -45,6 +45,15 @@ inline std::vector<platform::TPictureOp> drawnPictures(const platform::TPrintPag
   return pictures;
 }
 
+// Both documents hold the same pages, drawn alike.
+inline bool samePages(const platform::TPrintDocument& a, const platform::TPrintDocument& b) {
+  if (a.pageCount() != b.pageCount()) return false;
+  for (int page = 0; page < a.pageCount(); ++page) {
+    if (!(a.page(page).ops == b.page(page).ops)) return false;
+  }
+  return true;
+}
+
 // Field keys of the tests' small event.
 inline std::string sampleKeyText(std::string_view key) {
   if (reports::keyIs(key, "race_name")) return platform::ansi("Гонка");

@@ -25,6 +25,7 @@
 #include "controls/TEditableListView.h"
 #include "core/TRun.h"
 #include "event/TGroup.h"
+#include "reports/RecordingPrinters.h"
 #include "reports/TPrintPreview.h"
 #include "reports/TprintGridPreview.h"
 #include "reports/TprintPreview.h"
@@ -165,6 +166,7 @@ TEST_F(ProtocolsPageFollowsTheEvent, OpeningAnotherEventWhileThePageIsShownShows
   // A's second protocol selected and shown.
   clickRow(1);
   ASSERT_EQ(header()->toPlainText(), QStringLiteral("A header 2"));
+  ASSERT_TRUE(waitForPages(*protocolsForm->ppProtocols()));
   ASSERT_GT(protocolsForm->ppProtocols()->pageCount(), 0);
 
   open(second);
@@ -195,6 +197,7 @@ TEST_F(ProtocolsPageFollowsTheEvent, OpeningAnotherEventWhileThePageIsShownShows
   EXPECT_EQ(shown->getHeader(), "B header 2!");
   ASSERT_EQ(shown->sourceRuns().size(), 2u) << "the tick adds to its runs";
   QTest::mouseClick(protocolsForm->findChild<QPushButton*>(QStringLiteral("bMakeReport")), Qt::LeftButton);
+  EXPECT_TRUE(waitForPages(*protocolsForm->ppProtocols()));
   EXPECT_GT(protocolsForm->ppProtocols()->pageCount(), 0);
   EXPECT_EQ(storedHeader(second, 1), "B header 2!");
   EXPECT_EQ(storedHeader(first, 1), "A header 2") << "nothing of B went into A";

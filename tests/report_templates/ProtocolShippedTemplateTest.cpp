@@ -1,11 +1,14 @@
 // The program's own combined-protocol template laid out over the two heats of the merge: a
-// multicolumn per heat, every row once, the lap grid after the table.
+// multicolumn per heat, every row once, the lap grid after the table. A layout taken of the
+// protocol reads nothing of the event or its runs afterwards.
 
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "ReportTestSupport.h"
 #include "platform/DataRoot.h"
+#include "reports/TProtocolLayout.h"
 #include "reports/TemplateFolder.h"
 #include "tests/event/ProtocolFixture.h"
 
@@ -46,6 +49,53 @@ TEST_F(ProtocolMerge, TheShippedTemplatePrintsEveryRow) {
   // Points of R6: 8 and 7 in the heats, 15 in all.
   EXPECT_GE(texts.count(u"8"), 1u);
   EXPECT_GE(texts.count(u"15"), 1u);
+}
+
+TEST_F(ProtocolMerge, ALayoutTakenReadsNothingOfTheEventOrItsRunsAfterwards) {
+  const std::string previousRoot = platform::dataRoot();
+  TempDir root;
+  platform::setDataRoot(root.path().string());
+  ASSERT_GT(reports::installShippedTemplates(), 0);
+  event->setEventName("Cup");
+  event->setRaceMainArbiter("Arbiter");
+  TComplexProtocol* p = event->addProtocol("P");
+  p->setTemplate("protocol.xml");
+  p->setHeader("Stage 1");
+  p->addSourceRun(heat1);
+  p->addSourceRun(heat2);
+  p->setSortMode(3);
+  p->setSplitClasses(1);
+  p->setPrintAllLaps(1);
+  platform::TFixedMetrics metrics;
+  // Each change shows in a report made after it, and not in the pages of a layout taken before.
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"a lap more", [&] { pass(heat1, protocoltest::s(400), 105); }},
+      {"points", [&] { byTransponder(heat2, 106)->setPoints(1); }},
+      {"a class's short name", [&] { event->findClassById(1)->setShortName(u"J", 1); }},
+      {"a competitor's class", [&] { event->findCompetitorById(7)->setClassId(2); }},
+      {"the event's name", [&] { event->setEventName("Other cup"); }},
+      {"the chief arbiter", [&] { event->setRaceMainArbiter("Another"); }},
+      {"the protocol's header", [&] { p->setHeader("Stage 2"); }},
+      {"the split by classes", [&] { p->setSplitClasses(0); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    const reports::TLayout layout = reports::takeProtocolLayout(*p);
+    platform::TPrintDocument before(metrics);
+    p->makeReport(before);
+    change.make();
+    platform::TPrintDocument laidOut(metrics);
+    layout(laidOut);
+    EXPECT_TRUE(samePages(laidOut, before));
+    platform::TPrintDocument after(metrics);
+    p->makeReport(after);
+    EXPECT_FALSE(samePages(after, before));
+  }
+  platform::setDataRoot(previousRoot);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The protocols page: a selected row fills the settings once without writing them back, the
 // source runs follow the schedule's order, rows are added, renamed and deleted, a protocol
-// that draws nothing leaves an empty preview, and printing keeps the page.
+// that draws nothing leaves an empty preview, and printing keeps the page. The protocol is
+// laid out away from the window's thread while its runs go on.
 
 #include <gtest/gtest.h>
 
@@ -8,21 +9,26 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+#include <fstream>
 #include <memory>
 
 #include "CommandOutput.h"
 #include "PromptRecorder.h"
 #include "QtRender.h"
+#include "ReportTestSupport.h"
 #include "RecordingPrinters.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
+#include "core/RunFlags.h"
 #include "core/TRun.h"
 #include "event/TGroup.h"
 #include "event/TSportEvent.h"
@@ -125,6 +131,7 @@ TEST_F(ProtocolsForm, SelectingRowsFillsTheSettingsWithoutWritingThemBack) {
   EXPECT_EQ(child<QComboBox>("cbSortCriteria")->itemText(2), QStringLiteral("Cумма времени кругов"));
   EXPECT_TRUE(child<QCheckBox>("cbSplitClasses")->isChecked());
   EXPECT_FALSE(child<QCheckBox>("cbPrintAllLaps")->isChecked());
+  EXPECT_TRUE(waitForPages(*form->ppProtocols()));
   EXPECT_GT(form->ppProtocols()->pageCount(), 0);
   renderToPng(*form, QStringLiteral("TprotocolsForm"));
   const std::string saved = eventFile();
@@ -269,6 +276,7 @@ TEST_F(ProtocolsForm, AfterADeleteTheSettingsAndThePreviewAreTheSelectedRowsOrNo
     renderToPng(*form, QStringLiteral("TprotocolsForm_afterDelete%1").arg(k.row));
     EXPECT_EQ(child<QComboBox>("cbReportTemplate")->currentText(), QStringLiteral("protocol.xml"));
     // "Распечатать" prints the pages of the protocol shown.
+    ASSERT_TRUE(waitForPages(*form->ppProtocols()));
     ASSERT_GT(form->ppProtocols()->pageCount(), 0);
     child<QPushButton>("Button1")->click();
     ASSERT_TRUE(waitForPrints());
@@ -290,8 +298,10 @@ TEST_F(ProtocolsForm, AfterADeleteTheSettingsAndThePreviewAreTheSelectedRowsOrNo
 
 TEST_F(ProtocolsForm, AProtocolDrawingNothingEmptiesThePreview) {
   form->lvProtocols()->SelectItem(0, 0);
+  ASSERT_TRUE(waitForPages(*form->ppProtocols()));
   ASSERT_GT(form->ppProtocols()->pageCount(), 0);
   form->lvProtocols()->SelectItem(1, 0);  // its template is missing
+  ASSERT_TRUE(waitForPages(*form->ppProtocols()));
   EXPECT_EQ(form->ppProtocols()->pageCount(), 0);
   form->Button1Click();
   EXPECT_TRUE(printers.jobs.empty());
@@ -301,6 +311,7 @@ TEST_F(ProtocolsForm, PrintTakesTheCopiesWhenTheyAreANumber) {
   RecordingPrinters office({QStringLiteral("Office")}, 0);
   form->FormShow();
   form->lvProtocols()->SelectItem(0, 0);
+  ASSERT_TRUE(waitForPages(*form->ppProtocols()));
   auto* copies = child<QLineEdit>("eNumCopies");
   EXPECT_EQ(copies->text(), QStringLiteral("1"));
   copies->setText(QStringLiteral("3"));
@@ -318,6 +329,7 @@ TEST_F(ProtocolsForm, APdfIsTitledWithTheProtocolsName) {
   RecordingPrinters none;  // no printer: "PDF" is chosen
   form->FormShow();
   form->lvProtocols()->SelectItem(0, 0);
+  ASSERT_TRUE(waitForPages(*form->ppProtocols()));
   TempDir out;
   const auto file = out.path() / "cup.pdf";
   {
@@ -328,4 +340,102 @@ TEST_F(ProtocolsForm, APdfIsTitledWithTheProtocolsName) {
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
   }
   EXPECT_EQ(pdfTitle(file), "Кубок");
+}
+
+namespace {
+// A passing of the kart with this transponder at the end of lap `lap` (about a minute each).
+void lapDone(TRun& run, std::uint32_t transponder, int lap) {
+  const std::int64_t at = 1709294400000LL + 10000 + std::int64_t(lap) * 60000 + transponder * 37;
+  run.addHit(at, transponder, HIT_PASSING, "", 0, 0, 0, 0);
+}
+}  // namespace
+
+TEST_F(ProtocolsForm, TheProtocolIsLaidOutAwayFromItsRunWhilePassingsComeAndItsPrintWaitsForThePages) {
+  RecordingPrinters office({QStringLiteral("Office")}, 0);
+  second->addHit(1709294400000LL, 0, HIT_GREEN, "", 0, 0, 0, 0);
+  for (int lap = 0; lap <= 200; ++lap) {
+    for (const std::uint32_t kart : {11u, 22u, 33u}) lapDone(*second, kart, lap);
+  }
+  second->sortCompetitors();
+  TComplexProtocol* cup = event->getProtocol(0);
+  cup->setPrintAllLaps(1);
+  form->show();
+  reports::TPrintPreview& preview = *form->ppProtocols();
+  // What the protocol prints of the run as it is at the click, painted at once.
+  const std::unique_ptr<platform::TPrintDocument> expected = preview.document().makeStaging();
+  cup->makeReport(*expected);
+  ASSERT_GT(expected->pageCount(), 3);
+
+  const QRect row = form->lvProtocols()->visualRect(form->lvProtocols()->model()->index(0, 0));
+  QTest::mouseClick(form->lvProtocols()->viewport(), Qt::LeftButton, {}, row.center());
+  // The click returns at once: a notice until the pages come, none to turn or print.
+  EXPECT_TRUE(preview.layingOut());
+  EXPECT_EQ(preview.pageCount(), 0);
+  EXPECT_EQ(preview.notice(), QStringLiteral("Подготовка страниц…"));
+  EXPECT_FALSE(child<QToolButton>("SpeedButton2")->isEnabled());
+  renderToPng(*form, QStringLiteral("TprotocolsForm_laying_out"));
+  // "Распечатать" meanwhile waits for the pages, with the copies typed at its click.
+  auto* copies = child<QLineEdit>("eNumCopies");
+  copies->setText(QStringLiteral("2"));
+  QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
+  copies->setText(QStringLiteral("5"));
+  EXPECT_FALSE(reports::printService().busy());
+  // The race goes on: every kart passes, each passing taken as the run window takes a batch.
+  for (int lap = 201; lap <= 220; ++lap) {
+    for (const std::uint32_t kart : {11u, 22u, 33u}) {
+      lapDone(*second, kart, lap);
+      second->sortCompetitors();
+      QCoreApplication::processEvents();
+    }
+  }
+  ASSERT_TRUE(waitForPages(preview));
+  EXPECT_TRUE(samePages(preview.document(), *expected));
+  EXPECT_TRUE(child<QToolButton>("SpeedButton2")->isEnabled());
+  QTest::mouseClick(child<QToolButton>("SpeedButton2"), Qt::LeftButton);
+  EXPECT_EQ(preview.currentPage(), 1);
+  ASSERT_TRUE(waitForPrints());
+  ASSERT_EQ(office.jobs.size(), 1u);
+  EXPECT_EQ(office.jobs[0].pages, expected->pageCount());
+  EXPECT_EQ(office.jobs[0].copies, 2);
+  EXPECT_EQ(office.jobs[0].title, QStringLiteral("Кубок"));
+
+  // Leaving the page lets the pages go; coming back lays the protocol out anew, passings and all.
+  const std::weak_ptr<const platform::TPrintDocument> shownPages = preview.sharedDocument();
+  form->hide();
+  EXPECT_EQ(preview.pageCount(), 0);
+  const QDeadlineTimer deadline(10000);
+  while (!shownPages.expired() && !deadline.hasExpired()) QTest::qWait(5);
+  EXPECT_TRUE(shownPages.expired());
+  form->show();
+  form->FormShow();
+  ASSERT_TRUE(waitForPages(preview));
+  const std::unique_ptr<platform::TPrintDocument> now = preview.document().makeStaging();
+  cup->makeReport(*now);
+  EXPECT_TRUE(samePages(preview.document(), *now));
+  EXPECT_FALSE(samePages(preview.document(), *expected));
+  form->hide();
+}
+
+TEST_F(ProtocolsForm, ATemplateWithABadNumberIsReportedOncePerLayoutAndNothingIsPrinted) {
+  {
+    std::ofstream bad(reports::reportsFolder() / "bad.xml");
+    bad << "<report><header font=\"abc\"><text value=\"x\"/></header></report>";
+  }
+  event->getProtocol(0)->setTemplate("bad.xml");
+  form->show();
+  const QRect row = form->lvProtocols()->visualRect(form->lvProtocols()->model()->index(0, 0));
+  QTest::mouseClick(form->lvProtocols()->viewport(), Qt::LeftButton, {}, row.center());
+  // Asked while the pages are made: there will be none to print.
+  QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
+  ASSERT_TRUE(waitForPages(*form->ppProtocols()));
+  ASSERT_TRUE(waitForPrints());
+  EXPECT_TRUE(printers.jobs.empty());
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].caption, ansi("Ошибка"));
+  EXPECT_EQ(form->ppProtocols()->pageCount(), 0);
+  EXPECT_NE(form->ppProtocols()->notice().indexOf(QStringLiteral("bad.xml")), -1);
+  QTest::mouseClick(child<QPushButton>("bMakeReport"), Qt::LeftButton);
+  ASSERT_TRUE(waitForPages(*form->ppProtocols()));
+  EXPECT_EQ(prompts.shown.size(), 2u);
+  form->hide();
 }

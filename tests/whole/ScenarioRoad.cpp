@@ -612,9 +612,16 @@ QJsonObject printCombinedProtocol(TDriver& d) {
   TDriver::choose(TDriver::childOf(form, QStringLiteral("cbReportTemplate")), QStringLiteral("protocol.xml"));
   auto* sort = TDriver::childOf(form, QStringLiteral("cbSortCriteria"));
   const QString sortText = sort->property("currentText").toString();
+  // The pages are laid out in the background: the page buttons wait for them.
+  QWidget* nextPage = TDriver::childOf(form, QStringLiteral("SpeedButton2"));
+  const auto pagesReady = [&d, nextPage] {
+    d.waitUntil([nextPage] { return nextPage->isEnabled(); }, QStringLiteral("the protocol's pages"));
+  };
   d.click(TDriver::childOf(form, QStringLiteral("bMakeReport")));
+  pagesReady();
   d.grab(QStringLiteral("05-protocol"));
   TDriver::choose(TDriver::childOf(form, QStringLiteral("cbPrintersList")), QStringLiteral("PDF"));
+  pagesReady();
   const QString pdf = outFile(d, QStringLiteral("protocol.pdf"));
   d.onFileDialog(pdf);
   d.click(TDriver::childOf(form, QStringLiteral("Button1")));

@@ -242,6 +242,9 @@ void stepProtocols(TDriver& d) {
   TDriver::choose(TDriver::childOf(form, QStringLiteral("cbReportTemplate")), QStringLiteral("protocol.xml"));
   d.click(TDriver::childOf(form, QStringLiteral("bMakeReport")));
   TDriver::choose(TDriver::childOf(form, QStringLiteral("cbPrintersList")), QStringLiteral("PDF"));
+  // The pages are laid out in the background: the picture shows them.
+  QWidget* nextPage = TDriver::childOf(form, QStringLiteral("SpeedButton2"));
+  d.waitUntil([nextPage] { return nextPage->isEnabled(); }, QStringLiteral("the protocol's pages"));
   picture(d, QStringLiteral("11-protocols"));
 }
 

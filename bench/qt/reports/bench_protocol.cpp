@@ -1,6 +1,9 @@
 // A combined protocol with every lap at race scale: one K24 run (about 60,000 laps) and two
 // C24 runs, measured with the Qt metrics. Collecting and sorting the rows, laying the pages
-// out, how many pages, and the heap the recorded pages hold.
+// out, how many pages, and the heap the recorded pages hold. The protocols page lays the
+// protocol out away from the window's thread: what it copies there first (the runs' laps, the
+// event's registry) is timed on its own, and so is the layout from that copy. The starting
+// grid of the K24 and C24 fields, laid out on the window's thread, beside them.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -15,6 +18,7 @@
 #include "platform/DataRoot.h"
 #include "platform/TPrintDocument.h"
 #include "reports/QtMetrics.h"
+#include "reports/TProtocolLayout.h"
 #include "reports/TemplateFolder.h"
 
 namespace {
@@ -96,18 +100,16 @@ void BM_ProtocolCollect(benchmark::State& state) {
 }
 BENCHMARK(BM_ProtocolCollect)->ArgName("race")->Arg(2)->Arg(3)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The pages laid out into a fresh document; the document's heap is measured once.
-void BM_ProtocolLayout(benchmark::State& state) {
-  TProtocolRace& r = race(state.range(0));
-  r.protocol->collectResults();
+// Lays the pages out into a fresh document at each step, timed, and frees them untimed; the
+// heap of the first document goes to documentMb when asked. The pages of the last.
+int timedLayouts(benchmark::State& state, const reports::TLayout& layout, double* documentMb = nullptr) {
   reports::QtMetrics metrics;
   int pages = 0;
-  double documentMb = -1;
   for (auto _ : state) {
     const double before = heapInUseMb();
     platform::TPrintDocument document(metrics);
-    r.protocol->printProtocol(document);
-    if (documentMb < 0) documentMb = heapInUseMb() - before;
+    layout(document);
+    if (documentMb != nullptr && *documentMb < 0) *documentMb = heapInUseMb() - before;
     pages = document.pageCount();
     state.PauseTiming();
     {
@@ -116,11 +118,66 @@ void BM_ProtocolLayout(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  state.counters["pages"] = pages;
+  return pages;
+}
+
+// The pages laid out into a fresh document; the document's heap is measured once.
+void BM_ProtocolLayout(benchmark::State& state) {
+  TProtocolRace& r = race(state.range(0));
+  r.protocol->collectResults();
+  double documentMb = -1;
+  state.counters["pages"] =
+      timedLayouts(state, [&r](platform::TPrintDocument& document) { r.protocol->printProtocol(document); }, &documentMb);
   state.counters["laps"] = static_cast<double>(lapCount(*r.protocol));
   state.counters["document_mb"] = documentMb;
   state.SetItemsProcessed(state.iterations() * lapCount(*r.protocol));
 }
 BENCHMARK(BM_ProtocolLayout)->ArgName("race")->Arg(2)->Arg(3)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the protocols page does on the window's thread before the layout goes to a thread of
+// its own: the protocol's settings, its runs' laps and the event's registry copied.
+void BM_ProtocolCopy(benchmark::State& state) {
+  TProtocolRace& r = race(state.range(0));
+  double copyMb = -1;
+  for (auto _ : state) {
+    const double before = heapInUseMb();
+    reports::TLayout layout = reports::takeProtocolLayout(*r.protocol);
+    if (copyMb < 0) copyMb = heapInUseMb() - before;
+    state.PauseTiming();
+    layout = nullptr;
+    state.ResumeTiming();
+  }
+  state.counters["copy_mb"] = copyMb;
+}
+BENCHMARK(BM_ProtocolCopy)->ArgName("race")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The rest, on the layout's thread: the rows built from the copy, then the pages.
+void BM_ProtocolLayoutFromCopy(benchmark::State& state) {
+  TProtocolRace& r = race(state.range(0));
+  state.counters["pages"] = timedLayouts(state, reports::takeProtocolLayout(*r.protocol));
+}
+BENCHMARK(BM_ProtocolLayoutFromCopy)->ArgName("race")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The starting grid of the race's field (40 karts, 200 cars), as its preview paints it.
+void BM_StartingGridLayout(benchmark::State& state) {
+  TProtocolRace& r = race(state.range(0));
+  TRun* run = r.event->findRunById(r.protocol->sourceRuns().front()->runId);
+  run->setReportTemplate("default.xml");
+  // Every competitor on the grid, in the run's order.
+  run->startingGrid.assign(run->competitors.begin(), run->competitors.end());
+  reports::QtMetrics metrics;
+  int pages = 0;
+  std::int64_t competitors = 0;
+  for (auto _ : state) {
+    platform::TPrintDocument document(metrics);
+    run->printGrid(document);
+    pages = document.pageCount();
+    competitors = static_cast<std::int64_t>(run->startingGrid.size());
+  }
+  run->startingGrid.clear();
+  state.counters["pages"] = pages;
+  state.counters["competitors"] = static_cast<double>(competitors);
+}
+BENCHMARK(BM_StartingGridLayout)->ArgName("race")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

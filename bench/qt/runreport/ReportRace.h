@@ -14,21 +14,28 @@
 
 namespace bench {
 
+// Seats the race's field in the run and feeds it the race but its last heldBack entries, in
+// time order as its hits file gives them back; those entries go to rest, in delivery order.
+inline void feedAllButTheLast(const TRaceShape& shape, TSportEvent& event, TRun& run, std::size_t heldBack,
+                              std::vector<TFeedItem>& rest) {
+  run.setSortMode(SORT_LAPS_TIME);
+  run.hitCount();
+  seatCompetitors(shape, event, run);
+  std::vector<TFeedItem> feed = makeFeed(shape);
+  heldBack = std::min(heldBack, feed.size());
+  rest.assign(feed.end() - static_cast<std::ptrdiff_t>(heldBack), feed.end());
+  feed.resize(feed.size() - heldBack);
+  std::stable_sort(feed.begin(), feed.end(), [](const TFeedItem& a, const TFeedItem& b) { return a.time < b.time; });
+  for (const TFeedItem& f : feed) {
+    run.addHit(static_cast<std::int64_t>(f.time), f.transponder, f.flags, "", 0, 0, f.kind, 1);
+  }
+  run.sortCompetitors();
+}
+
 struct TReportRace {
   explicit TReportRace(const TRaceShape& shape, std::size_t heldBack = 0) {
     run = std::make_unique<TRun>(1, shape.name, folder.str(), &event, nullptr);
-    run->setSortMode(SORT_LAPS_TIME);
-    run->hitCount();
-    seatCompetitors(shape, event, *run);
-    std::vector<TFeedItem> feed = makeFeed(shape);
-    heldBack = std::min(heldBack, feed.size());
-    rest.assign(feed.end() - static_cast<std::ptrdiff_t>(heldBack), feed.end());
-    feed.resize(feed.size() - heldBack);
-    std::stable_sort(feed.begin(), feed.end(), [](const TFeedItem& a, const TFeedItem& b) { return a.time < b.time; });
-    for (const TFeedItem& f : feed) {
-      run->addHit(static_cast<std::int64_t>(f.time), f.transponder, f.flags, "", 0, 0, f.kind, 1);
-    }
-    run->sortCompetitors();
+    feedAllButTheLast(shape, event, *run, heldBack, rest);
     run->setReportTemplate("default.xml");
     for (const TRunCompetitor* c : run->competitors) laps += c->getLaps();
   }

@@ -23,6 +23,10 @@
 // and the heap in use (all arenas, MB) with the preview open and after it closed, each less
 // the heap before it opened; the resident set after closing likewise.
 //
+// Making the combined protocol of the K24 race with every lap on the protocols page while the
+// race is timed ("Сформировать"): the same probe's longest gap, before (made on the window's
+// thread) and now (laid out on a thread of its own), and the heap once the page is left.
+//
 //   cmake --build build-rel --target bench_print_while_timing
 //   build-rel/bench/qt/runreport/bench_print_while_timing --benchmark_repetitions=13
 
@@ -41,6 +45,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -53,12 +58,15 @@
 #include "bench/qt/runreport/ReportRace.h"
 #include "bench/qt/runreport/StallWatch.h"
 #include "controls/TDialogs.h"
+#include "controls/TEditableListView.h"
+#include "event/TGroup.h"
 #include "platform/DataRoot.h"
 #include "reports/PageReplay.h"
 #include "reports/TPrintPreview.h"
 #include "reports/TPrintService.h"
 #include "reports/TemplateFolder.h"
 #include "reports/TprintPreview.h"
+#include "reports/TprotocolsForm.h"
 
 namespace {
 
@@ -135,8 +143,12 @@ struct TTimedLoop {
     qint64 asleep;  // ns of it the thread neither ran nor waited for a processor
   };
 
-  explicit TTimedLoop(TReportRace& timed, reports::TPrintPreview* shown = nullptr) : race(timed), preview(shown) {}
-  TReportRace& race;
+  explicit TTimedLoop(TReportRace& timed, reports::TPrintPreview* shown = nullptr)
+      : TTimedLoop(*timed.run, timed.rest, shown) {}
+  TTimedLoop(TRun& timed, const std::vector<TFeedItem>& held, reports::TPrintPreview* shown = nullptr)
+      : timedRun(timed), rest(held), preview(shown) {}
+  TRun& timedRun;
+  const std::vector<TFeedItem>& rest;
   reports::TPrintPreview* preview;
   std::size_t nextPassing = 0;
   QElapsedTimer clock;
@@ -180,10 +192,10 @@ struct TTimedLoop {
     QTimer feeder;
     feeder.setTimerType(Qt::PreciseTimer);
     QObject::connect(&feeder, &QTimer::timeout, [&] {
-      if (nextPassing >= race.rest.size()) return;
+      if (nextPassing >= rest.size()) return;
       const qint64 from = clock.nsecsElapsed();
-      addEntry(*race.run, race.rest[nextPassing++], 0);
-      race.run->sortCompetitors();
+      addEntry(timedRun, rest[nextPassing++], 0);
+      timedRun.sortCompetitors();
       if (clock.nsecsElapsed() - from > longestPassing) {
         longestPassing = clock.nsecsElapsed() - from;
         longestAt = nextPassing - 1;
@@ -464,6 +476,113 @@ void BM_OpenK24LapGridWhileTiming(benchmark::State& state) {
   reports::printService().setBackend(nullptr);
 }
 BENCHMARK(BM_OpenK24LapGridWhileTiming)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// K24 as the protocols page finds it: its run in a group of the open event, the last
+// heldBack entries kept aside to be timed, and a combined protocol over the run with every
+// lap listed, on the shipped protocol template.
+struct TProtocolRace {
+  TProtocolRace() {
+    event = std::make_unique<TSportEvent>("Bench", std::filesystem::path(), nullptr, (folder.path() / "event").string());
+    Vantor::TGroup* group = event->addGroup("G");
+    run = event->addRun(group, "K24");
+    feedAllButTheLast(k24(), *event, *run, heldBack, rest);
+    event->rebuildSchedule();
+    protocol = event->addProtocol("K24");
+    protocol->setTemplate("protocol.xml");
+    protocol->addSourceRun(run);
+    protocol->setSortMode(1);
+    protocol->setPrintAllLaps(1);
+  }
+  ~TProtocolRace() { event.reset(); }
+  TProtocolRace(const TProtocolRace&) = delete;
+  TProtocolRace& operator=(const TProtocolRace&) = delete;
+
+  TBenchFolder folder;
+  std::unique_ptr<TSportEvent> event;
+  TRun* run = nullptr;
+  TComplexProtocol* protocol = nullptr;
+  std::vector<TFeedItem> rest;
+};
+
+// The protocols page making K24's combined protocol with every lap while the race's passings
+// go on. Arg 1: "Сформировать" as the page does it now (the event saved, the runs copied, the
+// pages laid out on a thread of their own), then the page left, which lets the pages go. Arg 0:
+// the same made as the page made it before, collected and laid out on the window's thread
+// (the pages were kept after the page was left). Counters: the longest gap of the 1 ms probe
+// (target under 50 ms) with its 99th percentile and median, the click's own time on the
+// window's thread, the time until the pages show, the pages, the heap in use with the pages
+// shown and after the page was left, each less the heap before the click.
+void BM_MakeK24ProtocolWhileTiming(benchmark::State& state) {
+  const bool onTheWindowsThread = state.range(0) == 0;
+  TProtocolRace race;
+  TprotocolsForm page;
+  page.resize(1280, 800);
+  page.calls.currentEvent = [&race] { return race.event.get(); };
+  page.FormCreate(nullptr);
+  page.refreshDataForuse();
+  page.lvProtocols()->setItemCount(race.event->protocolCount());
+  page.show();
+  // The row selected, its protocol made once and the page's pages let go: the click below
+  // makes it again, as "Сформировать" does.
+  page.lvProtocols()->SelectItem(0, 0);
+  reports::TPrintPreview& preview = *page.ppProtocols();
+  while (preview.layingOut()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  preview.release();
+  QThread::msleep(500);
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    const double heapBefore = heapInUseMb();
+    TTimedLoop timed(*race.run, race.rest);
+    timed.clock.start();
+    QEventLoop loop;
+    qint64 clicked = 0;
+    qint64 clickCost = 0;
+    qint64 pagesAt = 0;
+    int pages = 0;
+    double heapShown = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      if (clicked == 0 || pagesAt != 0 || preview.layingOut() || preview.pageCount() == 0) return;
+      pagesAt = timed.clock.nsecsElapsed();
+      pages = preview.pageCount();
+      QElapsedTimer measuring;
+      measuring.start();
+      heapShown = heapInUseMb();
+      timed.excluded += measuring.nsecsElapsed();
+      // The operator looks for a moment, then goes back to the run window.
+      QTimer::singleShot(300, [&] {
+        if (!onTheWindowsThread) page.hide();
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+      });
+    });
+    look.start(1);
+    // The operator's click, 200 ms into the race's passings.
+    QTimer::singleShot(200, [&] {
+      clicked = timed.clock.nsecsElapsed();
+      if (onTheWindowsThread) {
+        race.event->save(std::string(), 0);
+        reports::printService().preparePaper(preview);
+        preview.paint([&race](platform::TPrintDocument& document) { race.protocol->makeReport(document); }, &page);
+      } else {
+        page.bMakeReportClick();
+      }
+      clickCost = timed.clock.nsecsElapsed() - clicked;
+    });
+    timed.run(loop);
+    // What the page let go of is freed on threads of its own: give them a moment.
+    QThread::msleep(500);
+    QCoreApplication::processEvents();
+    timed.report(state);
+    state.counters["click_ms"] = milliseconds(clickCost);
+    state.counters["pages_ms"] = milliseconds(pagesAt - clicked);
+    state.counters["pages"] = pages;
+    state.counters["heap_shown_mb"] = heapShown - heapBefore;
+    state.counters["heap_left_mb"] = heapInUseMb() - heapBefore;
+    page.show();
+    preview.release();
+  }
+}
+BENCHMARK(BM_MakeK24ProtocolWhileTiming)->ArgName("background")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The control: the same passings into a race of their own, for 4 s with nothing printed, to
 // tell the print's share of the gaps from the passings' own and the machine's.
