@@ -14,7 +14,9 @@
 # --samples FILE: the plugin's own sampler keeps the stacks of the batches past 50 ms, one per
 # millisecond of the thread's CPU time, in FILE; --stalls FILE runs kestrova_machine_stalls
 # beside the program, a control of how long the machine holds up fixed work, into FILE. Read
-# both with bench/whole/slow_batches.py FILE [--stalls FILE].
+# both with bench/whole/slow_batches.py FILE [--stalls FILE]. --sleeps FILE: where the
+# user-interface thread slept in the batches past 10 ms (state, system call and the file it
+# names, the kernel's wait channel and stack), a block a look.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -30,6 +32,7 @@ idle=120
 entries=0
 profile=
 samples=
+sleeps=
 stalls=
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -37,9 +40,10 @@ while [ $# -gt 0 ]; do
     --entries) entries="$2"; shift 2 ;;
     --profile) profile="$2"; shift 2 ;;
     --samples) samples="$(realpath -m "$2")"; shift 2 ;;
+    --sleeps) sleeps="$(realpath -m "$2")"; shift 2 ;;
     --stalls) stalls="$(realpath -m "$2")"; shift 2 ;;
     *) echo "usage: scripts/bench.sh --whole-road [--idle SECONDS] [--entries N] [--profile FILE]" \
-            "[--samples FILE] [--stalls FILE]" >&2; exit 2 ;;
+            "[--samples FILE] [--stalls FILE] [--sleeps FILE]" >&2; exit 2 ;;
   esac
 done
 
@@ -75,6 +79,7 @@ if [ -n "$profile" ]; then
   export KESTROVA_BENCH_PERF_CTL="$root/perf-control"
 fi
 [ -z "$samples" ] || export KESTROVA_BENCH_SAMPLES="$samples"
+[ -z "$sleeps" ] || export KESTROVA_BENCH_SLEEPS="$sleeps"
 if [ -n "$stalls" ]; then
   "$build"/bench/whole/kestrova_machine_stalls > "$stalls" &
   control=$!

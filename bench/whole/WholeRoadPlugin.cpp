@@ -328,7 +328,9 @@ class TWholeRoad : public QObject {
     poll_->start();
     started_ = SteadyClock::now();
     pthread_getcpuclockid(pthread_self(), &uiClock_);
+    uiTid_ = static_cast<pid_t>(::gettid());
     startProfilerWatch();
+    startSleepWatch();
     samplesPath_ = qgetenv("KESTROVA_BENCH_SAMPLES").toStdString();
     // The ticks are always counted, to tell the machine's holds from the program's time; the
     // stacks are kept on request.
@@ -342,6 +344,8 @@ class TWholeRoad : public QObject {
     handledSignal_.notify_all();
     if (feeder_.joinable()) feeder_.join();
     if (watch_.joinable()) watch_.join();
+    stopSleepWatch_ = true;
+    if (sleepWatch_.joinable()) sleepWatch_.join();
     if (perfControl_ >= 0) ::close(perfControl_);
     rmonitor_.stop();
     results_.stop();
@@ -358,9 +362,14 @@ class TWholeRoad : public QObject {
     const double cpu0 = bench::threadCpuMs();
     const auto t0 = SteadyClock::now();
     if (perfControl_ >= 0) batchBegin_.store(t0.time_since_epoch().count());
+    if (!sleepsPath_.empty()) {
+      sleepBatch_.store(batches_.size());
+      sleepBatchBegin_.store(t0.time_since_epoch().count());
+    }
     sampler_.batchBegin();
     watched->event(event);
     const auto t1 = SteadyClock::now();
+    sleepBatchBegin_.store(0);
     const double cpu1 = bench::threadCpuMs();
     const long ticks =
         sampler_.batchEnd(batches_.size(), std::chrono::duration<double, std::milli>(t1 - t0).count(), cpu1 - cpu0);
@@ -429,6 +438,74 @@ class TWholeRoad : public QObject {
     std::lock_guard lock(perfMutex_);
     batchBegin_.store(0);
     if (perfOn_) perfOn_ = ::write(perfControl_, "disable\n", 8) != 8;
+  }
+
+  // The sleep watch: a thread that looks at the user-interface thread every 2 ms and, in a
+  // batch past KESTROVA_BENCH_SLEEP_AFTER ms (default 10) that finds it asleep, notes where:
+  // its state, the system call and its first arguments (with the file the first one names),
+  // the kernel's wait channel and stack. So a batch's "asleep" part can be told: a lock, the
+  // disk, a socket. Written to KESTROVA_BENCH_SLEEPS at the end, one block a look.
+  void startSleepWatch() {
+    sleepsPath_ = qgetenv("KESTROVA_BENCH_SLEEPS").toStdString();
+    if (sleepsPath_.empty()) return;
+    const auto after = std::chrono::milliseconds(envNumber("KESTROVA_BENCH_SLEEP_AFTER", 10));
+    sleepWatch_ = std::thread([this, after] {
+      const std::string task = "/proc/self/task/" + std::to_string(uiTid_) + "/";
+      const auto slurp = [](const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+      };
+      std::size_t lastBatch = static_cast<std::size_t>(-1);
+      int looks = 0;
+      while (!stopSleepWatch_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto begin = sleepBatchBegin_.load();
+        if (begin == 0) continue;
+        const auto since = SteadyClock::now().time_since_epoch() - SteadyClock::duration(begin);
+        if (since < after) continue;
+        const std::size_t batch = sleepBatch_.load();
+        if (batch != lastBatch) {
+          lastBatch = batch;
+          looks = 0;
+        }
+        if (looks >= 3) continue;
+        const std::string stat = slurp(task + "stat");
+        const std::size_t paren = stat.rfind(')');
+        const char state = paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+        if (state != 'S' && state != 'D') continue;
+        ++looks;
+        std::string syscall = slurp(task + "syscall");
+        while (!syscall.empty() && syscall.back() == '\n') syscall.pop_back();
+        std::string file;
+        std::istringstream fields(syscall);
+        std::string number;
+        std::string firstArgument;
+        fields >> number >> firstArgument;
+        if (!firstArgument.empty()) {
+          const long fd = std::strtol(firstArgument.c_str(), nullptr, 16);
+          std::error_code error;
+          if (fd >= 0 && fd < 65536) file = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
+        }
+        char head[160];
+        std::snprintf(head, sizeof head, "# batch %zu at %.1f ms: state %c, wchan %s\n", batch,
+                      std::chrono::duration<double, std::milli>(since).count(), state, slurp(task + "wchan").c_str());
+        std::string look = head;
+        look += "syscall " + syscall + (file.empty() ? "" : " (fd " + file + ")") + "\n" + slurp(task + "stack");
+        sleeps_.push_back(std::move(look));
+      }
+    });
+  }
+
+  // The number of looks written, or -1 without the watch.
+  long writeSleeps() {
+    if (sleepsPath_.empty()) return -1;
+    stopSleepWatch_ = true;
+    if (sleepWatch_.joinable()) sleepWatch_.join();
+    std::ofstream out(sleepsPath_);
+    for (const std::string& look : sleeps_) out << look << "\n";
+    return static_cast<long>(sleeps_.size());
   }
 
   double sinceStart() const { return std::chrono::duration<double>(SteadyClock::now() - started_).count(); }
@@ -753,6 +830,9 @@ class TWholeRoad : public QObject {
         const long stacks = sampler_.write(samplesPath_);
         print("\n  sampled: %zu batches, %ld stacks in %s", sampler_.keptBatches(), stacks, samplesPath_.c_str());
       }
+      if (const long looks = writeSleeps(); looks >= 0) {
+        print("\n  sleep watch: %ld looks in %s", looks, sleepsPath_.c_str());
+      }
       double handled = 0;
       double handledCpu = 0;
       for (const TBatch& b : batches_) {
@@ -856,6 +936,15 @@ class TWholeRoad : public QObject {
 
   bench::TSlowBatchSampler sampler_;
   std::string samplesPath_;
+
+  // The sleep watch (KESTROVA_BENCH_SLEEPS): what the user-interface thread slept in.
+  pid_t uiTid_ = 0;
+  std::thread sleepWatch_;
+  std::atomic<bool> stopSleepWatch_{false};
+  std::atomic<SteadyClock::rep> sleepBatchBegin_{0};
+  std::atomic<std::size_t> sleepBatch_{0};
+  std::string sleepsPath_;
+  std::vector<std::string> sleeps_;  // the sleep watch's own, read after it ended
 };
 
 }  // namespace
