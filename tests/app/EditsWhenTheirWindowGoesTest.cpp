@@ -19,7 +19,6 @@
 #include "controls/TEditableListView.h"
 #include "core/TRun.h"
 #include "core/TRunCompetitor.h"
-#include "event/TCompetitorInfo.h"
 #include "event/TGroup.h"
 #include "event/TPointsSchemas.h"
 #include "platform/Clock.h"
@@ -37,13 +36,7 @@ class EditsWhenTheirWindowGoes : public MainFormTest {
     mainForm->FormShow();
     event = mainForm->currentEvent;
     // Registrations 1 to 3 with transponders 101 to 103, all in two runs; the first timed.
-    for (std::int32_t id = 1; id <= 3; ++id) {
-      auto* info = new TCompetitorInfo(id);
-      info->setNumber(10 + id);
-      info->setName(platform::utf8ToUtf16("Pilot " + std::to_string(id)));
-      info->setTransponder(100 + id);
-      event->appendCompetitor(info);
-    }
+    registerPilots(3);
     Vantor::TGroup* group = event->addGroup(platform::ansi("Группа"));
     for (const char* name : {"Гонка", "Финал"}) {
       TRun* run = event->addRun(group, platform::ansi(name));

@@ -12,7 +12,6 @@
 
 #include "AppFixture.h"
 #include "core/TRun.h"
-#include "event/TCompetitorInfo.h"
 #include "event/TGroup.h"
 #include "platform/Clock.h"
 #include "timing/RunWindowFixture.h"
@@ -27,13 +26,7 @@ class RaceUnderway : public MainFormTest {
     mainForm->FormShow();
     event = mainForm->currentEvent;
     // Registrations 1 to 4 with transponders 101 to 104, all in one run.
-    for (std::int32_t id = 1; id <= 4; ++id) {
-      auto* info = new TCompetitorInfo(id);
-      info->setNumber(10 + id);
-      info->setName(platform::utf8ToUtf16("Pilot " + std::to_string(id)));
-      info->setTransponder(100 + id);
-      event->appendCompetitor(info);
-    }
+    registerPilots(4);
     run = event->addRun(event->addGroup(platform::ansi("Группа")), platform::ansi("Гонка"));
     for (std::int32_t id = 1; id <= 4; ++id) run->addCompetitor(id, "Pilot " + std::to_string(id));
     event->save("", 0);
