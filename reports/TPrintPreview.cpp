@@ -55,6 +55,7 @@ TPaintResult TPrintPreview::paint(const std::function<void(platform::TPrintDocum
   if (pendingOrientation_) target->setOrientation(*pendingOrientation_);
   pendingOrientation_.reset();
   const TPaintResult result = paintReport(*target, painter, owner);
+  if (result.outcome != TPaintOutcome::NothingPainted) failureTold_ = result.outcome == TPaintOutcome::TemplateFailed;
   // A painting that drew nothing leaves the pages shown as they were.
   if (target != document_ && result.outcome != TPaintOutcome::NothingPainted) document_ = target;
   const std::string notice = paintNotice(result);
@@ -72,6 +73,7 @@ void TPrintPreview::clearPages() {
   } else {
     document_ = writableDocument();
   }
+  failureTold_ = false;
   setNotice(noPagesNotice());
   documentChanged();
   tellLayingOut(wasLayingOut);
@@ -92,6 +94,7 @@ void TPrintPreview::layOut(const std::function<TLayout()>& take, platform::TWind
   // The pages shown are another report's, or this one's as it was: they go now, so that no
   // print takes them for the new ones and two long documents are not held at once.
   replaceDocument(std::shared_ptr<platform::TPrintDocument>(paper->makeStaging()));
+  failureTold_ = false;
   TLayout layout;
   std::exception_ptr failed;
   try {
@@ -102,7 +105,13 @@ void TPrintPreview::layOut(const std::function<TLayout()>& take, platform::TWind
     failed = std::current_exception();
   }
   if (!layout) {
-    setNotice(failed ? kqt::fromUtf8Bytes(paintNotice(paintFailure(failed, *document_, owner))) : noPagesNotice());
+    QString notice = noPagesNotice();
+    if (failed) {
+      const TPaintResult result = paintFailure(failed, *document_, owner);
+      failureTold_ = result.outcome == TPaintOutcome::TemplateFailed;
+      notice = kqt::fromUtf8Bytes(paintNotice(result));
+    }
+    setNotice(notice);
     documentChanged();
     tellLayingOut(wasLayingOut);
     return;
@@ -134,7 +143,9 @@ void TPrintPreview::layoutFinished(TLayoutJob* job) {
   if (const std::exception_ptr error = job->error()) {
     const std::shared_ptr<platform::TPrintDocument> target = writableDocument();
     try {
-      notice = kqt::fromUtf8Bytes(paintNotice(paintFailure(error, *target, layoutOwner_)));
+      const TPaintResult result = paintFailure(error, *target, layoutOwner_);
+      failureTold_ = result.outcome == TPaintOutcome::TemplateFailed;
+      notice = kqt::fromUtf8Bytes(paintNotice(result));
     } catch (...) {
       // Not the template's fault: nothing to show, and nothing lost but these pages.
       notice = QStringLiteral("Отчёт не построен");
@@ -152,6 +163,7 @@ void TPrintPreview::release() {
   const bool wasLayingOut = layingOut();
   stopLayout();
   replaceDocument(std::shared_ptr<platform::TPrintDocument>(document_->makeStaging()));
+  failureTold_ = false;
   setNotice(noPagesNotice());
   documentChanged();
   tellLayingOut(wasLayingOut);

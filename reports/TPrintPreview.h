@@ -59,6 +59,10 @@ class TPrintPreview : public QAbstractScrollArea {
   // writing it keeps it until done).
   void release();
 
+  // No pages because the last painting or layout met a bad number in its template, which was
+  // shown in a box: the operator knows why there is nothing to print.
+  bool failureTold() const { return failureTold_; }
+
   QString notice() const { return notice_; }
   void setNotice(const QString& notice);
 
@@ -103,6 +107,7 @@ class TPrintPreview : public QAbstractScrollArea {
   int paperHeight_ = 0;
   std::optional<platform::TOrientation> pendingOrientation_;
   QString notice_;
+  bool failureTold_ = false;
   int page_ = 0;
   QMarginsF printableMargins_{500, 500, 500, 500};
   QImage image_;  // the current page at the current width

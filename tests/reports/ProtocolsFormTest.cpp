@@ -416,6 +416,83 @@ TEST_F(ProtocolsForm, TheProtocolIsLaidOutAwayFromItsRunWhilePassingsComeAndItsP
   form->hide();
 }
 
+// "Распечатать" pressed while a protocol is laid out prints that protocol, whatever is chosen
+// meanwhile: once its pages show, or, when another protocol (or none) is shown before they
+// come, not at all and with a word naming it and why. Never another protocol's pages. The race
+// goes on between the clicks.
+TEST_F(ProtocolsForm, APrintAskedWhileAProtocolIsLaidOutPrintsThatProtocolOrSaysWhyNot) {
+  RecordingPrinters office({QStringLiteral("Office")}, 0);
+  event->getProtocol(1)->setTemplate("protocol.xml");  // "Старый" prints as well
+  second->addHit(1709294400000LL, 0, HIT_GREEN, "", 0, 0, 0, 0);
+  int lap = 0;
+  const auto racePasses = [&] {
+    for (const std::uint32_t kart : {11u, 22u, 33u}) lapDone(*second, kart, lap);
+    second->sortCompetitors();
+    ++lap;
+  };
+  racePasses();
+  form->show();
+  TEditableListView& list = *form->lvProtocols();
+  const auto clickRow = [&](int row) {
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(row, 0)).center());
+  };
+  reports::TPrintPreview& preview = *form->ppProtocols();
+  auto* print = child<QPushButton>("Button1");
+  const auto calledOff = [](const std::string& name, const std::string& why) {
+    return ansi("Протокол «" + name + "» не напечатан: пока готовились его страницы, " + why + ".");
+  };
+
+  // Another protocol chosen before the pages came: "Кубок" is not printed, and says so;
+  // "Старый", whose pages come instead, is not printed in its place.
+  clickRow(0);
+  ASSERT_TRUE(preview.layingOut());
+  QTest::mouseClick(print, Qt::LeftButton);
+  racePasses();
+  clickRow(1);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, calledOff("Кубок", "выбран другой протокол"));
+  EXPECT_EQ(prompts.shown[0].caption, ansi("Предупреждение"));
+  EXPECT_EQ(prompts.shown[0].icon, platform::TPromptIcon::Warning);
+  ASSERT_TRUE(waitForPages(preview));
+  ASSERT_GT(preview.pageCount(), 0);
+  ASSERT_TRUE(waitForPrints());
+  EXPECT_TRUE(office.jobs.empty());
+
+  // Laid out again meanwhile ("Сформировать"), the same protocol prints its new pages.
+  clickRow(0);
+  QTest::mouseClick(print, Qt::LeftButton);
+  racePasses();
+  QTest::mouseClick(child<QPushButton>("bMakeReport"), Qt::LeftButton);
+  ASSERT_TRUE(waitForPages(preview));
+  ASSERT_TRUE(waitForPrints());
+  ASSERT_EQ(office.jobs.size(), 1u);
+  EXPECT_EQ(office.jobs[0].title, QStringLiteral("Кубок"));
+  EXPECT_EQ(office.jobs[0].pages, preview.pageCount());
+  EXPECT_EQ(prompts.shown.size(), 1u);
+
+  // Deleted before its pages came.
+  QTest::mouseClick(child<QPushButton>("bMakeReport"), Qt::LeftButton);
+  QTest::mouseClick(print, Qt::LeftButton);
+  racePasses();
+  prompts.answer = platform::TPromptAnswer::Yes;
+  deleteRowByHand(list, 0);
+  ASSERT_EQ(event->protocolCount(), 1);
+  ASSERT_EQ(prompts.shown.size(), 3u);
+  EXPECT_EQ(prompts.shown[1].text, ansi("Точно удалить?"));
+  EXPECT_EQ(prompts.shown[2].text, calledOff("Кубок", "протокол удалён"));
+
+  // The event closed before the pages came.
+  ASSERT_TRUE(preview.layingOut());  // "Старый", shown in the deleted one's place
+  QTest::mouseClick(print, Qt::LeftButton);
+  form->currentEventClosing();
+  ASSERT_EQ(prompts.shown.size(), 4u);
+  EXPECT_EQ(prompts.shown[3].text, calledOff("Старый", "соревнование закрыто"));
+  ASSERT_TRUE(waitForPages(preview));
+  ASSERT_TRUE(waitForPrints());
+  EXPECT_EQ(office.jobs.size(), 1u);
+  form->hide();
+}
+
 TEST_F(ProtocolsForm, ATemplateWithABadNumberIsReportedOncePerLayoutAndNothingIsPrinted) {
   {
     std::ofstream bad(reports::reportsFolder() / "bad.xml");
