@@ -493,6 +493,26 @@ TEST_F(ProtocolsForm, APrintAskedWhileAProtocolIsLaidOutPrintsThatProtocolOrSays
   form->hide();
 }
 
+// A protocol whose template is gone has no pages: a print asked while they were made says
+// there is nothing to print, once, instead of nothing.
+TEST_F(ProtocolsForm, APrintAskedForPagesThatDoNotComeSaysThereIsNothingToPrint) {
+  RecordingPrinters office({QStringLiteral("Office")}, 0);
+  form->show();
+  TEditableListView& list = *form->lvProtocols();
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(1, 0)).center());
+  ASSERT_TRUE(form->ppProtocols()->layingOut());
+  QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
+  QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
+  ASSERT_TRUE(waitForPages(*form->ppProtocols()));
+  ASSERT_TRUE(waitForPrints());
+  EXPECT_TRUE(office.jobs.empty());
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, ansi("Нечего печатать."));
+  EXPECT_EQ(prompts.shown[0].caption, ansi("Ошибка"));
+  EXPECT_NE(form->ppProtocols()->notice().indexOf(QStringLiteral("gone.xml")), -1);
+  form->hide();
+}
+
 TEST_F(ProtocolsForm, ATemplateWithABadNumberIsReportedOncePerLayoutAndNothingIsPrinted) {
   {
     std::ofstream bad(reports::reportsFolder() / "bad.xml");
