@@ -13,7 +13,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Prompts.h"
 #include "reports/PreviewFormSupport.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TPrintService.h"
 #include "reports/TRunResultsLayout.h"
 #include "reports/TXlsxExport.h"
@@ -46,7 +46,7 @@ TprintPreview::TprintPreview(QWidget* parent) : QDialog(parent), ui(std::make_un
   connect(ui->Button3, &QPushButton::clicked, this, &TprintPreview::Button3Click);
   connect(ui->SpeedButton1, &QToolButton::clicked, this, &TprintPreview::SpeedButton1Click);
   connect(ui->SpeedButton2, &QToolButton::clicked, this, &TprintPreview::SpeedButton2Click);
-  connect(ppMain_, &reports::TPrintPreview::layingOutChanged, this, &TprintPreview::pagesSettled);
+  connect(ppMain_, &reports::TPageView::layingOutChanged, this, &TprintPreview::pagesSettled);
 }
 
 TprintPreview::~TprintPreview() = default;

@@ -30,7 +30,7 @@ class TprintPreview;
 }
 
 namespace reports {
-class TPrintPreview;
+class TPageView;
 }
 
 // What the preview asks of the others, bound by the program's wiring; an unbound query answers
@@ -71,7 +71,7 @@ class TprintPreview : public QDialog {
   // the form closes.
   int ShowModal();
 
-  reports::TPrintPreview* ppMain() const { return ppMain_; }
+  reports::TPageView* ppMain() const { return ppMain_; }
 
  public slots:
   void FormShow();
@@ -109,7 +109,7 @@ class TprintPreview : public QDialog {
   QString documentName() const;
 
   std::unique_ptr<Ui::TprintPreview> ui;
-  reports::TPrintPreview* ppMain_ = nullptr;
+  reports::TPageView* ppMain_ = nullptr;
   QButtonGroup* rgWhatPrint_ = nullptr;
   // The commands asked for while the pages were being made, in the order asked.
   std::vector<void (TprintPreview::*)()> waitingCommands_;

@@ -15,7 +15,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Prompts.h"
 #include "reports/PreviewFormSupport.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TPrintService.h"
 #include "reports/TProtocolLayout.h"
 #include "reports/TprintPreview.h"
@@ -86,7 +86,7 @@ TprotocolsForm::TprotocolsForm(QWidget* parent) : QWidget(parent), ui(std::make_
   connect(ui->Button1, &QPushButton::clicked, this, &TprotocolsForm::Button1Click);
   connect(ui->SpeedButton1, &QToolButton::clicked, this, &TprotocolsForm::SpeedButton1Click);
   connect(ui->SpeedButton2, &QToolButton::clicked, this, &TprotocolsForm::SpeedButton2Click);
-  connect(ppProtocols_, &reports::TPrintPreview::layingOutChanged, this, &TprotocolsForm::pagesSettled);
+  connect(ppProtocols_, &reports::TPageView::layingOutChanged, this, &TprotocolsForm::pagesSettled);
 }
 
 TprotocolsForm::~TprotocolsForm() = default;

@@ -26,7 +26,7 @@ class TprotocolsForm;
 }
 
 namespace reports {
-class TPrintPreview;
+class TPageView;
 }
 
 // What the page asks of the others, bound by the program's wiring; an unbound query answers
@@ -49,7 +49,7 @@ class TprotocolsForm : public QWidget {
   TprotocolsFormCalls calls;
 
   TEditableListView* lvProtocols() const;
-  reports::TPrintPreview* ppProtocols() const { return ppProtocols_; }
+  reports::TPageView* ppProtocols() const { return ppProtocols_; }
 
  public slots:
   // Places the form into the main window's protocols panel and fills the template list.
@@ -114,7 +114,7 @@ class TprotocolsForm : public QWidget {
   };
 
   std::unique_ptr<Ui::TprotocolsForm> ui;
-  reports::TPrintPreview* ppProtocols_ = nullptr;
+  reports::TPageView* ppProtocols_ = nullptr;
   bool reselecting_ = false;
   // The protocol whose pages the preview shows or makes; null for none.
   const TComplexProtocol* shownProtocol_ = nullptr;

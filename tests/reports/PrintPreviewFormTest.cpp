@@ -29,7 +29,7 @@
 #include "PrintFormFixture.h"
 #include "QtRender.h"
 #include "controls/QtText.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TPrintProgress.h"
 #include "reports/TRunResultsLayout.h"
 #include "reports/TprintGridPreview.h"
@@ -233,7 +233,7 @@ TEST_F(PrintPreviewForm, TheLapGridIsMadeAwayFromTheRunWhilePassingsComeAndGoesW
   TprintPreview shown;
   shown.resize(980, 680);
   shown.calls.displayedRun = [this] { return run.get(); };
-  reports::TPrintPreview& preview = *shown.ppMain();
+  reports::TPageView& preview = *shown.ppMain();
   const auto button = [&](const char* name) { return shown.findChild<QAbstractButton*>(QString::fromLatin1(name)); };
   const auto choose = [&](const char* name) {
     QAbstractButton* choice = button(name);

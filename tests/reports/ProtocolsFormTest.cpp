@@ -22,8 +22,8 @@
 #include "CommandOutput.h"
 #include "PromptRecorder.h"
 #include "QtRender.h"
-#include "ReportTestSupport.h"
 #include "RecordingPrinters.h"
+#include "ReportTestSupport.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "controls/QtText.h"
@@ -36,7 +36,7 @@
 #include "platform/Cp1251.h"
 #include "platform/DataRoot.h"
 #include "platform/FileSystem.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TemplateFolder.h"
 #include "reports/TprintPreview.h"
 #include "reports/TprotocolsForm.h"
@@ -360,7 +360,7 @@ TEST_F(ProtocolsForm, TheProtocolIsLaidOutAwayFromItsRunWhilePassingsComeAndItsP
   TComplexProtocol* cup = event->getProtocol(0);
   cup->setPrintAllLaps(1);
   form->show();
-  reports::TPrintPreview& preview = *form->ppProtocols();
+  reports::TPageView& preview = *form->ppProtocols();
   // What the protocol prints of the run as it is at the click, painted at once.
   const std::unique_ptr<platform::TPrintDocument> expected = preview.document().makeStaging();
   cup->makeReport(*expected);
@@ -436,7 +436,7 @@ TEST_F(ProtocolsForm, APrintAskedWhileAProtocolIsLaidOutPrintsThatProtocolOrSays
   const auto clickRow = [&](int row) {
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(row, 0)).center());
   };
-  reports::TPrintPreview& preview = *form->ppProtocols();
+  reports::TPageView& preview = *form->ppProtocols();
   auto* print = child<QPushButton>("Button1");
   const auto calledOff = [](const std::string& name, const std::string& why) {
     return ansi("Протокол «" + name + "» не напечатан: пока готовились его страницы, " + why + ".");
