@@ -345,3 +345,78 @@ TEST_F(TimedRunAcrossRestarts, ACloseCutShortAtAnyInstantLeavesTheRunClosedOrTim
   EXPECT_GT(timed, 0);
   EXPECT_GT(closed, 0);
 }
+
+// A race started by its first competitor is closed, then started again by F5. A crossing timed
+// before the close, which a decoder hands over only now, belongs to the session that was closed:
+// the new start stays where it was given, or moves to the first crossing after it, never before
+// the close. Restarted or killed and started again, the program finds the race still timed, its
+// close logged once, its start where it was.
+TEST_F(TimedRunAcrossRestarts, ALateCrossingAfterARaceIsStartedAgainLeavesItTimedAcrossARestart) {
+  struct Record {
+    std::int32_t transponder;
+    std::uint64_t at;  // ms from the first start
+  };
+  struct Case {
+    const char* name;
+    std::uint64_t againAt;      // the second F5, ms from the first start; the close is at 100 s
+    std::vector<Record> batch;  // delivered after it
+    std::uint64_t start;        // where the second start ends
+    void (TimedRunAcrossRestarts::*readAgain)();
+  };
+  const Case cases[] = {
+      {"the crossing of 90 s with the first one after the start, restarted",
+       120000,
+       {{102, 90000}, {101, 125000}},
+       124900,
+       &TimedRunAcrossRestarts::restart},
+      {"the crossing of 90 s with the first one after the start, killed",
+       120000,
+       {{102, 90000}, {101, 125000}},
+       124900,
+       &TimedRunAcrossRestarts::crash},
+      {"the crossing of 90 s alone, killed", 120000, {{102, 90000}}, 120000, &TimedRunAcrossRestarts::crash},
+      {"started again within the second of the close, a crossing 50 ms later, killed",
+       100000,
+       {{101, 100050}},
+       100000,
+       &TimedRunAcrossRestarts::crash},
+  };
+  std::uint64_t t0 = rwtest::kT0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t id = newRace();
+    run(id)->setStartMode(1);
+    run(id)->setFinishMode(0);
+    mainForm->currentEvent->save(std::string(), 0);
+    showFromSchedule(run(id));
+    clock.setSystemMs(t0);
+    key(Qt::Key_F5);
+    passing(101, t0 + 10000);
+    passing(102, t0 + 20000);
+    passing(101, t0 + 50000);
+    ASSERT_EQ(run(id)->startHitTime(), t0 + 9900);
+    clock.setSystemMs(t0 + 100000);
+    key(Qt::Key_F9);
+    ASSERT_EQ(runForm->activeRun(), nullptr);
+    clock.setSystemMs(t0 + c.againAt);
+    key(Qt::Key_F5);
+    ASSERT_EQ(runForm->activeRun(), run(id));
+    for (const Record& r : c.batch) controller.passing(r.transponder, t0 + r.at);
+    clock.setSystemMs(t0 + c.againAt + 6000);
+    runForm->onControllerEvent(CONTROLLER_PASSINGS, 0);
+    EXPECT_EQ(run(id)->startHitTime(), t0 + c.start);
+
+    (this->*c.readAgain)();
+    TRun* race = run(id);
+    ASSERT_NE(race, nullptr);
+    EXPECT_EQ(runForm->activeRun(), race) << "the race reads as timed, not as closed";
+    EXPECT_TRUE(race->getRunState() & RUN_ACTIVE);
+    EXPECT_EQ(count(race, HIT_CLOSED), 1);
+    EXPECT_EQ(race->startHitTime(), t0 + c.start);
+    EXPECT_EQ(count(race, HIT_PASSING), 3 + static_cast<int>(c.batch.size()));
+    if (runForm->activeRun() != race) showFromSchedule(race);
+    key(Qt::Key_F9);
+    ASSERT_EQ(runForm->activeRun(), nullptr);
+    t0 += 1000000;
+  }
+}
