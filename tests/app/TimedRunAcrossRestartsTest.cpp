@@ -1,7 +1,8 @@
 // The timed run across a restart of the program and a reopened event, in the whole program
 // with the run window on a fake controller: an automatic finish the operator deleted stays
-// deleted, and a close cut short at any instant leaves the run either closed or still timed,
-// its close logged once.
+// deleted, a close cut short at any instant leaves the run either closed or still timed, its
+// close logged once, a race by time with extra laps finishes at the same lap as without a break,
+// and a race started again after its close stays timed whatever crossing comes in late.
 
 #include <gtest/gtest.h>
 
