@@ -286,3 +286,90 @@ TEST_F(PopupsUnderPassings, AFinalValueTypedWhileTheCompetitorLapsIsThePenaltyTy
   EXPECT_EQ(driver->getTimePenalty(), 0);  // every case began with "Сброс"
   EXPECT_EQ(driver->getBestLapPenalty(), 2000);
 }
+
+// The penalty dialog stays open while the competitor laps. Until the operator types, the run's
+// values it shows follow the race; a click or a Tab into a final value changes none of them;
+// a lap between the click and the first key moves them once more, and from the first key the
+// time typed against holds, through a lap between the keys. The typed time is the time shown
+// when its first key was typed plus the 5 s the operator meant.
+TEST_F(PopupsUnderPassings, ThePenaltyDialogFollowsTheRaceUntilTheFirstKeyAndAClickOrTabChangesNothing) {
+  TRunCompetitor* driver = run->competitors.back();
+  ASSERT_EQ(driver->getTransponder(), 104u);
+  struct Case {
+    const char* road;
+    // Brings the focus into eTargetTime as a hand does; `unchanged` checks each step.
+    std::function<void(TcompetitorPenalizationForm&, const std::function<void()>& unchanged)> into;
+    // Keys that put the cursor for the keys typed over the whole value.
+    std::function<void(QLineEdit&)> place;
+  };
+  const Case cases[] = {
+      {"a click",
+       [](TcompetitorPenalizationForm& f, const std::function<void()>& unchanged) {
+         QTest::mouseClick(f.eTargetTime, Qt::LeftButton);
+         unchanged();
+       },
+       [](QLineEdit& field) { QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier); }},
+      {"Tab",
+       [](TcompetitorPenalizationForm& f, const std::function<void()>& unchanged) {
+         QTest::mouseClick(f.eTargetLaps, Qt::LeftButton);
+         unchanged();
+         for (int tabs = 0; !f.eTargetTime->hasFocus() && tabs < 8; ++tabs) {
+           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+           unchanged();
+         }
+         ASSERT_TRUE(f.eTargetTime->hasFocus());
+       },
+       [](QLineEdit& field) { QTest::keyClick(&field, Qt::Key_Home); }},
+  };
+  MenuChoice menu;
+  menu.choice = QStringLiteral("Пенализация");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    ScriptedDialogs dialogs;
+    dialogs.onDialog([&](QDialog& dialog) {
+      auto& f = static_cast<TcompetitorPenalizationForm&>(dialog);
+      f.show();
+      QApplication::processEvents();
+      EXPECT_EQ(f.competitor(), driver);
+      const auto shown = [&f] {
+        QStringList texts;
+        for (QLineEdit* edit : {f.eRunLaps, f.eTargetLaps, f.eRunTime, f.eTargetTime, f.eRunPos, f.eTargetPos,
+                                f.eRunBestLap, f.eTargetBestLap})
+          texts << edit->displayText();
+        return texts;
+      };
+      const auto lap = [&] {
+        passingAt(104, at += 30000);
+        QApplication::processEvents();
+      };
+      const QString opened = f.eRunTime->displayText();
+      // A lap after the opening, before any click: the dialog shows it.
+      lap();
+      EXPECT_NE(f.eRunTime->displayText(), opened);
+      EXPECT_EQ(f.eRunTime->text(), kqt::fromAnsi(TRunCompetitor::formatDuration(driver->getTotalTime())));
+      EXPECT_EQ(f.eTargetTime->displayText(), f.eRunTime->displayText());
+      const QStringList beforeTheClick = shown();
+      c.into(f, [&] { EXPECT_EQ(shown(), beforeTheClick); });
+      c.place(*f.eTargetTime);
+      // A lap between the click and the first key: still followed.
+      lap();
+      const std::string atTheFirstKey = kqt::toAnsi(f.eRunTime->displayText());
+      EXPECT_EQ(atTheFirstKey, TRunCompetitor::formatDuration(driver->getTotalTime()));
+      std::string keys = TRunCompetitor::formatDuration(*TPenaltyEditor::parseDuration(atTheFirstKey) + 5000);
+      std::erase_if(keys, [](char ch) { return ch == ':' || ch == '.'; });
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i == 3) lap();  // and one between the keys: held
+        QTest::keyClicks(f.eTargetTime, QString(QLatin1Char(keys[i])));
+      }
+      EXPECT_EQ(kqt::toAnsi(f.eRunTime->displayText()), atTheFirstKey);
+      EXPECT_EQ(driver->getTimePenalty(), 5000);
+      EXPECT_EQ(f.lTimePenalty->text(), QStringLiteral("+05.000"));
+      QTest::mouseClick(f.Button1, Qt::LeftButton);
+      return f.result();
+    });
+    rightClickAt(results(), cellOf(results(), rowOf(driver), 3));
+    EXPECT_TRUE(dialogs.done());
+    EXPECT_EQ(driver->getTimePenalty(), 5000);
+    driver->setTimePenalty(0);
+  }
+}
