@@ -102,6 +102,8 @@ void TpenalizationListForm::lvPenalizationsDataChanged(int row, int /*subItem*/,
   if (shown == nullptr || row < 0 || static_cast<std::size_t>(row) >= shown->comments.size()) return;
   shown->comments[static_cast<std::size_t>(row)].text = kqt::toAnsi(text);
   lvPenalizations->viewport()->update();
+  // A comment is the operator's decision like any other: in the event file at once.
+  shown->saveEvent();
 }
 
 void TpenalizationListForm::Button1Click() {
@@ -121,6 +123,7 @@ void TpenalizationListForm::Button1Click() {
   }
   shown->comments.erase(shown->comments.begin() + row);
   setRun(shown);
+  shown->saveEvent();
 }
 
 void TpenalizationListForm::Button3Click() {
@@ -128,4 +131,5 @@ void TpenalizationListForm::Button3Click() {
   if (shown == nullptr) return;
   shown->comments.push_back({static_cast<std::uint32_t>(platform::currentClock().systemMs() / 1000), std::string()});
   setRun(shown);
+  shown->saveEvent();
 }
