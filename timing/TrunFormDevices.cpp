@@ -142,9 +142,11 @@ void TrunForm::mCompetiorPenalizationClick() {
   penalizedCompetitor = competitor;
   form.openFor(run, competitor, row);
   const int result = form.showModalFor(poster());
-  // Gone while the dialog was open: nothing of it is kept, and nothing is read from him.
+  // Gone while the dialog was open (the dialog let him go when the run window was told, or
+  // he is not in the run now): nothing of it is kept, and nothing is read from him.
   if (competitor != nullptr &&
-      std::find(run->competitors.begin(), run->competitors.end(), competitor) == run->competitors.end()) {
+      (form.competitor() != competitor ||
+       std::find(run->competitors.begin(), run->competitors.end(), competitor) == run->competitors.end())) {
     if (penalizedCompetitor == competitor) penalizedCompetitor = nullptr;
     tellObjectsLost(this, command, TLostObject::Competitor, {name});
     return;
