@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "FolderFiles.h"
 #include "ScriptedDialogs.h"
 #include "app/TEventForm.h"
 #include "app/TselectRaceForm.h"
@@ -33,24 +34,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-using TFiles = std::map<std::string, std::string>;
-
-// Every file of the folder with its bytes.
-TFiles filesOf(const fs::path& folder) {
-  TFiles files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
-
-void putFiles(const fs::path& folder, const TFiles& files) {
-  for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
-  for (const auto& [name, bytes] : files) std::ofstream(folder / name, std::ios::binary) << bytes;
-}
 
 // The folder as a program killed at that moment leaves it: taken before every write and every
 // rename of the program's files while it is installed, and once more at the end.
