@@ -56,6 +56,37 @@ std::int64_t timeKey(std::int32_t criterion, const TPC& row) {
   return std::int64_t{row.lapTimeSum} + row.timePenalty;
 }
 
+constexpr std::int64_t kSectorUnit = 100000;
+
+// The time competitors equal on laps and sectors are ordered by, with the time penalty; 0 for
+// none, as a run has it.
+std::int64_t countingKey(const TPC& row) {
+  return row.timed != 0 ? std::int64_t{row.countingTime} + row.timePenalty : 0;
+}
+
+// Laps and sectors count behind only, and time is ms behind only: a row ahead of the first one
+// (sorted by points, say) has no gap to show.
+std::int64_t behindOnly(std::int64_t difference) { return std::min<std::int64_t>(difference, 0); }
+std::int64_t timeBehind(std::int64_t difference) { return std::max<std::int64_t>(difference, 0); }
+
+// The gap under criteria 1, 3 and 4, as the run gives it to its leader: laps, then the
+// sectors into the lap under way, then the counting times.
+std::int64_t lapsGap(const TPC& row, const TPC& first) {
+  const std::int32_t laps = row.lapCount();
+  const std::int32_t firstLaps = first.lapCount();
+  // However many laps behind, never so many that they would read as sectors.
+  if (laps != firstLaps) return std::max<std::int64_t>(behindOnly(std::int64_t{laps} - firstLaps), 1 - kSectorUnit);
+  if (row.lapStarted == 0 && first.lapStarted != 0) {
+    return behindOnly((std::int64_t{row.sectorPosition} - first.bestSectorCount) * kSectorUnit);
+  }
+  if (row.sectorPosition != first.sectorPosition) {
+    return behindOnly((std::int64_t{row.sectorPosition} - first.sectorPosition) * kSectorUnit);
+  }
+  const std::int64_t time = countingKey(row);
+  if (time == 0) return 0;
+  return timeBehind(time - countingKey(first));
+}
+
 // Moves each row with a place shift, smaller ordering key first, to its index plus the shift,
 // held to the first and last place.
 void applyPlaceShifts(std::vector<TPC*>& rows) {
@@ -94,6 +125,11 @@ void TPC::addRowValues(TPC& aggregate, const TPC* row) {
   aggregate.points += row->points;
   aggregate.lapTimeSum = addClamped(aggregate.lapTimeSum, row->lapTimeSum);
   aggregate.orderingKey = std::max(aggregate.orderingKey, row->orderingKey);
+  aggregate.lapStarted = std::max(aggregate.lapStarted, row->lapStarted);
+  aggregate.sectorPosition = addClamped(aggregate.sectorPosition, row->sectorPosition);
+  aggregate.bestSectorCount = addClamped(aggregate.bestSectorCount, row->bestSectorCount);
+  aggregate.countingTime = addClamped(aggregate.countingTime, row->countingTime);
+  aggregate.timed = std::max(aggregate.timed, row->timed);
 
   aggregate.laps.insert(aggregate.laps.end(), row->laps.begin(), row->laps.end());
   aggregate.lapsByTime = aggregate.laps;
@@ -150,7 +186,15 @@ bool compareRows(std::int32_t criterion, const TPC* a, const TPC* b) {
     const std::int32_t lb = b->lapCount();
     if ((la == 0) != (lb == 0)) return lb == 0;
     if (la != lb) return la > lb;
-    return std::int64_t{a->totalTime} + a->timePenalty < std::int64_t{b->totalTime} + b->timePenalty;
+    // Equal laps, as the run orders them: a competitor who crossed the line goes before one who
+    // did not, one further round the lap under way before one behind him there. Only then the
+    // time of the last passing counts: a sector loop passed is progress, not a later time.
+    if (a->lapStarted != b->lapStarted) return a->lapStarted > b->lapStarted;
+    if (a->sectorPosition != b->sectorPosition) return a->sectorPosition > b->sectorPosition;
+    const std::int64_t ta = countingKey(*a);
+    const std::int64_t tb = countingKey(*b);
+    if ((ta == 0) != (tb == 0)) return tb == 0;
+    return ta < tb;
   }
   case 3:
     return a->points > b->points;
@@ -163,6 +207,9 @@ bool compareRows(std::int32_t criterion, const TPC* a, const TPC* b) {
 
 std::string gapText(const TPC& row) {
   if (row.gap > 0) return "+" + formatLapTime(static_cast<std::uint32_t>(row.gap));
+  if (row.gap <= -kSectorUnit) {
+    return platform::formatText("+%lld \xF1\xE5\xEA", -static_cast<long long>(row.gap) / kSectorUnit);
+  }
   if (row.gap < 0) return platform::formatText("+%lld \xEA\xF0", -static_cast<long long>(row.gap));
   return {};
 }
@@ -253,6 +300,7 @@ TProtocolRunSource copyRun(TRun& run, const TSportEvent* event) {
   source.runName = run.getRunName();
   run.hitCount();
   source.competitors.reserve(run.competitors.size());
+  const std::uint64_t firstEntry = run.runLog().empty() ? 0 : run.runLog().front()->time;
   for (const TRunCompetitor* c : run.competitors) {
     TProtocolCompetitorSource& copy = source.competitors.emplace_back();
     copy.freeCompetitorId = c->freeCompetitorId;
@@ -270,6 +318,18 @@ TProtocolRunSource copyRun(TRun& run, const TSportEvent* event) {
     copy.timePenalty = c->getTimePenalty();
     copy.points = c->getPoints();
     copy.positionPenalty = c->getPositionPenalty();
+    if (const TRHC* last = c->lastState()) {
+      copy.lapStarted = last->lapStart != 0 ? 1 : 0;
+      copy.sectorPosition = last->sectorPosition;
+      copy.bestSectorCount = last->bestSectorCount;
+      if (last->lastCountingTime != 0) {
+        // From the start; a run never started counts from its first entry, the same for all.
+        const std::uint64_t from = last->startTime != 0 ? last->startTime : firstEntry;
+        copy.timed = 1;
+        copy.countingTime =
+            last->lastCountingTime > from ? clampToInt(static_cast<std::int64_t>(last->lastCountingTime - from)) : 0;
+      }
+    }
     copy.laps.reserve(static_cast<std::size_t>(std::max(c->getLaps(), 0)));
     const std::int32_t sectorsOfLap = c->sectorCount;
     for (std::int32_t i = 0; i < c->getLaps(); ++i) {
@@ -361,6 +421,11 @@ void TComplexProtocol::collectRunResults(TComplexProtocolItem& item, const TProt
     row->timePenalty = c.timePenalty;
     row->points = c.points;
     row->placeShift = c.positionPenalty;
+    row->lapStarted = c.lapStarted;
+    row->sectorPosition = c.sectorPosition;
+    row->bestSectorCount = c.bestSectorCount;
+    row->countingTime = c.countingTime;
+    row->timed = c.timed;
   }
 }
 
@@ -406,17 +471,7 @@ void TComplexProtocol::computeGaps(const std::vector<TPC*>& rows) const {
       const std::int64_t key = timeKey(sortMode_, *row);
       if (key != 0) gap = std::max<std::int64_t>(key - timeKey(sortMode_, first), 0);
     } else {
-      // Behind on laps is a negative lap count, behind on time on equal laps is ms; a row that
-      // is ahead either way (sorted by points, say) has no gap to show.
-      const std::int32_t laps = row->lapCount();
-      const std::int32_t firstLaps = first.lapCount();
-      if (laps == firstLaps) {
-        gap = std::max<std::int64_t>(std::int64_t{row->totalTime} + row->timePenalty -
-                                         (std::int64_t{first.totalTime} + first.timePenalty),
-                                     0);
-      } else if (laps < firstLaps) {
-        gap = std::int64_t{laps} - firstLaps;
-      }
+      gap = lapsGap(*row, first);
     }
     row->gap = row == &first ? 0 : clampToInt(gap);
   }

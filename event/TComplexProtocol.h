@@ -70,9 +70,22 @@ class TPC {
   std::int32_t lapTimeSum = 0;
   float points = 0;
   std::int32_t placeShift = 0;  // places down (negative: up)
+  // Where the competitor stands in the lap being driven, as the run orders it (aggregate: the
+  // runs together, so that a run under way decides between competitors equal on laps):
+  // lapStarted 1 once it crossed the line (aggregate: in any run); sectorPosition the sectors
+  // into that lap and bestSectorCount the highest sector with a best time (aggregate: summed).
+  std::int32_t lapStarted = 0;
+  std::int32_t sectorPosition = 0;
+  std::int32_t bestSectorCount = 0;
+  // ms from the run's start to its last lap or sector passing that counts, what the run orders
+  // competitors equal on laps and sectors by (aggregate: summed); timed 0 when there is none.
+  std::int32_t countingTime = 0;
+  std::int32_t timed = 0;
   // Per sector position: the smallest non-zero time over the laps not excluded; 0 = none.
   std::vector<std::int32_t> bestSectorTimes;
-  std::int32_t gap = 0;  // ms behind when positive, laps behind when negative, 0 none
+  // ms behind when positive, laps behind from -1 to -99999, sectors behind (-gap / 100000) from
+  // -100000 on, 0 none.
+  std::int32_t gap = 0;
   std::int32_t orderingKey = 0;
   // Identity beside the key: 1 for a free competitor; and for a competitor of an unknown
   // transponder the id of the run it came from (-1 for every other row).
@@ -105,6 +118,12 @@ struct TProtocolCompetitorSource {
   std::int32_t timePenalty = 0;
   float points = 0;
   std::int32_t positionPenalty = 0;
+  // The lap under way, as the run's last state has it (see TPC).
+  std::int32_t lapStarted = 0;
+  std::int32_t sectorPosition = 0;
+  std::int32_t bestSectorCount = 0;
+  std::int32_t countingTime = 0;
+  std::int32_t timed = 0;
   std::vector<TProtocolLapSource> laps;
   // The laps' sector times one lap after the other, each lap's in its own sector order (see
   // TLapItem), as many as the lap keeps.
@@ -146,13 +165,16 @@ class TProtocolClassResults {
   std::vector<TPC*> rows;  // not owned
 };
 
-// True when a is placed before b under the sort criterion (0 best lap, 1 laps then total
-// time, 2 sum of lap times, 3 most points, 4 fewest points; another value: all equal).
+// True when a is placed before b under the sort criterion (0 best lap, 1 laps, then as a run
+// orders competitors equal on laps: the line crossed, further round the lap, the earlier last
+// counting passing; 2 sum of lap times, 3 most points, 4 fewest points; another value: all
+// equal).
 bool compareRows(std::int32_t criterion, const TPC* a, const TPC* b);
 // Laps not excluded first, then the shorter lap.
 bool compareLaps(const TLapItem& a, const TLapItem& b);
 bool compareRowsByOrderingKey(const TPC* a, const TPC* b);
-// "+<lap time>" for a gap in ms, "+N кр" for N laps behind, empty for none.
+// "+<lap time>" for a gap in ms, "+N кр" for N laps behind, "+N сек" for N sectors behind,
+// empty for none.
 std::string gapText(const TPC& row);
 // The laps of the lap list, with "(+N)" or "(-N)" for a lap adjustment; empty without laps.
 std::string lapCountText(const TPC& row);
@@ -211,7 +233,8 @@ class TComplexProtocol {
   std::unique_ptr<TComplexProtocol> copyFor(TSportEvent* event) const;
   // Merges one run row into the aggregate rows.
   void accumulateRow(const TPC& row);
-  // Writes the gap of every row of the sorted list to its first row.
+  // Writes the gap of every row of the sorted list to its first row: under criteria 1, 3 and 4
+  // the gap the run shows, from the laps, the sectors and the times the rows are ordered by.
   void computeGaps(const std::vector<TPC*>& rows) const;
 
   // ---- Printing: defined with the report templates (kestrova_report_templates) ----

@@ -6,16 +6,16 @@
 #include <QVBoxLayout>
 
 #include "controls/QtText.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TPrintService.h"
 #include "reports/TemplateFolder.h"
 
 namespace reports {
 
-TPrintPreview* addPreview(QWidget& host, const QString& objectName) {
+TPageView* addPreview(QWidget& host, const QString& objectName) {
   auto* layout = new QVBoxLayout(&host);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* preview = new TPrintPreview(printService().metrics(), &host);
+  auto* preview = new TPageView(printService().metrics(), &host);
   preview->setObjectName(objectName);
   preview->setOrientation(platform::TOrientation::Landscape);
   layout->addWidget(preview);

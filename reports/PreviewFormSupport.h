@@ -11,10 +11,10 @@ class QWidget;
 
 namespace reports {
 
-class TPrintPreview;
+class TPageView;
 
 // A preview filling host, named objectName, measuring with the program's metrics.
-TPrintPreview* addPreview(QWidget& host, const QString& objectName);
+TPageView* addPreview(QWidget& host, const QString& objectName);
 
 // Empties the list and fills it with the templates of the reports folder, sorted by name
 // ignoring case; chooses the first. Emits no signal.

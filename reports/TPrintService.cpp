@@ -19,7 +19,7 @@
 #include "platform/Prompts.h"
 #include "reports/PageReplay.h"
 #include "reports/QtMetrics.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TPrintProgress.h"
 
 namespace reports {
@@ -116,7 +116,7 @@ void TPrintService::setCopies(int copies) {
   if (copies >= 1) copies_ = copies;
 }
 
-void TPrintService::preparePaper(TPrintPreview& preview) const {
+void TPrintService::preparePaper(TPageView& preview) const {
   QSizeF paper;
   if (index_ >= 0 && index_ < pdfIndex()) paper = backend().paperSize(index_);
   if (paper.isEmpty()) {

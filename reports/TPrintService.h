@@ -30,7 +30,7 @@ class QWidget;
 namespace reports {
 
 class QtMetrics;
-class TPrintPreview;
+class TPageView;
 class TPrintProgress;
 
 class TPrinterBackend {
@@ -82,7 +82,7 @@ class TPrintService {
 
   // The current printer's default paper (A4 without a printer), in page units, for pages
   // the preview paints afterwards.
-  void preparePaper(TPrintPreview& preview) const;
+  void preparePaper(TPageView& preview) const;
 
   // Prints on the current printer, or for the PDF entry writes the file chosen in a save
   // dialog offered as pdfName + ".pdf", in the background: Started when the pages are on

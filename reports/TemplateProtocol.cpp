@@ -20,6 +20,7 @@
 #include "platform/TPrintDocument.h"
 #include "platform/TextFormat.h"
 #include "reports/TProtocolLayout.h"
+#include "reports/TemplateColumnFit.h"
 #include "reports/TemplateFolder.h"
 #include "reports/TemplateHeadFoot.h"
 #include "reports/TemplatePaint.h"
@@ -36,38 +37,6 @@ std::string lapTime(std::int32_t ms) { return formatLapTime(static_cast<std::uin
 
 platform::TRect shrunk(int left, int top, int right, int bottom) { return {left + 200, top, right - 200, bottom}; }
 
-// The narrowest the run columns are made before the other columns give way as well.
-constexpr int kNarrowestRunColumn = 1000;
-
-// A table wider than the room it has would run off the paper. The run columns give up width
-// first, in proportion to their widths, while each keeps kNarrowestRunColumn; beyond that
-// every column shrinks in proportion. A narrowed column ends a text it can no longer hold in
-// an ellipsis, so no cut goes unseen.
-void fitColumns(std::vector<reports::TColumn>& columns, int room) {
-  const std::int64_t total = reports::tableWidth(columns);
-  if (room <= 0 || total <= room) return;
-  std::int64_t runTotal = 0;
-  std::int64_t runCount = 0;
-  for (const reports::TColumn& column : columns) {
-    if (!column.perRun) continue;
-    runTotal += column.width;
-    ++runCount;
-  }
-  const auto narrow = [](reports::TColumn& column, std::int64_t width) {
-    if (width >= column.width) return;
-    column.width = static_cast<int>(width);
-    column.align |= platform::tfEndEllipsis;
-  };
-  const std::int64_t runRoom = room - (total - runTotal);
-  if (runCount > 0 && runTotal > 0 && runRoom >= runCount * kNarrowestRunColumn) {
-    for (reports::TColumn& column : columns) {
-      if (column.perRun) narrow(column, column.width * runRoom / runTotal);
-    }
-    return;
-  }
-  for (reports::TColumn& column : columns) narrow(column, column.width * std::int64_t(room) / total);
-}
-
 // One call of printProtocol: the document, the template and the working values.
 class TProtocolPrinter {
  public:
@@ -83,6 +52,12 @@ class TProtocolPrinter {
   void startCanvas();
   void headAndFoot();
   void tableBlock(const TiXmlElement& data);
+  // The columns of the table in parts that fit room, measured once for the whole printout.
+  const std::vector<reports::TColumn>& partColumns(const TiXmlElement& data, int room, bool boldCaptions);
+  std::vector<reports::TColumnNeed> columnNeeds(const std::vector<reports::TColumn>& columns, bool boldCaptions);
+  void restartRows();
+  // A table cell's text in the cell from left to right.
+  void cell(const reports::TColumn& column, int left, int top, int right, int bottom, const std::u16string& text);
   void classCaption(int tableX);
   void lapGrid();
   void competitorHead(const TPC& row, int ordinal);
@@ -104,6 +79,10 @@ class TProtocolPrinter {
   bool newPage_ = true;
   bool pageHasLines_ = false;  // a table row or a lap line stands on the current page
   std::optional<int> gridFontSize_;  // the `data` font of this template, when it gives one
+  // The table's columns in parts, each part a pass over every row (a table too wide for the
+  // page goes on in further parts); part_ is the one being printed.
+  std::optional<std::vector<std::vector<reports::TColumn>>> parts_;
+  std::size_t part_ = 0;
 
   // Lap grid.
   int lineHeight_ = 0;
@@ -150,12 +129,7 @@ void TProtocolPrinter::print() {
   for (const TComplexProtocolItem* item : protocol_.sourceRuns()) runNames_.push_back(wide(item->runName));
   document_.beginDoc();
 
-  working_ = protocol_.rows();
-  totalLines_ = static_cast<std::int64_t>(protocol_.rows().size());
-  if (split_) {
-    totalLines_ += static_cast<std::int64_t>(protocol_.classLists().size());
-    if (!protocol_.classLists().empty()) working_ = protocol_.classLists().front()->rows;
-  }
+  restartRows();
   resetPageBox();
   startCanvas();
   newPage_ = true;
@@ -165,28 +139,99 @@ void TProtocolPrinter::print() {
   const TiXmlElement* data = reports::TTemplate::child(report_.report(), "data");
   if (data != nullptr && report_.columns(*data, runNames_).empty()) data = nullptr;
 
-  do {
-    headAndFoot();
-    if (data == nullptr) {
-      newPage_ = false;  // the lap grid, if any, goes on this page
-      break;
-    }
+  for (;;) {
     do {
-      const auto before = std::make_tuple(printedLines_, listIndex_, classIndex_);
-      tableBlock(*data);
-      // Every block places a row or moves to the next class; one that did neither would
-      // repeat for ever.
-      const bool progressed = before != std::make_tuple(printedLines_, listIndex_, classIndex_);
-      if (newPage_ && progressed && printedLines_ < totalLines_) {
-        startPage();
+      headAndFoot();
+      if (data == nullptr) {
+        newPage_ = false;  // the lap grid, if any, goes on this page
         break;
       }
-      if (!progressed) printedLines_ = totalLines_;
+      do {
+        const auto before = std::make_tuple(printedLines_, listIndex_, classIndex_);
+        tableBlock(*data);
+        // Every block places a row or moves to the next class; one that did neither would
+        // repeat for ever.
+        const bool progressed = before != std::make_tuple(printedLines_, listIndex_, classIndex_);
+        if (newPage_ && progressed && printedLines_ < totalLines_) {
+          startPage();
+          break;
+        }
+        if (!progressed) printedLines_ = totalLines_;
+      } while (printedLines_ < totalLines_);
     } while (printedLines_ < totalLines_);
-  } while (printedLines_ < totalLines_);
+    // The columns that did not fit go on: every row again, from a page of its own.
+    if (!parts_ || part_ + 1 >= parts_->size()) break;
+    ++part_;
+    restartRows();
+    startPage();
+  }
 
   if (protocol_.getPrintAllLaps() != 0) lapGrid();
   document_.endDoc();
+}
+
+void TProtocolPrinter::restartRows() {
+  working_ = protocol_.rows();
+  listIndex_ = 0;
+  classIndex_ = 0;
+  printedLines_ = 0;
+  totalLines_ = static_cast<std::int64_t>(protocol_.rows().size());
+  if (split_) {
+    totalLines_ += static_cast<std::int64_t>(protocol_.classLists().size());
+    if (!protocol_.classLists().empty()) working_ = protocol_.classLists().front()->rows;
+  }
+}
+
+std::vector<reports::TColumnNeed> TProtocolPrinter::columnNeeds(const std::vector<reports::TColumn>& columns,
+                                                                bool boldCaptions) {
+  platform::TCanvas& c = canvas();
+  const bool bold = c.fontBold();
+  const std::vector<TPC*>& rows = protocol_.rows();
+  std::vector<reports::TColumnNeed> needs;
+  for (const reports::TColumn& column : columns) {
+    reports::TColumnNeed need;
+    need.whole = reports::keepsValuesWhole(column.key);
+    c.setFontBold(boldCaptions);
+    need.caption = held(std::int64_t(c.textWidth(column.caption)) + 400);
+    c.setFontBold(false);  // as the cells are drawn
+    for (std::size_t i = 0; need.whole && i < rows.size(); ++i) {
+      const std::string text = protocol_.templateFieldText(column.key, static_cast<std::int32_t>(i), &rows);
+      if (!text.empty()) need.value = std::max(need.value, held(std::int64_t(c.textWidth(wide(text))) + 400));
+    }
+    needs.push_back(need);
+  }
+  c.setFontBold(bold);
+  return needs;
+}
+
+const std::vector<reports::TColumn>& TProtocolPrinter::partColumns(const TiXmlElement& data, int room,
+                                                                   bool boldCaptions) {
+  if (!parts_) {
+    const std::vector<reports::TColumn> columns = report_.columns(data, runNames_);
+    // Only a table too wide for its room is measured: that reads every row.
+    const bool fits = room <= 0 || reports::tableWidth(columns) <= room;
+    platform::TCanvas& c = canvas();
+    const reports::TColumnFloors floors{held(std::int64_t(c.textWidth(u"00000...")) + 400),
+                                        held(std::int64_t(c.textWidth(u"...")) + 400)};
+    parts_ = reports::fitColumns(
+        columns, fits ? std::vector<reports::TColumnNeed>() : columnNeeds(columns, boldCaptions), floors, room);
+  }
+  return (*parts_)[std::min(part_, parts_->size() - 1)];
+}
+
+void TProtocolPrinter::cell(const reports::TColumn& column, int left, int top, int right, int bottom,
+                            const std::u16string& text) {
+  platform::TCanvas& c = canvas();
+  platform::TRect rect = shrunk(left, top, right, bottom);
+  platform::TTextFormat format = column.align;
+  if (!reports::keepsValuesWhole(column.key)) {
+    format |= platform::tfEndEllipsis;  // a name too long for its cell shows its cut
+  } else if (const int width = c.textWidth(text); width > rect.width()) {
+    // A number is printed whole while its cell holds it, into the padding if need be.
+    const int padding = std::max(0, (right - left - width) / 2);
+    rect = {left + padding, top, right - padding, bottom};
+  }
+  c.textRect(rect, text, format);
 }
 
 void TProtocolPrinter::classCaption(int tableX) {
@@ -210,7 +255,6 @@ void TProtocolPrinter::tableBlock(const TiXmlElement& data) {
     protocol_.layoutDataFontSize = canvas().fontSize();
     gridFontSize_ = protocol_.layoutDataFontSize;
   }
-  if (settings.boldCaptions) canvas().setFontBold(true);
   std::int64_t linesPerPage = static_cast<std::int64_t>(working_.size());
   // Fewer than one line a page would never print a line: such a value counts as none.
   if (settings.linesPerPage && *settings.linesPerPage >= 1) linesPerPage = *settings.linesPerPage;
@@ -218,8 +262,10 @@ void TProtocolPrinter::tableBlock(const TiXmlElement& data) {
   if (settings.xpos) tableX = held(*settings.xpos);
   newPage_ = false;
 
-  std::vector<reports::TColumn> columns = report_.columns(data, runNames_);
-  fitColumns(columns, held(std::int64_t(protocol_.layoutRight) - (settings.centred ? protocol_.layoutLeft : tableX)));
+  const std::vector<reports::TColumn>& columns =
+      partColumns(data, held(std::int64_t(protocol_.layoutRight) - (settings.centred ? protocol_.layoutLeft : tableX)),
+                  settings.boldCaptions);
+  if (settings.boldCaptions) canvas().setFontBold(true);
   const int width = reports::tableWidth(columns);
   if (settings.centred) tableX = held((std::int64_t(protocol_.layoutLeft) + protocol_.layoutRight - width) / 2);
 
@@ -234,7 +280,8 @@ void TProtocolPrinter::tableBlock(const TiXmlElement& data) {
     const int right = held(std::int64_t(x) + column.width);
     rowHeight = c.textHeight(column.caption);
     const int bottom = held(std::int64_t(tableTop) + rowHeight);
-    c.textRect(shrunk(x, tableTop, right, bottom), column.caption, column.align);
+    // A caption too long for its column ends in "...", so that the cut shows.
+    c.textRect(shrunk(x, tableTop, right, bottom), column.caption, column.align | platform::tfEndEllipsis);
     x = right;
   }
   const int tableRight = x;
@@ -258,7 +305,7 @@ void TProtocolPrinter::tableBlock(const TiXmlElement& data) {
       const int right = held(std::int64_t(x) + column.width);
       rowHeight = c.textHeight(column.caption);
       const std::string text = protocol_.templateFieldText(column.key, static_cast<std::int32_t>(listIndex_), &working_);
-      c.textRect(shrunk(x, y, right, held(std::int64_t(y) + rowHeight)), wide(text), column.align);
+      cell(column, x, y, right, held(std::int64_t(y) + rowHeight), wide(text));
       x = right;
     }
     ++listIndex_;

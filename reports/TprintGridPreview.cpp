@@ -6,7 +6,7 @@
 #include "controls/TDialogs.h"
 #include "core/TRun.h"
 #include "reports/PreviewFormSupport.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TPrintService.h"
 #include "ui_TprintGridPreview.h"
 

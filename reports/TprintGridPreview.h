@@ -17,7 +17,7 @@ class TprintGridPreview;
 }
 
 namespace reports {
-class TPrintPreview;
+class TPageView;
 }
 
 class TprintGridPreview : public QDialog {
@@ -36,7 +36,7 @@ class TprintGridPreview : public QDialog {
   // Runs the show handler and the modal loop (through the dialogs seam).
   int ShowModal();
 
-  reports::TPrintPreview* ppMain() const { return ppMain_; }
+  reports::TPageView* ppMain() const { return ppMain_; }
 
  public slots:
   void FormShow();
@@ -55,7 +55,7 @@ class TprintGridPreview : public QDialog {
   QString documentName() const;
 
   std::unique_ptr<Ui::TprintGridPreview> ui;
-  reports::TPrintPreview* ppMain_ = nullptr;
+  reports::TPageView* ppMain_ = nullptr;
   QButtonGroup* rgPoleSide_ = nullptr;
   QButtonGroup* rgGridVariant_ = nullptr;
 };

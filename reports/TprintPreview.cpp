@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "controls/QtText.h"
@@ -12,7 +13,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Prompts.h"
 #include "reports/PreviewFormSupport.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TPrintService.h"
 #include "reports/TRunResultsLayout.h"
 #include "reports/TXlsxExport.h"
@@ -45,7 +46,7 @@ TprintPreview::TprintPreview(QWidget* parent) : QDialog(parent), ui(std::make_un
   connect(ui->Button3, &QPushButton::clicked, this, &TprintPreview::Button3Click);
   connect(ui->SpeedButton1, &QToolButton::clicked, this, &TprintPreview::SpeedButton1Click);
   connect(ui->SpeedButton2, &QToolButton::clicked, this, &TprintPreview::SpeedButton2Click);
-  connect(ppMain_, &reports::TPrintPreview::layingOutChanged, this, &TprintPreview::pagesSettled);
+  connect(ppMain_, &reports::TPageView::layingOutChanged, this, &TprintPreview::pagesSettled);
 }
 
 TprintPreview::~TprintPreview() = default;
@@ -55,9 +56,27 @@ int TprintPreview::ShowModal() {
   const int result = kqt::dialogs().execDialog(*this);
   // A lap grid holds a hundred megabytes: not kept for a preview nobody looks at.
   closed_ = true;
-  waitingCommand_ = nullptr;
+  // Taken first: the pages that go now are no pages to print on.
+  const std::vector<void (TprintPreview::*)()> notPrinted = std::exchange(waitingCommands_, {});
   ppMain_->release();
+  tellNotPrinted(notPrinted);
   return result;
+}
+
+void TprintPreview::tellNotPrinted(const std::vector<void (TprintPreview::*)()>& commands) {
+  for (const auto command : commands) {
+    const QString what = command == &TprintPreview::Button3Click ? QStringLiteral("PDF «%1» не записан")
+                                                                 : QStringLiteral("«%1» не напечатан");
+    const QString text =
+        (what + QStringLiteral(": окно просмотра закрыто до того, как были готовы страницы.")).arg(documentName());
+    platform::showPrompt(this, kqt::toAnsi(text), platform::ansi("Предупреждение"), platform::TPromptIcon::Warning);
+  }
+}
+
+void TprintPreview::waitForPages(void (TprintPreview::*command)()) {
+  if (std::find(waitingCommands_.begin(), waitingCommands_.end(), command) == waitingCommands_.end()) {
+    waitingCommands_.push_back(command);
+  }
 }
 
 bool TprintPreview::eventFilter(QObject* watched, QEvent* event) {
@@ -104,10 +123,15 @@ void TprintPreview::updateWidgets() {
 
 void TprintPreview::pagesSettled(bool layingOut) {
   updateWidgets();
-  if (layingOut || waitingCommand_ == nullptr) return;
-  const auto command = std::exchange(waitingCommand_, nullptr);
-  // Without pages (the template failed and said why) there is nothing to print.
-  if (ppMain_->pageCount() > 0) (this->*command)();
+  if (layingOut || waitingCommands_.empty()) return;
+  const std::vector<void (TprintPreview::*)()> commands = std::exchange(waitingCommands_, {});
+  if (ppMain_->pageCount() == 0) {
+    // A template that failed has said why in its box; otherwise the command says there is
+    // nothing to print, once.
+    if (!ppMain_->failureTold()) (this->*commands.front())();
+    return;
+  }
+  for (const auto command : commands) (this->*command)();
 }
 
 QString TprintPreview::documentName() const {
@@ -119,7 +143,7 @@ QString TprintPreview::documentName() const {
 
 void TprintPreview::FormShow() {
   closed_ = false;
-  waitingCommand_ = nullptr;
+  waitingCommands_.clear();
   setResult(0);
   reports::fillTemplateList(*ui->cbReportTemplate);
   TRun* shown = showsSchedule ? nullptr : run();
@@ -198,7 +222,7 @@ void TprintPreview::rgWhatPrintClick() {
 
 void TprintPreview::Button1Click() {
   if (ppMain_->layingOut()) {
-    waitingCommand_ = &TprintPreview::Button1Click;
+    waitForPages(&TprintPreview::Button1Click);
     return;
   }
   reports::TPrintService& service = reports::printService();
@@ -228,7 +252,7 @@ void TprintPreview::Button2Click() {
 
 void TprintPreview::Button3Click() {
   if (ppMain_->layingOut()) {
-    waitingCommand_ = &TprintPreview::Button3Click;
+    waitForPages(&TprintPreview::Button3Click);
     return;
   }
   reports::printService().printOnPdfPrinter(ppMain_->sharedDocument(), this, documentName());

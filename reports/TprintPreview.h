@@ -7,13 +7,16 @@
 // Without a bound painter the form shows the displayed run's results, laid out on a thread of
 // their own from a copy of the run taken at each change, so that passings go on being taken
 // while a long lap grid is made. Until its pages come there are no pages to turn, and
-// "Печать" or "PDF" asked meanwhile is carried out on the pages when they come. A closed
-// preview lets its pages go and lays nothing out.
+// "Печать" or "PDF" asked meanwhile is carried out on the pages when they come, in the order
+// asked; without pages the operator is told there is nothing to print, and a preview closed
+// first says which print it did not make. A closed preview lets its pages go and lays
+// nothing out.
 
 #include <QDialog>
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "controls/TFormCalls.h"
 #include "platform/TPrintDocument.h"
@@ -27,7 +30,7 @@ class TprintPreview;
 }
 
 namespace reports {
-class TPrintPreview;
+class TPageView;
 }
 
 // What the preview asks of the others, bound by the program's wiring; an unbound query answers
@@ -68,7 +71,7 @@ class TprintPreview : public QDialog {
   // the form closes.
   int ShowModal();
 
-  reports::TPrintPreview* ppMain() const { return ppMain_; }
+  reports::TPageView* ppMain() const { return ppMain_; }
 
  public slots:
   void FormShow();
@@ -97,15 +100,19 @@ class TprintPreview : public QDialog {
   // The print choice of the radio group onto the run, without painting.
   void takePrintChoice(TRun& run);
   void updateWidgets();
-  // The pages came: a print asked for meanwhile goes ahead on them.
+  // The pages came: the prints asked for meanwhile go ahead on them.
   void pagesSettled(bool layingOut);
+  // Asks for the command once the pages come (once, however often it is pressed).
+  void waitForPages(void (TprintPreview::*command)());
+  // The form closed before the pages came: tells which of the commands were not carried out.
+  void tellNotPrinted(const std::vector<void (TprintPreview::*)()>& commands);
   QString documentName() const;
 
   std::unique_ptr<Ui::TprintPreview> ui;
-  reports::TPrintPreview* ppMain_ = nullptr;
+  reports::TPageView* ppMain_ = nullptr;
   QButtonGroup* rgWhatPrint_ = nullptr;
-  // A command asked for while the pages were being made (nullptr: none).
-  void (TprintPreview::*waitingCommand_)() = nullptr;
+  // The commands asked for while the pages were being made, in the order asked.
+  std::vector<void (TprintPreview::*)()> waitingCommands_;
   // From the end of the modal loop to the next show: a focus leaving the header memo then
   // stores the header but lays nothing out.
   bool closed_ = false;

@@ -15,7 +15,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Prompts.h"
 #include "reports/PreviewFormSupport.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TPrintService.h"
 #include "reports/TProtocolLayout.h"
 #include "reports/TprintPreview.h"
@@ -86,7 +86,7 @@ TprotocolsForm::TprotocolsForm(QWidget* parent) : QWidget(parent), ui(std::make_
   connect(ui->Button1, &QPushButton::clicked, this, &TprotocolsForm::Button1Click);
   connect(ui->SpeedButton1, &QToolButton::clicked, this, &TprotocolsForm::SpeedButton1Click);
   connect(ui->SpeedButton2, &QToolButton::clicked, this, &TprotocolsForm::SpeedButton2Click);
-  connect(ppProtocols_, &reports::TPrintPreview::layingOutChanged, this, &TprotocolsForm::pagesSettled);
+  connect(ppProtocols_, &reports::TPageView::layingOutChanged, this, &TprotocolsForm::pagesSettled);
 }
 
 TprotocolsForm::~TprotocolsForm() = default;
@@ -125,18 +125,18 @@ void TprotocolsForm::FormShow() {
 void TprotocolsForm::eventOpened() {
   TSportEvent* open = event();
   ui->lvProtocols->setItemCount(open ? open->protocolCount() : 0);
-  showRow(-1);
+  showRow(-1, QStringLiteral("открыто другое соревнование"));
 }
 
 void TprotocolsForm::currentEventClosing() {
   ui->lvProtocols->setItemCount(0);
-  showRow(-1);
+  showRow(-1, QStringLiteral("соревнование закрыто"));
   // The source runs are the closing event's schedule: no tick may reach a run of it.
   const QSignalBlocker blocker(ui->cbDataForuse);
   ui->cbDataForuse->clear();
 }
 
-void TprotocolsForm::showRow(int row) {
+void TprotocolsForm::showRow(int row, const QString& why) {
   // Selecting a row may or may not report it; it is filled exactly once here.
   reselecting_ = true;
   ui->lvProtocols->SelectItem(row, 0);
@@ -145,7 +145,7 @@ void TprotocolsForm::showRow(int row) {
     lvProtocolsSelectItem(row, true);
   } else {
     clearSettings();
-    showNoPages();
+    showNoPages(why);
   }
   ui->lvProtocols->viewport()->update();
 }
@@ -240,7 +240,7 @@ void TprotocolsForm::N8Click() {
   // settings and the preview still showed the deleted one: the next keystroke there would
   // write the deleted protocol's settings into that one. The row that took its place (or the
   // new last row) is selected and shown instead; with none left, nothing is.
-  showRow(count == 0 ? -1 : std::clamp(row, 0, count - 1));
+  showRow(count == 0 ? -1 : std::clamp(row, 0, count - 1), QStringLiteral("протокол удалён"));
 }
 
 void TprotocolsForm::cbDataForuseClickCheck() {
@@ -278,10 +278,43 @@ void TprotocolsForm::cbPrintAllLapsClick() {
   if (TComplexProtocol* protocol = selectedProtocol()) protocol->setPrintAllLaps(ui->cbPrintAllLaps->isChecked());
 }
 
-void TprotocolsForm::showNoPages() {
+void TprotocolsForm::showNoPages(const QString& why) {
+  const std::vector<TWaitingPrint> calledOff = showingProtocol(nullptr);
   // A combined protocol's pages run to a hundred megabytes: they are freed away from the
   // window's thread.
   ppProtocols_->release();
+  tellCalledOff(calledOff, why);
+}
+
+std::vector<TprotocolsForm::TWaitingPrint> TprotocolsForm::showingProtocol(const TComplexProtocol* protocol) {
+  shownProtocol_ = protocol;
+  // The pages that come now are another protocol's, or none: printing them instead, or
+  // nothing without a word, would both betray the click.
+  std::vector<TWaitingPrint> calledOff;
+  std::erase_if(waitingPrints_, [&](const TWaitingPrint& print) {
+    if (print.protocol == protocol) return false;
+    calledOff.push_back(print);
+    return true;
+  });
+  return calledOff;
+}
+
+void TprotocolsForm::tellCalledOff(const std::vector<TWaitingPrint>& prints, const QString& why) {
+  const TSportEvent* open = event();
+  std::vector<const TComplexProtocol*> told;
+  for (const TWaitingPrint& print : prints) {
+    // One word for a protocol, however many times "Распечатать" was pressed.
+    if (std::find(told.begin(), told.end(), print.protocol) != told.end()) continue;
+    told.push_back(print.protocol);
+    bool kept = false;
+    for (std::int32_t i = 0; open != nullptr && i < open->protocolCount(); ++i) {
+      kept = kept || open->getProtocol(i) == print.protocol;
+    }
+    const QString reason = kept ? why : QStringLiteral("протокол удалён");
+    const QString text =
+        QStringLiteral("Протокол «%1» не напечатан: пока готовились его страницы, %2.").arg(print.name, reason);
+    platform::showPrompt(this, kqt::toAnsi(text), platform::ansi("Предупреждение"), platform::TPromptIcon::Warning);
+  }
 }
 
 void TprotocolsForm::hideEvent(QHideEvent* event) {
@@ -295,10 +328,15 @@ void TprotocolsForm::pagesSettled(bool layingOut) {
   ui->SpeedButton1->setEnabled(!layingOut);
   ui->SpeedButton2->setEnabled(!layingOut);
   if (layingOut || waitingPrints_.empty()) return;
-  const std::vector<std::optional<int>> prints = std::exchange(waitingPrints_, {});
-  // Without pages (no protocol, or its template failed and said why) there is nothing to print.
-  if (ppProtocols_->pageCount() == 0) return;
-  for (const std::optional<int>& copies : prints) printShown(copies);
+  // Each waiting print is of the protocol shown: the others were called off as it came.
+  const std::vector<TWaitingPrint> prints = std::exchange(waitingPrints_, {});
+  if (ppProtocols_->pageCount() == 0) {
+    // A template that failed has said why in its box; otherwise the print says there is
+    // nothing to print, once.
+    if (!ppProtocols_->failureTold()) printShown(prints.front().name, prints.front().copies);
+    return;
+  }
+  for (const TWaitingPrint& print : prints) printShown(print.name, print.copies);
 }
 
 void TprotocolsForm::bMakeReportClick() {
@@ -307,13 +345,15 @@ void TprotocolsForm::bMakeReportClick() {
   open->save(std::string(), 0);
   TComplexProtocol* protocol = selectedProtocol();
   if (!protocol) {
-    showNoPages();
+    showNoPages(QStringLiteral("выбор протокола снят"));
     return;
   }
   reports::printService().preparePaper(*ppProtocols_);
+  const std::vector<TWaitingPrint> calledOff = showingProtocol(protocol);
   // The pages shown go at once: a template that draws nothing does not leave the previous
   // protocol's pages to be printed.
   ppProtocols_->layOut([protocol] { return reports::takeProtocolLayout(*protocol); }, this);
+  tellCalledOff(calledOff, QStringLiteral("выбран другой протокол"));
 }
 
 void TprotocolsForm::cbPrintersListChange() {
@@ -325,18 +365,19 @@ void TprotocolsForm::Button1Click() {
   bool number = false;
   const int copies = ui->eNumCopies->text().trimmed().toInt(&number);
   const std::optional<int> typed = number ? std::optional<int>(copies) : std::nullopt;
+  // The protocol of the pages shown or being made.
+  const TComplexProtocol* protocol = shownProtocol_;
+  const QString name = protocol ? kqt::fromAnsi(protocol->getName()) : QStringLiteral("Kestrova");
   if (ppProtocols_->layingOut()) {
-    waitingPrints_.push_back(typed);
+    waitingPrints_.push_back(TWaitingPrint{shownProtocol_, name, typed});
     return;
   }
-  printShown(typed);
+  printShown(name, typed);
 }
 
-void TprotocolsForm::printShown(std::optional<int> copies) {
+void TprotocolsForm::printShown(const QString& name, std::optional<int> copies) {
   reports::TPrintService& service = reports::printService();
   if (copies) service.setCopies(*copies);
-  const TComplexProtocol* protocol = selectedProtocol();
-  const QString name = protocol ? kqt::fromAnsi(protocol->getName()) : QStringLiteral("Kestrova");
   service.print(ppProtocols_->sharedDocument(), this, name);
 }
 

@@ -26,7 +26,7 @@ class TprotocolsForm;
 }
 
 namespace reports {
-class TPrintPreview;
+class TPageView;
 }
 
 // What the page asks of the others, bound by the program's wiring; an unbound query answers
@@ -49,7 +49,7 @@ class TprotocolsForm : public QWidget {
   TprotocolsFormCalls calls;
 
   TEditableListView* lvProtocols() const;
-  reports::TPrintPreview* ppProtocols() const { return ppProtocols_; }
+  reports::TPageView* ppProtocols() const { return ppProtocols_; }
 
  public slots:
   // Places the form into the main window's protocols panel and fills the template list.
@@ -89,21 +89,36 @@ class TprotocolsForm : public QWidget {
   void fillFrom(const TComplexProtocol* protocol);
   // The settings show no protocol: nothing a handler could write back.
   void clearSettings();
-  void showNoPages();
+  // No pages and no protocol shown; why, for a print that waited for them.
+  void showNoPages(const QString& why);
   // Selects the row (-1: none) and fills the settings and the preview from its protocol, or
-  // empties both.
-  void showRow(int row);
+  // empties both (why as for showNoPages).
+  void showRow(int row, const QString& why = QString());
   // The page buttons follow the preview's layout; a print asked meanwhile goes on its pages.
   void pagesSettled(bool layingOut);
-  // Prints the pages shown; copies as typed, none when no number was.
-  void printShown(std::optional<int> copies);
+  struct TWaitingPrint;
+  // The preview goes on to the protocol (null: none): the prints still waiting for another
+  // protocol's pages are called off and handed back, to be told (tellCalledOff).
+  std::vector<TWaitingPrint> showingProtocol(const TComplexProtocol* protocol);
+  // Tells the operator which protocol was not printed and why: it was deleted, or why.
+  void tellCalledOff(const std::vector<TWaitingPrint>& prints, const QString& why);
+  // Prints the pages shown, titled name; copies as typed, none when no number was.
+  void printShown(const QString& name, std::optional<int> copies);
+
+  // A "Распечатать" asked while the pages were being made: it prints the pages of that
+  // protocol once they are shown, with the copies typed at the click.
+  struct TWaitingPrint {
+    const TComplexProtocol* protocol = nullptr;  // compared, never read: it may be gone
+    QString name;
+    std::optional<int> copies;
+  };
 
   std::unique_ptr<Ui::TprotocolsForm> ui;
-  reports::TPrintPreview* ppProtocols_ = nullptr;
+  reports::TPageView* ppProtocols_ = nullptr;
   bool reselecting_ = false;
-  // Each "Распечатать" asked while the pages were being made, with the copies typed then: they
-  // print once the pages are shown.
-  std::vector<std::optional<int>> waitingPrints_;
+  // The protocol whose pages the preview shows or makes; null for none.
+  const TComplexProtocol* shownProtocol_ = nullptr;
+  std::vector<TWaitingPrint> waitingPrints_;
 };
 
 extern TprotocolsForm* protocolsForm;

@@ -35,7 +35,7 @@
 #include "event/TCompetitorInfo.h"
 #include "event/TGroup.h"
 #include "platform/TPrintDocument.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TprintPreview.h"
 #include "reports/TprotocolsForm.h"
 

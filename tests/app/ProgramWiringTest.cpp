@@ -26,7 +26,7 @@
 #include "core/TRun.h"
 #include "event/TGroup.h"
 #include "reports/RecordingPrinters.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TprintGridPreview.h"
 #include "reports/TprintPreview.h"
 #include "tests/QtRender.h"

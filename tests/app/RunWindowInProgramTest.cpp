@@ -22,7 +22,7 @@
 #include "core/TRunHit.h"
 #include "event/TCompetitorInfo.h"
 #include "event/TGroup.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TprintPreview.h"
 #include "tests/QtRender.h"
 #include "tests/ScriptedDialogs.h"

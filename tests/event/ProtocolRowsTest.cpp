@@ -164,6 +164,9 @@ TEST(ProtocolSorting, OrdersAndGapsUnderEveryCriterion) {
       row->name = v.name;
       row->laps.resize(static_cast<std::size_t>(v.laps));
       row->totalTime = v.totalTime;
+      // As collected from a run: the last counting passing is the one that ended the total time.
+      row->countingTime = v.totalTime;
+      row->timed = v.totalTime != 0 ? 1 : 0;
       row->timePenalty = v.timePenalty;
       row->bestLap = v.bestLap;
       row->bestLapExtra = v.extra;
@@ -186,6 +189,51 @@ TEST(ProtocolSorting, OrdersAndGapsUnderEveryCriterion) {
   }
 }
 
+// Equal on laps, a race cut in mid-lap: the one already past a sector loop of the lap under way
+// is ahead of those who only crossed the line, whose later passing is no later finish.
+TEST(ProtocolSorting, EqualLapsGoByTheLapUnderWayThenByTheLastPassing) {
+  struct Values {
+    const char* name;
+    std::int32_t lapStarted;
+    std::int32_t sectorPosition;
+    std::int32_t countingTime;
+  };
+  const Values values[] = {
+      {"at the line late", 1, 0, 545000},
+      {"past S1", 1, 1, 560000},
+      {"no passing", 1, 0, 0},
+      {"at the line early", 1, 0, 540000},
+  };
+  TComplexProtocol p(nullptr);
+  p.setSortMode(1);
+  std::vector<std::unique_ptr<TPC>> owned;
+  std::vector<TPC*> rows;
+  for (const Values& v : values) {
+    auto row = std::make_unique<TPC>();
+    row->name = v.name;
+    row->laps.resize(9);
+    row->lapStarted = v.lapStarted;
+    row->sectorPosition = v.sectorPosition;
+    row->countingTime = v.countingTime;
+    row->timed = v.countingTime != 0 ? 1 : 0;
+    rows.push_back(row.get());
+    owned.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const TPC* a, const TPC* b) { return compareRows(1, a, b); });
+  std::vector<std::string> order;
+  for (const TPC* row : rows) order.push_back(row->name);
+  EXPECT_EQ(order, (std::vector<std::string>{"past S1", "at the line early", "at the line late", "no passing"}));
+  // Behind the first by a sector; among those at the line, by the time they crossed it.
+  p.computeGaps(rows);
+  std::vector<std::int32_t> gaps;
+  for (const TPC* row : rows) gaps.push_back(row->gap);
+  EXPECT_EQ(gaps, (std::vector<std::int32_t>{0, -100000, -100000, -100000}));
+  rows.erase(rows.begin());
+  p.computeGaps(rows);
+  EXPECT_EQ(rows[1]->gap, 5000);
+  EXPECT_EQ(rows[2]->gap, 0);
+}
+
 TEST(ProtocolSorting, LapsNotExcludedComeFirstThenTheShorter) {
   const TLapItem fast{50000, 0, 1, 1, {}};
   const TLapItem slow{60000, 0, 2, 0, {}};
@@ -198,8 +246,12 @@ TEST(ProtocolSorting, LapsNotExcludedComeFirstThenTheShorter) {
 
 TEST(ProtocolSorting, GapAndLapCountTexts) {
   TPC row;
-  const std::pair<std::int32_t, std::string> gaps[] = {
-      {1500, "+01.500"}, {65000, "+1:05.000"}, {-2, platform::ansi("+2 кр")}, {0, ""}};
+  const std::pair<std::int32_t, std::string> gaps[] = {{1500, "+01.500"},
+                                                       {65000, "+1:05.000"},
+                                                       {-2, platform::ansi("+2 кр")},
+                                                       {-99999, platform::ansi("+99999 кр")},
+                                                       {-300000, platform::ansi("+3 сек")},
+                                                       {0, ""}};
   for (const auto& [gap, text] : gaps) {
     row.gap = gap;
     EXPECT_EQ(gapText(row), text) << gap;

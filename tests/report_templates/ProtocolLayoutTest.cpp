@@ -148,34 +148,46 @@ TEST_F(ProtocolLayout, ACentredTableAndAFootRightBelowTheHead) {
 // A table wider than the frame (1500 to 19500) is made to fit it: the run columns give way
 // first, then, once they are at 10 mm, every column. A text a narrowed column cannot hold
 // ends in an ellipsis; nothing is cut without one.
-TEST_F(ProtocolLayout, ATableWiderThanTheFrameIsNarrowedToIt) {
+// A table wider than the frame (18000 wide: margins of 1500 on portrait A4; a character 250
+// wide, "..." 750) is narrowed to it: the run columns first, down to what shows "..." with its
+// padding (1150, more than 10 mm here); then, when the columns do not fit at their floors (Pos
+// and Sum their captions with padding, 1150; Name eight characters with padding, 2400), the
+// run columns and those after them go on in a further part of the table on a page of its own,
+// led by Pos and Name again.
+TEST_F(ProtocolLayout, ATableWiderThanTheFrameIsNarrowedToItOrContinued) {
   addRows(1, 3);
   TempDir runFolder;
   std::vector<std::unique_ptr<TRun>> runs;
+  struct Page {
+    int left;
+    int right;
+    std::size_t runs;  // run columns on the page
+    int runWidth;
+    bool sum;  // the Sum column stands on it
+  };
   struct Case {
     std::size_t runs;
     const char* dataAttributes;
-    int left;
-    int right;
-    int runWidth;
+    std::vector<Page> pages;
     bool qualifyingWhole;  // 2500 wide
     bool heatWhole;        // 1500 wide
   };
   const Case cases[] = {
-      {3, "", 1500, 15900, 3000, true, true},  // fits: as the template says
-      {5, "", 1500, 19500, 2520, false, true},
-      {5, " align=\"center\"", 1500, 19500, 2520, false, true},
-      {5, " xpos=\"5000\"", 5000, 19500, 1820, false, false},
-      {12, "", 1500, 19500, 1050, false, false},
-      // Run columns of 10 mm would not fit: every column shrinks by 18000 / 47400.
-      {14, "", 1500, 1500 + 2 * 455 + 15 * 1139, 1139, false, false},
+      {3, "", {{1500, 15900, 3, 3000, true}}, true, true},  // fits: as the template says
+      {5, "", {{1500, 19500, 5, 2520, true}}, false, true},
+      {5, " align=\"center\"", {{1500, 19500, 5, 2520, true}}, false, true},
+      {5, " xpos=\"5000\"", {{5000, 19500, 5, 1820, true}}, false, false},
+      {12, "", {{1500, 19500, 12, 1150, false}, {1500, 6900, 0, 0, true}}, false, false},
+      {14, "", {{1500, 19500, 12, 1150, false}, {1500, 12900, 2, 3000, true}}, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.runs << " runs" << c.dataAttributes);
     protocol.clearSourceRuns();
     runs.clear();
+    std::vector<std::u16string> names;
     for (std::size_t i = 0; i < c.runs; ++i) {
       const std::string name = i == 0 ? "Qualifying" : "Heat " + std::to_string(i);
+      names.push_back(u16(name));
       runs.push_back(
           std::make_unique<TRun>(static_cast<std::int32_t>(i + 1), name, runFolder.path().string(), &event, nullptr));
       protocol.addSourceRun(runs.back().get());
@@ -186,34 +198,60 @@ TEST_F(ProtocolLayout, ATableWiderThanTheFrameIsNarrowedToIt) {
                  "><column header=\"Pos\" width=\"1200\" ref=\"pos\"/><column header=\"Name\" width=\"3000\" "
                  "ref=\"pilot_name\"/><multicolumn header=\"ref:runname\" width=\"3000\" ref=\"points\"/>"
                  "<column header=\"Sum\" width=\"1200\" ref=\"points\"/></data>"));
-    ASSERT_EQ(document.pageCount(), 1);
-    int left = INT32_MAX;
-    int right = INT32_MIN;
-    std::vector<int> verticals;
-    std::map<std::u16string, platform::TTextOp> texts;
-    for (const platform::TDrawOp& op : document.page(0).ops) {
-      if (const auto* line = std::get_if<platform::TLineOp>(&op)) {
-        left = std::min({left, line->from.x, line->to.x});
-        right = std::max({right, line->from.x, line->to.x});
-        if (line->from.x == line->to.x) verticals.push_back(line->from.x);
-      } else if (const auto* text = std::get_if<platform::TTextOp>(&op); text && text->clip) {
-        texts[text->line.text] = *text;
-        const bool inside = text->line.x >= text->clip->left && text->line.x + text->line.width <= text->clip->right;
-        const std::u16string& t = text->line.text;
-        EXPECT_TRUE(inside || (t.size() >= 3 && t.compare(t.size() - 3, 3, u"...") == 0)) << platform::utf16ToUtf8(t);
+    ASSERT_EQ(document.pageCount(), static_cast<int>(c.pages.size()));
+    std::map<std::u16string, int> captions;  // every text drawn, counted over the pages
+    std::vector<std::u16string> runHeads;    // the run columns' captions, page after page
+    for (int p = 0; p < document.pageCount(); ++p) {
+      SCOPED_TRACE(testing::Message() << "page " << p + 1);
+      const Page& expected = c.pages[static_cast<std::size_t>(p)];
+      int left = INT32_MAX;
+      int right = INT32_MIN;
+      std::vector<int> verticals;
+      for (const platform::TDrawOp& op : document.page(p).ops) {
+        if (const auto* line = std::get_if<platform::TLineOp>(&op)) {
+          left = std::min({left, line->from.x, line->to.x});
+          right = std::max({right, line->from.x, line->to.x});
+          if (line->from.x == line->to.x) verticals.push_back(line->from.x);
+        } else if (const auto* text = std::get_if<platform::TTextOp>(&op); text && text->clip) {
+          ++captions[text->line.text];
+          const bool inside = text->line.x >= text->clip->left && text->line.x + text->line.width <= text->clip->right;
+          EXPECT_TRUE(inside) << platform::utf16ToUtf8(text->line.text);
+        }
       }
+      EXPECT_EQ(left, expected.left);
+      EXPECT_EQ(right, expected.right);
+      // The column edges: after Pos and Name, then after each run column.
+      std::sort(verticals.begin(), verticals.end());
+      verticals.erase(std::unique(verticals.begin(), verticals.end()), verticals.end());
+      ASSERT_EQ(verticals.size(), expected.runs + (expected.sum ? 4 : 3));
+      if (expected.runs > 0) {
+        EXPECT_EQ(verticals[3] - verticals[2], expected.runWidth);
+        EXPECT_EQ(verticals[expected.runs + 2] - verticals[expected.runs + 1], expected.runWidth);
+      }
+      // Every row's place whole on every page.
+      for (const char16_t* pos : {u"1", u"2", u"3"}) EXPECT_NE(find(p, pos), nullptr) << platform::utf16ToUtf8(pos);
+      // The caption row: the texts beside "Pos", left to right; the runs' between Name and Sum.
+      ASSERT_NE(find(p, u"Pos"), nullptr);
+      const int captionTop = find(p, u"Pos")->y;
+      std::vector<DrawnText> row;
+      for (const DrawnText& t : drawnTexts(document.page(p))) {
+        if (t.y == captionTop) row.push_back(t);
+      }
+      std::sort(row.begin(), row.end(), [](const DrawnText& a, const DrawnText& b) { return a.x < b.x; });
+      ASSERT_EQ(row.size(), expected.runs + (expected.sum ? 3 : 2));
+      for (std::size_t i = 2; i < 2 + expected.runs; ++i) runHeads.push_back(row[i].text);
     }
-    EXPECT_EQ(left, c.left);
-    EXPECT_EQ(right, c.right);
-    // The column edges: after Pos and Name, then after each run column.
-    std::sort(verticals.begin(), verticals.end());
-    verticals.erase(std::unique(verticals.begin(), verticals.end()), verticals.end());
-    ASSERT_EQ(verticals.size(), c.runs + 4);
-    EXPECT_EQ(verticals[3] - verticals[2], c.runWidth);
-    EXPECT_EQ(verticals[c.runs + 2] - verticals[c.runs + 1], c.runWidth);
-    EXPECT_EQ(texts.count(u"Qualifying"), c.qualifyingWhole ? 1u : 0u);
-    EXPECT_EQ(texts.count(u"Heat 1"), c.heatWhole ? 1u : 0u);
-    EXPECT_EQ(texts.count(u"Sum"), c.runs == 14 ? 0u : 1u);
+    // Every run heads one column, whole or cut visibly, over all the pages, in order.
+    ASSERT_EQ(runHeads.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::u16string& shown = runHeads[i];
+      const bool cut = shown.size() >= 3 && shown.compare(shown.size() - 3, 3, u"...") == 0 &&
+                       names[i].compare(0, shown.size() - 3, shown, 0, shown.size() - 3) == 0;
+      EXPECT_TRUE(shown == names[i] || cut) << platform::utf16ToUtf8(shown);
+    }
+    EXPECT_EQ(captions.count(u"Qualifying"), c.qualifyingWhole ? 1u : 0u);
+    EXPECT_EQ(captions.count(u"Heat 1"), c.heatWhole ? 1u : 0u);
+    EXPECT_EQ(captions[u"Sum"], 1);
   }
 }
 

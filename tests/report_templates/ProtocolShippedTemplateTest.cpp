@@ -2,6 +2,7 @@
 // multicolumn per heat, every row once, the lap grid after the table. A layout taken of the
 // protocol reads nothing of the event or its runs afterwards.
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -39,9 +40,25 @@ TEST_F(ProtocolMerge, TheShippedTemplatePrintsEveryRow) {
   for (int page = 0; page < document.pageCount(); ++page) {
     for (const DrawnText& t : drawnTexts(document.page(page))) texts.insert(t.text);
   }
-  // Each name once in the table; the lap grid names the competitors with laps again in its
+  // Each name once in the table, whole, or cut where it shows when the column cannot hold it
+  // (an unknown transponder's); the lap grid names the competitors with laps again in its
   // heads ("#n name").
-  for (const TPC* row : p->rows()) EXPECT_EQ(texts.count(platform::cp1251ToUtf16(row->name)), 1u) << row->name;
+  const auto cutFrom = [](const std::u16string& text, const std::u16string& name) {
+    return text.size() > 3 && text.compare(text.size() - 3, 3, u"...") == 0 &&
+           name.compare(0, text.size() - 3, text, 0, text.size() - 3) == 0;
+  };
+  std::size_t shown = 0;
+  for (const TPC* row : p->rows()) {
+    const std::u16string name = platform::cp1251ToUtf16(row->name);
+    shown += texts.count(name);
+    const bool cut = std::any_of(texts.begin(), texts.end(), [&](const std::u16string& t) { return cutFrom(t, name); });
+    EXPECT_TRUE(texts.count(name) == 1 || (texts.count(name) == 0 && cut)) << row->name;
+  }
+  for (const std::u16string& text : texts) {
+    shown += std::any_of(p->rows().begin(), p->rows().end(),
+                         [&](const TPC* row) { return cutFrom(text, platform::cp1251ToUtf16(row->name)); });
+  }
+  EXPECT_EQ(shown, p->rows().size());
   EXPECT_EQ(texts.count(u"heat 1"), 1u);
   EXPECT_EQ(texts.count(u"heat 2"), 1u);
   EXPECT_EQ(texts.count(u"S3"), texts.count(u"Время")) << "three sector columns in every head";

@@ -34,7 +34,7 @@
 #include "controls/QtText.h"
 #include "platform/Cp1251.h"
 #include "reports/PageReplay.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TPrintProgress.h"
 #include "reports/TPrintService.h"
 
@@ -130,7 +130,7 @@ class BackgroundPrint : public ::testing::Test {
   static constexpr int pages = 12;
   PromptRecorder prompts_;
   reports::QtMetrics metrics_;
-  reports::TPrintPreview preview_{metrics_};
+  reports::TPageView preview_{metrics_};
 };
 
 }  // namespace

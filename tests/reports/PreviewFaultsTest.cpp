@@ -13,7 +13,7 @@
 #include "controls/QtText.h"
 #include "platform/DataRoot.h"
 #include "reports/PageReplay.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ class PreviewFaults : public ::testing::Test {
   TempDir root_;
   std::string previous_;
   reports::QtMetrics metrics_;
-  reports::TPrintPreview preview_{metrics_};
+  reports::TPageView preview_{metrics_};
 };
 
 }  // namespace

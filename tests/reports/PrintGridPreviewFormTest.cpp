@@ -9,7 +9,7 @@
 
 #include "PrintFormFixture.h"
 #include "QtRender.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TprintGridPreview.h"
 
 namespace {

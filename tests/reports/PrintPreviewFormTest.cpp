@@ -18,15 +18,18 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "CommandOutput.h"
 #include "PrintFormFixture.h"
 #include "QtRender.h"
 #include "controls/QtText.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TPrintProgress.h"
 #include "reports/TRunResultsLayout.h"
 #include "reports/TprintGridPreview.h"
@@ -230,7 +233,7 @@ TEST_F(PrintPreviewForm, TheLapGridIsMadeAwayFromTheRunWhilePassingsComeAndGoesW
   TprintPreview shown;
   shown.resize(980, 680);
   shown.calls.displayedRun = [this] { return run.get(); };
-  reports::TPrintPreview& preview = *shown.ppMain();
+  reports::TPageView& preview = *shown.ppMain();
   const auto button = [&](const char* name) { return shown.findChild<QAbstractButton*>(QString::fromLatin1(name)); };
   const auto choose = [&](const char* name) {
     QAbstractButton* choice = button(name);
@@ -327,6 +330,99 @@ TEST_F(PrintPreviewForm, TheLapGridIsMadeAwayFromTheRunWhilePassingsComeAndGoesW
   EXPECT_EQ(run->getPrintHeader(), platform::ansi("Финал A"));
   EXPECT_FALSE(preview.layingOut());
   EXPECT_EQ(preview.pageCount(), 0);
+}
+
+// "Печать" and "PDF" pressed while the pages are made, the race going on: each is carried out
+// on the pages once they come, in the order pressed; or, when the pages give nothing to print
+// or the form is closed first, the operator is told which was not and why.
+TEST_F(PrintPreviewForm, APrintAskedBeforeThePagesComeIsMadeOrTheOperatorIsToldWhyNot) {
+  RecordingPrinters printers({QStringLiteral("Office"), QStringLiteral("PDF writer")}, 0);
+  {
+    std::ofstream bad(reports::reportsFolder() / "bad.xml");
+    bad << "<report><header font=\"abc\"><text value=\"x\"/></header></report>";
+  }
+  // The run's results as the program lays them out, each layout held until the gate opens.
+  auto gate = std::make_shared<std::atomic<bool>>(false);
+  form->previewPainter = nullptr;
+  form->runResultsLayout = [this, gate](TRun& shown) {
+    const reports::TLayout layout = runLayout(shown);
+    return [layout, gate](platform::TPrintDocument& document) {
+      while (!gate->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      layout(document);
+    };
+  };
+  const auto button = [&](const char* name) { return child<QPushButton>(name); };
+  int lap = 1;
+  const auto racePasses = [&] {
+    for (const std::uint32_t kart : {11u, 22u, 33u}) lapDone(*run, kart, lap);
+    run->sortCompetitors();
+    ++lap;
+  };
+  const auto notPrinted = [](const std::string& what) {
+    return what + ": окно просмотра закрыто до того, как были готовы страницы.";
+  };
+  struct Case {
+    const char* name;
+    const char* reportTemplate;
+    bool closeFirst;
+    std::vector<int> printers;  // the jobs made, by printer
+    // What the boxes say (UTF-8; empty: their text is the template's fault) and their captions.
+    std::vector<std::string> said;
+    std::vector<std::string> captions;
+  };
+  const Case cases[] = {
+      {"pages come: both, in the order pressed", "protocol.xml", false, {0, 1}, {}, {}},
+      {"the template is missing", "gone.xml", false, {}, {"Нечего печатать."}, {"Ошибка"}},
+      // The box of the template's fault says why; no second box follows it.
+      {"the template has a bad number", "bad.xml", false, {}, {""}, {"Ошибка"}},
+      {"the form is closed first",
+       "protocol.xml",
+       true,
+       {},
+       {notPrinted("«Финал» не напечатан"), notPrinted("PDF «Финал» не записан")},
+       {"Предупреждение", "Предупреждение"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run->setReportTemplate(c.reportTemplate);
+    printers.jobs.clear();
+    prompts.shown.clear();
+    gate->store(false);
+    ScriptedDialogs dialogs;
+    dialogs.onDialog([&](QDialog& shown) {
+      EXPECT_TRUE(form->ppMain()->layingOut());
+      QTest::mouseClick(button("Button1"), Qt::LeftButton);
+      racePasses();
+      QTest::mouseClick(button("Button3"), Qt::LeftButton);
+      QTest::mouseClick(button("Button1"), Qt::LeftButton);  // asked already: once is enough
+      EXPECT_FALSE(reports::printService().busy());
+      if (c.closeFirst) {
+        QTest::keyClick(&shown, Qt::Key_Escape);
+        return shown.result();
+      }
+      racePasses();
+      gate->store(true);
+      EXPECT_TRUE(waitForPages(*form->ppMain()));
+      EXPECT_TRUE(waitForPrints());
+      return shown.result();
+    });
+    const int result = form->ShowModal();
+    EXPECT_TRUE(dialogs.done());
+    gate->store(true);  // a layout still held ends
+    ASSERT_TRUE(waitForPrints());
+    std::vector<int> made;
+    for (const RecordingPrinters::Job& job : printers.jobs) made.push_back(job.printer);
+    EXPECT_EQ(made, c.printers);
+    // "Печать" closes the form once its print is on its way.
+    EXPECT_EQ(result == QDialog::Accepted, !c.printers.empty());
+    ASSERT_EQ(prompts.shown.size(), c.said.size());
+    for (std::size_t i = 0; i < c.said.size(); ++i) {
+      if (!c.said[i].empty()) {
+        EXPECT_EQ(prompts.shown[i].text, platform::ansi(c.said[i]));
+      }
+      EXPECT_EQ(prompts.shown[i].caption, platform::ansi(c.captions[i]));
+    }
+  }
 }
 
 TEST_F(PrintPreviewForm, PageButtonsStopAtBothEnds) {

@@ -29,7 +29,7 @@
 #include "report_templates/RunReportFixture.h"
 #include "reports/PageReplay.h"
 #include "reports/QtMetrics.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TPrintProgress.h"
 #include "reports/TPrintService.h"
 
@@ -119,7 +119,7 @@ class PrintWhileTiming : public runreport::RunReportTest {
   static constexpr int kCars = 24;
   PromptRecorder prompts_;
   reports::QtMetrics qtMetrics_;
-  reports::TPrintPreview preview_{qtMetrics_};
+  reports::TPageView preview_{qtMetrics_};
   std::vector<std::uint64_t> lastCrossing_;
   int passings_ = 0;
   std::vector<int> asked_;  // the pages of each print asked, in order

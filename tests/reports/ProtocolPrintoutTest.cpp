@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <variant>
 
@@ -210,6 +211,102 @@ TEST_F(ProtocolPrintout, RowSeparatorsStayUnbrokenUnderTheTextsInThePdf) {
       }
       EXPECT_EQ(broken, 0) << dpi << " dpi, separator at y " << line.from.y << ": " << broken << " of " << to - from + 1
                            << " pixels lost";
+    }
+  }
+}
+
+// However many source runs share the sheet, no start number, place or points of a run is
+// lost: each prints whole in its cell, a name or run name that does not fit ends in "...",
+// and run columns the sheet cannot hold go on in a further part of the table, led by the
+// place, number, name and class again. Every run heads one column over the pages.
+TEST_F(ProtocolPrintout, EveryNumberPlaceAndPointsPrintWholeWhateverTheNumberOfRuns) {
+  struct Case {
+    std::size_t runs;
+    int pages;
+  };
+  const Case cases[] = {{15, 1}, {16, 1}, {20, 2}, {40, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.runs << " runs");
+    protocol_->clearSourceRuns();
+    std::vector<std::u16string> names;
+    for (std::size_t i = 0; i < c.runs; ++i) {
+      const std::u16string name = i < std::size(meetingRuns) ? std::u16string(meetingRuns[i])
+                                                             : u"Заезд " + platform::utf8ToUtf16(std::to_string(i + 1));
+      names.push_back(name);
+      if (i >= runs_.size()) {
+        runs_.push_back(std::make_unique<TRun>(static_cast<std::int32_t>(i + 1), platform::utf16ToCp1251(name),
+                                               runFolder_.path().string(), &event_, nullptr));
+      }
+      protocol_->addSourceRun(runs_[i].get());
+      TComplexProtocolItem& item = *protocol_->sourceRuns()[i];
+      item.runName = platform::utf16ToCp1251(name);
+      // Every competitor scored in every run: 30 to 41 points.
+      for (const TPC* row : protocol_->rows()) {
+        auto* runRow = new TPC(*row);
+        runRow->points = static_cast<float>(30 + (row->key + static_cast<std::int32_t>(i)) % 12);
+        item.rows.push_back(runRow);
+      }
+    }
+    platform::TPrintDocument document(metrics_);
+    protocol_->printProtocol(document);
+    ASSERT_EQ(document.pageCount(), c.pages);
+    for (int p = 0; p < c.pages; ++p) {
+      EXPECT_TRUE(reports::writePng(
+          document, p, QStringLiteral(KESTROVA_RENDER_DIR "/protocol_%1_runs_page%2.png").arg(c.runs).arg(p + 1),
+          metrics_, 150));
+    }
+    std::vector<std::u16string> heads;  // the run columns' captions, page after page
+    for (int p = 0; p < c.pages; ++p) {
+      SCOPED_TRACE(testing::Message() << "page " << p + 1);
+      std::map<std::u16string, int> drawn;
+      std::vector<std::u16string> pageHeads;  // the column heads, left to right
+      int right = 0;
+      int captionTop = -1;  // the column heads' row, Место first
+      for (const platform::TDrawOp& op : document.page(p).ops) {
+        const auto* text = std::get_if<platform::TTextOp>(&op);
+        if (text != nullptr && text->line.text == u"Место") captionTop = text->line.y;
+      }
+      ASSERT_GE(captionTop, 0);
+      for (const platform::TDrawOp& op : document.page(p).ops) {
+        if (const auto* line = std::get_if<platform::TLineOp>(&op)) right = std::max({right, line->from.x, line->to.x});
+        const auto* text = std::get_if<platform::TTextOp>(&op);
+        if (text == nullptr || !text->clip) continue;
+        ++drawn[text->line.text];
+        const std::u16string& shown = text->line.text;
+        // Whole in its cell, or cut where it shows.
+        EXPECT_GE(text->line.x, text->clip->left) << platform::utf16ToUtf8(shown);
+        EXPECT_LE(text->line.x + text->line.width, text->clip->right) << platform::utf16ToUtf8(shown);
+        const bool cut = shown.size() >= 3 && shown.compare(shown.size() - 3, 3, u"...") == 0;
+        const bool digits = !shown.empty() && shown[0] >= u'0' && shown[0] <= u'9';
+        EXPECT_FALSE(cut && digits) << "a number cut: " << platform::utf16ToUtf8(shown);
+        if (text->line.y == captionTop) pageHeads.push_back(shown);
+      }
+      EXPECT_LE(right, 29700 - 1500);
+      // Every place and start number whole on every page of the table.
+      for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(drawn[platform::utf8ToUtf16(std::to_string(i + 1))], 1) << "place " << i + 1;
+        EXPECT_EQ(drawn[platform::utf8ToUtf16(std::to_string(101 + i))], 1) << "number " << 101 + i;
+      }
+      // Every run's points whole: 12 cells for each run column on the page.
+      const char16_t* const named[] = {u"Место", u"№", u"Пилот", u"Класс", u"Очки", u"Лучший"};
+      std::size_t runsHere = 0;
+      for (const std::u16string& shown : pageHeads) {
+        if (std::find(std::begin(named), std::end(named), shown) != std::end(named)) continue;
+        heads.push_back(shown);
+        ++runsHere;
+      }
+      int points = 0;
+      for (int value = 30; value <= 41; ++value) points += drawn[platform::utf8ToUtf16(std::to_string(value))];
+      EXPECT_GE(points, static_cast<int>(12 * runsHere));
+    }
+    // The run columns' captions, page after page: each run once, whole or cut where it shows.
+    ASSERT_EQ(heads.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::u16string& shown = heads[i];
+      const bool cut = shown.size() >= 3 && shown.compare(shown.size() - 3, 3, u"...") == 0 &&
+                       names[i].compare(0, shown.size() - 3, shown, 0, shown.size() - 3) == 0;
+      EXPECT_TRUE(shown == names[i] || cut)
+          << platform::utf16ToUtf8(shown) << " for " << platform::utf16ToUtf8(names[i]);
     }
   }
 }

@@ -22,8 +22,8 @@
 #include "CommandOutput.h"
 #include "PromptRecorder.h"
 #include "QtRender.h"
-#include "ReportTestSupport.h"
 #include "RecordingPrinters.h"
+#include "ReportTestSupport.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "controls/QtText.h"
@@ -36,7 +36,7 @@
 #include "platform/Cp1251.h"
 #include "platform/DataRoot.h"
 #include "platform/FileSystem.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TemplateFolder.h"
 #include "reports/TprintPreview.h"
 #include "reports/TprotocolsForm.h"
@@ -360,7 +360,7 @@ TEST_F(ProtocolsForm, TheProtocolIsLaidOutAwayFromItsRunWhilePassingsComeAndItsP
   TComplexProtocol* cup = event->getProtocol(0);
   cup->setPrintAllLaps(1);
   form->show();
-  reports::TPrintPreview& preview = *form->ppProtocols();
+  reports::TPageView& preview = *form->ppProtocols();
   // What the protocol prints of the run as it is at the click, painted at once.
   const std::unique_ptr<platform::TPrintDocument> expected = preview.document().makeStaging();
   cup->makeReport(*expected);
@@ -413,6 +413,103 @@ TEST_F(ProtocolsForm, TheProtocolIsLaidOutAwayFromItsRunWhilePassingsComeAndItsP
   cup->makeReport(*now);
   EXPECT_TRUE(samePages(preview.document(), *now));
   EXPECT_FALSE(samePages(preview.document(), *expected));
+  form->hide();
+}
+
+// "Распечатать" pressed while a protocol is laid out prints that protocol, whatever is chosen
+// meanwhile: once its pages show, or, when another protocol (or none) is shown before they
+// come, not at all and with a word naming it and why. Never another protocol's pages. The race
+// goes on between the clicks.
+TEST_F(ProtocolsForm, APrintAskedWhileAProtocolIsLaidOutPrintsThatProtocolOrSaysWhyNot) {
+  RecordingPrinters office({QStringLiteral("Office")}, 0);
+  event->getProtocol(1)->setTemplate("protocol.xml");  // "Старый" prints as well
+  second->addHit(1709294400000LL, 0, HIT_GREEN, "", 0, 0, 0, 0);
+  int lap = 0;
+  const auto racePasses = [&] {
+    for (const std::uint32_t kart : {11u, 22u, 33u}) lapDone(*second, kart, lap);
+    second->sortCompetitors();
+    ++lap;
+  };
+  racePasses();
+  form->show();
+  TEditableListView& list = *form->lvProtocols();
+  const auto clickRow = [&](int row) {
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(row, 0)).center());
+  };
+  reports::TPageView& preview = *form->ppProtocols();
+  auto* print = child<QPushButton>("Button1");
+  const auto calledOff = [](const std::string& name, const std::string& why) {
+    return ansi("Протокол «" + name + "» не напечатан: пока готовились его страницы, " + why + ".");
+  };
+
+  // Another protocol chosen before the pages came: "Кубок" is not printed, and says so;
+  // "Старый", whose pages come instead, is not printed in its place.
+  clickRow(0);
+  ASSERT_TRUE(preview.layingOut());
+  QTest::mouseClick(print, Qt::LeftButton);
+  racePasses();
+  clickRow(1);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, calledOff("Кубок", "выбран другой протокол"));
+  EXPECT_EQ(prompts.shown[0].caption, ansi("Предупреждение"));
+  EXPECT_EQ(prompts.shown[0].icon, platform::TPromptIcon::Warning);
+  ASSERT_TRUE(waitForPages(preview));
+  ASSERT_GT(preview.pageCount(), 0);
+  ASSERT_TRUE(waitForPrints());
+  EXPECT_TRUE(office.jobs.empty());
+
+  // Laid out again meanwhile ("Сформировать"), the same protocol prints its new pages.
+  clickRow(0);
+  QTest::mouseClick(print, Qt::LeftButton);
+  racePasses();
+  QTest::mouseClick(child<QPushButton>("bMakeReport"), Qt::LeftButton);
+  ASSERT_TRUE(waitForPages(preview));
+  ASSERT_TRUE(waitForPrints());
+  ASSERT_EQ(office.jobs.size(), 1u);
+  EXPECT_EQ(office.jobs[0].title, QStringLiteral("Кубок"));
+  EXPECT_EQ(office.jobs[0].pages, preview.pageCount());
+  EXPECT_EQ(prompts.shown.size(), 1u);
+
+  // Deleted before its pages came.
+  QTest::mouseClick(child<QPushButton>("bMakeReport"), Qt::LeftButton);
+  QTest::mouseClick(print, Qt::LeftButton);
+  racePasses();
+  prompts.answer = platform::TPromptAnswer::Yes;
+  deleteRowByHand(list, 0);
+  ASSERT_EQ(event->protocolCount(), 1);
+  ASSERT_EQ(prompts.shown.size(), 3u);
+  EXPECT_EQ(prompts.shown[1].text, ansi("Точно удалить?"));
+  EXPECT_EQ(prompts.shown[2].text, calledOff("Кубок", "протокол удалён"));
+
+  // The event closed before the pages came.
+  ASSERT_TRUE(preview.layingOut());  // "Старый", shown in the deleted one's place
+  QTest::mouseClick(print, Qt::LeftButton);
+  form->currentEventClosing();
+  ASSERT_EQ(prompts.shown.size(), 4u);
+  EXPECT_EQ(prompts.shown[3].text, calledOff("Старый", "соревнование закрыто"));
+  ASSERT_TRUE(waitForPages(preview));
+  ASSERT_TRUE(waitForPrints());
+  EXPECT_EQ(office.jobs.size(), 1u);
+  form->hide();
+}
+
+// A protocol whose template is gone has no pages: a print asked while they were made says
+// there is nothing to print, once, instead of nothing.
+TEST_F(ProtocolsForm, APrintAskedForPagesThatDoNotComeSaysThereIsNothingToPrint) {
+  RecordingPrinters office({QStringLiteral("Office")}, 0);
+  form->show();
+  TEditableListView& list = *form->lvProtocols();
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(1, 0)).center());
+  ASSERT_TRUE(form->ppProtocols()->layingOut());
+  QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
+  QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
+  ASSERT_TRUE(waitForPages(*form->ppProtocols()));
+  ASSERT_TRUE(waitForPrints());
+  EXPECT_TRUE(office.jobs.empty());
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, ansi("Нечего печатать."));
+  EXPECT_EQ(prompts.shown[0].caption, ansi("Ошибка"));
+  EXPECT_NE(form->ppProtocols()->notice().indexOf(QStringLiteral("gone.xml")), -1);
   form->hide();
 }
 

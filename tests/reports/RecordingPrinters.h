@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TPrintService.h"
 
 class RecordingPrinters : public reports::TPrinterBackend {
@@ -77,7 +77,7 @@ inline bool waitForPrints() {
 
 // Runs the event loop until the preview's layout has ended and its pages show, as the
 // program's loop would. False when that took longer than a minute.
-inline bool waitForPages(const reports::TPrintPreview& preview) {
+inline bool waitForPages(const reports::TPageView& preview) {
   const QDeadlineTimer deadline(60000);
   QTimer tick;  // wakes the loop up to look again
   tick.start(10);

@@ -8,13 +8,13 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "bench/QtBenchMain.h"
 #include "controls/ProgramFont.h"
 #include "platform/TPrintDocument.h"
 #include "reports/PageReplay.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TPrintService.h"
 #include "reports/TprintPreview.h"
-#include "bench/QtBenchMain.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TprintPreview& previewForm() {
 }
 
 void BM_PreviewTurnToPage(benchmark::State& state) {
-  reports::TPrintPreview& preview = *previewForm().ppMain();
+  reports::TPageView& preview = *previewForm().ppMain();
   const int target = static_cast<int>(state.range(0));
   for (auto _ : state) {
     preview.setCurrentPage(target == 0 ? 1 : target - 1);

@@ -31,7 +31,6 @@
 //   build-rel/bench/qt/runreport/bench_print_while_timing --benchmark_repetitions=13
 
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
 #include <unistd.h>
 
@@ -62,7 +61,7 @@
 #include "event/TGroup.h"
 #include "platform/DataRoot.h"
 #include "reports/PageReplay.h"
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 #include "reports/TPrintService.h"
 #include "reports/TemplateFolder.h"
 #include "reports/TprintPreview.h"
@@ -112,7 +111,7 @@ struct TPrintedRace {
     preview.paint([this](platform::TPrintDocument& document) { race.run->printResults(document); });
   }
   TReportRace race;
-  reports::TPrintPreview preview;
+  reports::TPageView preview;
 };
 
 TPrintedRace* printed = nullptr;  // made in main, while the application lives
@@ -143,13 +142,13 @@ struct TTimedLoop {
     qint64 asleep;  // ns of it the thread neither ran nor waited for a processor
   };
 
-  explicit TTimedLoop(TReportRace& timed, reports::TPrintPreview* shown = nullptr)
+  explicit TTimedLoop(TReportRace& timed, reports::TPageView* shown = nullptr)
       : TTimedLoop(*timed.run, timed.rest, shown) {}
-  TTimedLoop(TRun& timed, const std::vector<TFeedItem>& held, reports::TPrintPreview* shown = nullptr)
+  TTimedLoop(TRun& timed, const std::vector<TFeedItem>& held, reports::TPageView* shown = nullptr)
       : timedRun(timed), rest(held), preview(shown) {}
   TRun& timedRun;
   const std::vector<TFeedItem>& rest;
-  reports::TPrintPreview* preview;
+  reports::TPageView* preview;
   std::size_t nextPassing = 0;
   QElapsedTimer clock;
   std::vector<TGap> gaps;
@@ -525,7 +524,7 @@ void BM_MakeK24ProtocolWhileTiming(benchmark::State& state) {
   // The row selected, its protocol made once and the page's pages let go: the click below
   // makes it again, as "Сформировать" does.
   page.lvProtocols()->SelectItem(0, 0);
-  reports::TPrintPreview& preview = *page.ppProtocols();
+  reports::TPageView& preview = *page.ppProtocols();
   while (preview.layingOut()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
   preview.release();
   QThread::msleep(500);

@@ -1,8 +1,8 @@
 #pragma once
-// The print preview: shows the pages of its document one at a time, fitted to the width,
-// with a frame around the printable area when the document asks for it. Without pages it
-// shows a notice line instead (the template that could not be used, or that there is
-// nothing to show).
+// The page view of every print form (ppMain, ppProtocols; the forms are TprintPreview and its
+// kin): shows the pages of its document one at a time, fitted to the width, with a frame
+// around the printable area when the document asks for it. Without pages it shows a notice
+// line instead (the template that could not be used, or that there is nothing to show).
 //
 // A print writes the shown document in the background (sharedDocument): the preview never
 // changes a document a print still holds. Painting or clearing then gives the preview a
@@ -25,12 +25,12 @@
 
 namespace reports {
 
-class TPrintPreview : public QAbstractScrollArea {
+class TPageView : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
   // The metrics must outlive the preview.
-  explicit TPrintPreview(const QtMetrics& metrics, QWidget* parent = nullptr);
+  explicit TPageView(const QtMetrics& metrics, QWidget* parent = nullptr);
 
   const platform::TPrintDocument& document() const { return *document_; }
   // The shown pages for a print, which holds them until written.
@@ -58,6 +58,10 @@ class TPrintPreview : public QAbstractScrollArea {
   // No pages and no layout, for a preview that closes: its document goes (a print still
   // writing it keeps it until done).
   void release();
+
+  // No pages because the last painting or layout met a bad number in its template, which was
+  // shown in a box: the operator knows why there is nothing to print.
+  bool failureTold() const { return failureTold_; }
 
   QString notice() const { return notice_; }
   void setNotice(const QString& notice);
@@ -103,6 +107,7 @@ class TPrintPreview : public QAbstractScrollArea {
   int paperHeight_ = 0;
   std::optional<platform::TOrientation> pendingOrientation_;
   QString notice_;
+  bool failureTold_ = false;
   int page_ = 0;
   QMarginsF printableMargins_{500, 500, 500, 500};
   QImage image_;  // the current page at the current width

@@ -1,4 +1,4 @@
-#include "reports/TPrintPreview.h"
+#include "reports/TPageView.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -17,7 +17,7 @@ constexpr int gap = 12;  // pixels around the page
 QString noPagesNotice() { return QStringLiteral("Нет страниц для просмотра"); }
 }  // namespace
 
-TPrintPreview::TPrintPreview(const QtMetrics& metrics, QWidget* parent)
+TPageView::TPageView(const QtMetrics& metrics, QWidget* parent)
     : QAbstractScrollArea(parent), metrics_(metrics), document_(std::make_shared<platform::TPrintDocument>(metrics)) {
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -26,18 +26,18 @@ TPrintPreview::TPrintPreview(const QtMetrics& metrics, QWidget* parent)
   notice_ = noPagesNotice();
 }
 
-std::shared_ptr<platform::TPrintDocument> TPrintPreview::writableDocument() const {
+std::shared_ptr<platform::TPrintDocument> TPageView::writableDocument() const {
   if (document_.use_count() == 1) return document_;
   return std::shared_ptr<platform::TPrintDocument>(document_->makeStaging());
 }
 
-void TPrintPreview::setPaperSize(int width, int height) {
+void TPageView::setPaperSize(int width, int height) {
   if (width <= 0 || height <= 0) return;
   paperWidth_ = width;
   paperHeight_ = height;
 }
 
-void TPrintPreview::setOrientation(platform::TOrientation orientation) {
+void TPageView::setOrientation(platform::TOrientation orientation) {
   if (document_.use_count() == 1) {
     document_->setOrientation(orientation);
     return;
@@ -46,8 +46,8 @@ void TPrintPreview::setOrientation(platform::TOrientation orientation) {
   pendingOrientation_ = orientation;
 }
 
-TPaintResult TPrintPreview::paint(const std::function<void(platform::TPrintDocument&)>& painter,
-                                  platform::TWindowHandle owner) {
+TPaintResult TPageView::paint(const std::function<void(platform::TPrintDocument&)>& painter,
+                              platform::TWindowHandle owner) {
   const bool wasLayingOut = layingOut();
   stopLayout();
   const std::shared_ptr<platform::TPrintDocument> target = writableDocument();
@@ -55,6 +55,7 @@ TPaintResult TPrintPreview::paint(const std::function<void(platform::TPrintDocum
   if (pendingOrientation_) target->setOrientation(*pendingOrientation_);
   pendingOrientation_.reset();
   const TPaintResult result = paintReport(*target, painter, owner);
+  if (result.outcome != TPaintOutcome::NothingPainted) failureTold_ = result.outcome == TPaintOutcome::TemplateFailed;
   // A painting that drew nothing leaves the pages shown as they were.
   if (target != document_ && result.outcome != TPaintOutcome::NothingPainted) document_ = target;
   const std::string notice = paintNotice(result);
@@ -64,7 +65,7 @@ TPaintResult TPrintPreview::paint(const std::function<void(platform::TPrintDocum
   return result;
 }
 
-void TPrintPreview::clearPages() {
+void TPageView::clearPages() {
   const bool wasLayingOut = layingOut();
   stopLayout();
   if (document_.use_count() == 1) {
@@ -72,17 +73,18 @@ void TPrintPreview::clearPages() {
   } else {
     document_ = writableDocument();
   }
+  failureTold_ = false;
   setNotice(noPagesNotice());
   documentChanged();
   tellLayingOut(wasLayingOut);
 }
 
-void TPrintPreview::replaceDocument(std::shared_ptr<platform::TPrintDocument> document) {
+void TPageView::replaceDocument(std::shared_ptr<platform::TPrintDocument> document) {
   std::shared_ptr<platform::TPrintDocument> shown = std::exchange(document_, std::move(document));
   if (shown != document_) bin_.drop(std::move(shown));
 }
 
-void TPrintPreview::layOut(const std::function<TLayout()>& take, platform::TWindowHandle owner) {
+void TPageView::layOut(const std::function<TLayout()>& take, platform::TWindowHandle owner) {
   const bool wasLayingOut = layingOut();
   stopLayout();
   std::unique_ptr<platform::TPrintDocument> paper = document_->makeStaging();
@@ -92,6 +94,7 @@ void TPrintPreview::layOut(const std::function<TLayout()>& take, platform::TWind
   // The pages shown are another report's, or this one's as it was: they go now, so that no
   // print takes them for the new ones and two long documents are not held at once.
   replaceDocument(std::shared_ptr<platform::TPrintDocument>(paper->makeStaging()));
+  failureTold_ = false;
   TLayout layout;
   std::exception_ptr failed;
   try {
@@ -102,7 +105,13 @@ void TPrintPreview::layOut(const std::function<TLayout()>& take, platform::TWind
     failed = std::current_exception();
   }
   if (!layout) {
-    setNotice(failed ? kqt::fromUtf8Bytes(paintNotice(paintFailure(failed, *document_, owner))) : noPagesNotice());
+    QString notice = noPagesNotice();
+    if (failed) {
+      const TPaintResult result = paintFailure(failed, *document_, owner);
+      failureTold_ = result.outcome == TPaintOutcome::TemplateFailed;
+      notice = kqt::fromUtf8Bytes(paintNotice(result));
+    }
+    setNotice(notice);
     documentChanged();
     tellLayingOut(wasLayingOut);
     return;
@@ -117,16 +126,16 @@ void TPrintPreview::layOut(const std::function<TLayout()>& take, platform::TWind
   tellLayingOut(wasLayingOut);
 }
 
-void TPrintPreview::stopLayout() {
+void TPageView::stopLayout() {
   // It ends at its next page and goes when it reports so.
   if (job_ != nullptr) std::exchange(job_, nullptr)->cancel();
 }
 
-void TPrintPreview::tellLayingOut(bool before) {
+void TPageView::tellLayingOut(bool before) {
   if (layingOut() != before) emit layingOutChanged(layingOut());
 }
 
-void TPrintPreview::layoutFinished(TLayoutJob* job) {
+void TPageView::layoutFinished(TLayoutJob* job) {
   job->deleteLater();
   if (job != job_) return;
   job_ = nullptr;
@@ -134,7 +143,9 @@ void TPrintPreview::layoutFinished(TLayoutJob* job) {
   if (const std::exception_ptr error = job->error()) {
     const std::shared_ptr<platform::TPrintDocument> target = writableDocument();
     try {
-      notice = kqt::fromUtf8Bytes(paintNotice(paintFailure(error, *target, layoutOwner_)));
+      const TPaintResult result = paintFailure(error, *target, layoutOwner_);
+      failureTold_ = result.outcome == TPaintOutcome::TemplateFailed;
+      notice = kqt::fromUtf8Bytes(paintNotice(result));
     } catch (...) {
       // Not the template's fault: nothing to show, and nothing lost but these pages.
       notice = QStringLiteral("Отчёт не построен");
@@ -148,16 +159,17 @@ void TPrintPreview::layoutFinished(TLayoutJob* job) {
   emit layingOutChanged(false);
 }
 
-void TPrintPreview::release() {
+void TPageView::release() {
   const bool wasLayingOut = layingOut();
   stopLayout();
   replaceDocument(std::shared_ptr<platform::TPrintDocument>(document_->makeStaging()));
+  failureTold_ = false;
   setNotice(noPagesNotice());
   documentChanged();
   tellLayingOut(wasLayingOut);
 }
 
-void TPrintPreview::documentChanged() {
+void TPageView::documentChanged() {
   image_ = QImage();
   imagePage_ = -1;
   // The page turned to stays while new pages are laid out.
@@ -166,12 +178,12 @@ void TPrintPreview::documentChanged() {
   viewport()->update();
 }
 
-void TPrintPreview::setNotice(const QString& notice) {
+void TPageView::setNotice(const QString& notice) {
   notice_ = notice;
   viewport()->update();
 }
 
-void TPrintPreview::setCurrentPage(int page) {
+void TPageView::setCurrentPage(int page) {
   if (layingOut()) return;
   page = std::clamp(page, 0, std::max(0, document_->pageCount() - 1));
   if (page == page_) return;
@@ -183,12 +195,12 @@ void TPrintPreview::setCurrentPage(int page) {
   emit pageChanged(page_);
 }
 
-void TPrintPreview::setPrintableMargins(const QMarginsF& margins) {
+void TPageView::setPrintableMargins(const QMarginsF& margins) {
   printableMargins_ = margins;
   viewport()->update();
 }
 
-QRect TPrintPreview::pageRect() const {
+QRect TPageView::pageRect() const {
   if (document_->pageCount() == 0) return {};
   const platform::TPrintPage& page = document_->page(page_);
   const int width = std::max(1, viewport()->width() - 2 * gap);
@@ -197,14 +209,14 @@ QRect TPrintPreview::pageRect() const {
   return QRect(gap, gap - verticalScrollBar()->value(), width, height);
 }
 
-void TPrintPreview::updateScrollBars() {
+void TPageView::updateScrollBars() {
   const QRect rect = pageRect();
   const int total = rect.isNull() ? 0 : rect.height() + 2 * gap;
   verticalScrollBar()->setPageStep(viewport()->height());
   verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
 }
 
-void TPrintPreview::paintEvent(QPaintEvent*) {
+void TPageView::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   if (document_->pageCount() == 0) {
     painter.setPen(palette().color(QPalette::BrightText));
@@ -236,12 +248,12 @@ void TPrintPreview::paintEvent(QPaintEvent*) {
   }
 }
 
-void TPrintPreview::resizeEvent(QResizeEvent* event) {
+void TPageView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   updateScrollBars();
 }
 
-void TPrintPreview::keyPressEvent(QKeyEvent* event) {
+void TPageView::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_PageDown:
       nextPage();
@@ -254,6 +266,6 @@ void TPrintPreview::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void TPrintPreview::scrollContentsBy(int, int) { viewport()->update(); }
+void TPageView::scrollContentsBy(int, int) { viewport()->update(); }
 
 }  // namespace reports
