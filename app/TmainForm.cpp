@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "app/TDataFolders.h"
+#include "app/TImportPlan.h"
 #include "app/TrMonitorSettingsForm.h"
 #include "controls/QtPrompts.h"
 #include "controls/QtText.h"
@@ -24,7 +25,6 @@
 #include "core/TRun.h"
 #include "event/TSportEvent.h"
 #include "platform/DataRoot.h"
-#include "platform/PendingFile.h"
 #include "reports/TPrintService.h"
 #include "reports/TemplateFolder.h"
 // The generated setupUi names its parameter like the form's global instance.
@@ -202,9 +202,9 @@ void TmainForm::closeEvent(QCloseEvent* event) {
 void TmainForm::openEventFolder(const std::string& folder) {
   // Closing empties the event editor too, before the next event exists.
   closeCurrentEvent();
-  // An import cut short (the program killed half way) leaves its temporary files there; none
-  // of them is a file of the event.
-  platform::removePendingTemporaries(folder);
+  // An import cut short (the program killed half way) is finished before the event is read,
+  // so it reads the old files or all the new ones; the temporary files left there go.
+  importPlan::tidyFolder(folder);
   // The Data folder keeps the points schemas shared by every event.
   currentEvent = new TSportEvent(std::string(), dataFolderPath(), static_cast<QWidget*>(this), folder);
   // The editor builds the schedule and gives this window's list its rows.

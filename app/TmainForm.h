@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/TRaceCopier.h"
 #include "controls/TDialogs.h"
 #include "controls/TFormCalls.h"
 
@@ -200,11 +201,13 @@ class TmainForm : public QMainWindow {
   void callRunWindowKey(int virtualKey);
   // The selected race of the race list after it closed with OK; empty otherwise.
   std::string chooseRace(bool showCopyChoices);
+  // The files of the stored race in folder source that the race list's boxes ask for.
+  raceCopy::TSource readStoredRace(const std::string& source) const;
   // The copy from a stored race into the open event, which is deleted on the way; the caller
   // opens its folder again. keepReplacedEvent: the event file that the groups and runs
   // replace is kept as a numbered backup beside it. Returns the file that could not be
   // written (UTF-8), empty when the copy was made; the event's files are then as they were.
-  std::string copyStoredRaceIntoCurrentEvent(const std::string& source, bool keepReplacedEvent);
+  std::string copyStoredRaceIntoCurrentEvent(const raceCopy::TSource& source, bool keepReplacedEvent);
   void showEventCaption();
   // Sets a splitter pane's size (pixels along the splitter). A splitter on a page not shown
   // yet has no real width, so the size waits until the splitter is first laid out visible.
