@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdint>
 
@@ -91,6 +93,11 @@ TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   }
   setPaneSize(Splitter1, 0, 489);
   setPaneSize(Splitter2, 0, 257);
+
+  closeRetry_ = new QTimer(this);
+  closeRetry_->setSingleShot(true);
+  closeRetry_->setInterval(200);
+  connect(closeRetry_, &QTimer::timeout, this, &TmainForm::closeWhenFree);
 
   buildScheduleList();
   connectHandlers();
@@ -181,10 +188,31 @@ bool TmainForm::printsEnded() {
     closeAfterPrints_ = true;
     service.whenIdle(this, [this] {
       closeAfterPrints_ = false;
-      close();
+      closeWhenFree();
     });
   }
   return false;
+}
+
+bool TmainForm::operatorBusy() const {
+  if (kqt::openDialogs() > 0 || platform::promptsShown() > 0) return true;
+  if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) return true;
+  if (QThread::currentThread()->loopLevel() > 1) return true;
+  const QWidgetList widgets = QApplication::allWidgets();
+  return std::any_of(widgets.begin(), widgets.end(), [](const QWidget* widget) {
+    const auto* list = qobject_cast<const TEditableListView*>(widget);
+    return list != nullptr && list->isEditing() && list->isVisible();
+  });
+}
+
+void TmainForm::closeWhenFree() {
+  // The last print may have ended inside a dialog's loop: closing now would end that loop as
+  // if cancelled (an open penalty put back, a typed passing dropped) and the program with it.
+  if (operatorBusy()) {
+    closeRetry_->start();
+    return;
+  }
+  close();
 }
 
 void TmainForm::closeEvent(QCloseEvent* event) {
@@ -193,6 +221,7 @@ void TmainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  closeRetry_->stop();
   FormClose();
   event->accept();
   // Modeless windows would keep the program running after the main window closed.

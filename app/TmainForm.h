@@ -27,6 +27,7 @@ class QGroupBox;
 class QMenu;
 class QSplitter;
 class QTabWidget;
+class QTimer;
 class TRun;
 class TSportEvent;
 class TEditableListView;
@@ -141,8 +142,13 @@ class TmainForm : public QMainWindow {
   void FormClose();
   // Whether the program may end now. While prints are written or wait their turn the
   // operator chooses: wait for them, or call them off and lose what is not printed yet.
-  // Either way the window closes by itself once the last print ended, and this says no.
+  // Either way the window closes by itself once the last print ended and the operator is in
+  // the middle of nothing (operatorBusy), and this says no.
   bool printsEnded();
+  // Whether the operator is in the middle of something the program's end would cut short: a
+  // dialog, message box, file dialog, input box or menu open (the end would close its loop
+  // as if cancelled), any other nested event loop, or a list cell edited in place in sight.
+  bool operatorBusy() const;
 
   void saveConfig();
   void loadConfig();
@@ -221,8 +227,13 @@ class TmainForm : public QMainWindow {
   std::map<const QSplitter*, std::map<int, int>> pendingPaneSizes_;
   // The show-sectors switch as read, written back while no run window holds it.
   bool showSectors_ = false;
+  // The close once the prints ended, when the operator is busy with nothing; looked at again
+  // after a while until then.
+  void closeWhenFree();
+
   // A close waits for the prints to end.
   bool closeAfterPrints_ = false;
+  QTimer* closeRetry_ = nullptr;
 };
 
 extern TmainForm* mainForm;
