@@ -215,15 +215,19 @@ class TmainForm : public QMainWindow {
   // written (UTF-8), empty when the copy was made; the event's files are then as they were.
   std::string copyStoredRaceIntoCurrentEvent(const raceCopy::TSource& source, bool keepReplacedEvent);
   void showEventCaption();
-  // Sets a splitter pane's size (pixels along the splitter). A splitter on a page not shown
-  // yet has no real width, so the size waits until the splitter is first laid out visible.
-  void setPaneSize(QSplitter* splitter, int pane, int size);
+  // Sets sizes of a splitter's panes (by pane: pixels along the splitter), all at once. A
+  // splitter on a page not shown yet has no real width, and one laid out before the window
+  // took its size (maximised, on its screen) has another: the sizes wait, and are given again
+  // at each new size of the splitter until every stored pane has its own, or the operator
+  // moves the handle.
+  void setPaneSizes(QSplitter* splitter, const std::map<int, int>& sizes);
   void applyPaneSizes(QSplitter* splitter);
-  // The pane's size as it is, or as it will be once its splitter is shown.
+  // The pane's size as it is, or as it will be once its splitter has its size.
   int paneSize(const QSplitter* splitter, int pane) const;
 
   std::unique_ptr<Ui::TmainForm> ui_;
   bool started_ = false;
+  // The stored sizes not given whole yet, by splitter and pane.
   std::map<const QSplitter*, std::map<int, int>> pendingPaneSizes_;
   // The show-sectors switch as read, written back while no run window holds it.
   bool showSectors_ = false;
