@@ -281,6 +281,31 @@ std::vector<int> TEditableListView::commandRows() const {
   return rows;
 }
 
+std::optional<QString> TEditableListView::lostCommandItem() const {
+  if (!menuRows.open || !OnGetItemKey || !menuRows.itemKey.isValid()) return std::nullopt;
+  if (rowShowing(menuRows.itemKey, menuRows.item) >= 0) return std::nullopt;
+  return menuRows.itemName;
+}
+
+std::optional<QString> TEditableListView::lostFirstCommandRow() const {
+  if (!menuRows.open || !OnGetItemKey || menuRows.keys.empty() || !menuRows.keys.front().isValid()) {
+    return std::nullopt;
+  }
+  if (rowShowing(menuRows.keys.front(), menuRows.rows.front()) >= 0) return std::nullopt;
+  return menuRows.names.value(0);
+}
+
+QStringList TEditableListView::lostCommandRows() const {
+  QStringList lost;
+  if (!menuRows.open || !OnGetItemKey) return lost;
+  for (std::size_t i = 0; i < menuRows.keys.size(); ++i) {
+    // A row that showed no object when the menu opened has lost nothing.
+    if (!menuRows.keys[i].isValid() || rowShowing(menuRows.keys[i], menuRows.rows[i]) >= 0) continue;
+    lost << menuRows.names.value(static_cast<qsizetype>(i));
+  }
+  return lost;
+}
+
 bool TEditableListView::isRowSelected(int row) const { return selectionModel()->isRowSelected(row, QModelIndex()); }
 
 void TEditableListView::SelectItem(int itemIndex, int subItemIndex) {
@@ -666,6 +691,11 @@ void TEditableListView::contextMenuEvent(QContextMenuEvent* event) {
   if (OnGetItemKey) {
     if (curRow >= 0 && curRow < ownerData->count) chosen.itemKey = OnGetItemKey(curRow);
     for (const int row : chosen.rows) chosen.keys.push_back(OnGetItemKey(row));
+    // Named now: a command that no longer finds the object cannot ask it for its name.
+    if (OnGetItemName) {
+      if (chosen.itemKey.isValid()) chosen.itemName = OnGetItemName(curRow);
+      for (const int row : chosen.rows) chosen.names << OnGetItemName(row);
+    }
   }
   const TMenuRows outer = std::exchange(menuRows, std::move(chosen));
   kqt::listViewSeams().execMenu(*PopupMenu, event->globalPos());

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -110,6 +111,15 @@ class TEditableListView : public QTableView {
   // (ascending otherwise).
   int commandItem() const;
   std::vector<int> commandRows() const;
+  // While the pop-up menu is open, what its commands will not find: the object under the
+  // click, or the selected objects, that no row shows any more, named as OnGetItemName named
+  // them when the menu opened (empty names without it). Nothing otherwise: outside the menu,
+  // without row keys, or when the menu opened on no row.
+  std::optional<QString> lostCommandItem() const;
+  QStringList lostCommandRows() const;
+  // The first of the selected objects (a single-object command's) when no row shows it now:
+  // commandRows() would begin with the next one.
+  std::optional<QString> lostFirstCommandRow() const;
   // Close the text editor or the drop-down as if it lost the focus: commit 1 writes back,
   // 0 drops the edit. endEditCombo writes back even without a chosen item (index -1 and the
   // text the cell had). Then the list takes the focus.
@@ -169,6 +179,9 @@ class TEditableListView : public QTableView {
   // object made later at the address of a deleted one (a competitor a passing creates while
   // an edit waits on a hidden page) is then not taken for it.
   static QVariant objectKey(const void* object, std::initializer_list<qint64> ids);
+  // The name of the object a row shows, as the operator knows it: asked for the rows a pop-up
+  // menu opens on, so that a command can say which object it no longer finds.
+  std::function<QString(int itemIndex)> OnGetItemName;
   // subItemIndex is 0-based (sub-item s stands in column s + 1); indx preset to -1.
   std::function<void(int itemIndex, int subItemIndex, int& indx)> OnGetSubItemImageIndex;
   // A row's selection changed; a change over several rows at once reports row -1.
@@ -261,8 +274,10 @@ class TEditableListView : public QTableView {
     bool open = false;
     int item = -1;
     QVariant itemKey;
+    QString itemName;
     std::vector<int> rows;
     std::vector<QVariant> keys;
+    QStringList names;
   };
   TMenuRows menuRows;
   QPoint lastMousePos;

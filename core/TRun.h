@@ -240,7 +240,9 @@ class TRun {
   // Log indexes, leading-lap marks, leader laps and the standings (and positions) of the log
   // entries from fromIndex on; an index outside the log means the whole log. The entry before
   // fromIndex carries the running leader lap, so the lap of the changed entry is not needed to
-  // find where to restart; it is kept for the callers.
+  // find where to restart; it is kept for the callers. With a time-over entry in the log it
+  // sets RUN_TIME_EXPIRED and, in a run by time with extra laps, TOTALLAPS from the leader lap
+  // at that entry.
   void updateStandings(std::int32_t fromIndex, std::int32_t lap);
   // The standings just after the log entry at `index`: the newest ranked passing of each
   // transponder, best first (compareStandings); a passing's position is its rank there. Empty
@@ -371,6 +373,8 @@ class TRun {
   std::size_t demoteStartsBeforeWarmUps();
   // Replays every competitor from the entry at this log index on.
   void replayEveryCompetitorFrom(std::size_t index);
+  // RUN_TIME_EXPIRED and the laps to finish from the log's time-over entry (nothing without).
+  void followTimeOver();
   // After the log is read: the run waits for its first competitor when it starts by one and
   // no passing came under the green flag after its newest start entry.
   void restoreWaitingForFirstCompetitor();

@@ -238,12 +238,8 @@ std::int32_t TRun::recalculate(std::int32_t save) {
   // As the intake keeps it: the newest of the start, warm-up and finish entries decides, so a
   // run restarted after a finish is not finished.
   updateFinishedState();
+  // Also TOTALLAPS of a timed run with extra laps, from its time-over entry.
   updateStandings(0, 0);
-  if (finishMode_ == 2 && extraLaps_ > 0) {
-    const auto expired = std::find_if(flagEntries_.begin(), flagEntries_.end(),
-                                      [](const TRunHit* e) { return (e->flags & HIT_TIME_EXPIRED) != 0; });
-    if (expired != flagEntries_.end()) totalLaps_ = (*expired)->leaderLap + extraLaps_ + 1;
-  }
   sortCompetitors();
   updateDisplayList(nullptr);
   if (save != 0) saveHits();

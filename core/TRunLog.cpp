@@ -265,12 +265,9 @@ TRunHit* TRun::addHit(std::int64_t time, std::uint32_t transponder, std::uint32_
     // Nothing before the first older entry changed, except the entries a warm-up converted.
     std::size_t standFrom = firstOlder != npos ? firstOlder : 0;
     if (converted != npos) standFrom = std::min(standFrom, converted);
+    // The standings also set RUN_TIME_EXPIRED and the laps to finish from a time-over entry.
     updateStandings(static_cast<std::int32_t>(standFrom), hit->lap);
     updateDisplayList(converted != npos ? nullptr : hit);
-    if (flags & HIT_TIME_EXPIRED) {
-      runState_ |= RUN_TIME_EXPIRED;
-      if (finishMode_ == 2 && extraLaps_ > 0) totalLaps_ = hit->leaderLap + extraLaps_ + 1;
-    }
   }
 
   if (save != 0) {

@@ -111,4 +111,18 @@ void TRun::updateStandings(std::int32_t fromIndex, std::int32_t lap) {
     if (i % kStandingsStride == 0) keptStandings_.emplace_back(standings);
     keepRecent(i);
   }
+  followTimeOver();
+}
+
+void TRun::followTimeOver() {
+  // The state is the log's: a run read back after a kill (its event file still from before the
+  // time ran out) has it as the live run had it, and a crossing from before the time ran out
+  // that comes in after the time-over entry counts in the laps to finish on both roads. The
+  // first time-over entry decides: the live run never adds a second one.
+  const auto expired = std::find_if(flagEntries_.begin(), flagEntries_.end(),
+                                    [](const TRunHit* e) { return (e->flags & HIT_TIME_EXPIRED) != 0; });
+  if (expired == flagEntries_.end()) return;
+  runState_ |= RUN_TIME_EXPIRED;
+  // The lap under way when the time ran out is driven to its end, then the extra laps.
+  if (finishMode_ == 2 && extraLaps_ > 0) totalLaps_ = (*expired)->leaderLap + extraLaps_ + 1;
 }

@@ -19,16 +19,23 @@ TFirstCrossingStart::TFirstCrossingStart(TRun* run) : run_(run) {
   armed_ = true;
   const std::vector<TRunHit*>& log = run->runLog();
   if (!log.empty() && (log.back()->flags & HIT_EVENT_START) != 0) start_ = log.back();
+  // A start entry still the newest has not moved yet: its time is the moment it was given.
+  given_ = start_ != nullptr ? start_->time : run->startHitTime();
 }
 
 void TFirstCrossingStart::taken(const TRunHit* hit) {
   if (!armed_ || hit == nullptr || (hit->flags & HIT_PASSING) == 0) return;
+  // Timed before the start was given, it was driven before the race (in the warm-up, or in the
+  // session a restarted run closed): it must not pull the start back over that.
+  if (hit->time < given_) return;
   earliest_ = earliest_ ? std::min(*earliest_, hit->time) : hit->time;
 }
 
 void TFirstCrossingStart::settle() {
   if (!armed_ || !earliest_) return;
-  const std::uint64_t at = *earliest_ - kStartBeforeCrossingMs;
+  // A crossing just after the start was given keeps the start where it was given: before it,
+  // the start would precede the close of a run restarted within the same second.
+  const std::uint64_t at = std::max(*earliest_ - kStartBeforeCrossingMs, given_);
   armed_ = false;
   // Without a waiting start entry this only tells the run that its first competitor came.
   if (start_ != nullptr) {

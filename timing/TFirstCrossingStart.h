@@ -1,9 +1,11 @@
 #pragma once
 // A run that starts by its first competitor waits after its start entry; the start then moves
-// to 100 ms before the earliest passing the intake takes into the run. A passing the intake
-// refuses, or gives back as logged already (a decoder resending it), starts nothing. One object
-// watches one stretch of passings: made just before they go in, told of each passing logged,
-// settled after the last. Passings from the controllers and by hand go the same way.
+// to 100 ms before the earliest passing the intake takes into the run, never before the moment
+// the start was given. A passing the intake refuses, gives back as logged already (a decoder
+// resending it), or that is timed before the start was given (a decoder back on the network, or
+// handing over its memory, late) starts nothing: it stays in the log where its time puts it. One
+// object watches one stretch of passings: made just before they go in, told of each passing
+// logged, settled after the last. Passings from the controllers and by hand go the same way.
 
 #include <cstdint>
 #include <optional>
@@ -29,5 +31,8 @@ class TFirstCrossingStart {
   bool armed_ = false;
   // The start entry, while it is the newest entry of the log.
   TRunHit* start_ = nullptr;
+  // When the start was given (ms since 1970; 0 without a start): no crossing before it is in
+  // the race.
+  std::uint64_t given_ = 0;
   std::optional<std::uint64_t> earliest_;
 };

@@ -50,14 +50,38 @@ void TPenaltyEditor::open(TRun* run, TRunCompetitor* competitor, std::int32_t re
   runPosition_ = resultsRow + 1;
   remembered_.reset();
   if (competitor_ != nullptr) remembered_ = current();
+  typing_.reset();
+  shown_ = {};
   takeRunValues();
 }
 
 void TPenaltyEditor::takeRunValues() {
-  shown_ = {};
   if (competitor_ == nullptr) return;
-  shown_ = {competitor_->getLaps(), baseTime(), competitor_->getBestLapTime()};
+  if (typing_ != TPenaltyField::Laps) shown_.laps = competitor_->getLaps();
+  if (typing_ != TPenaltyField::Time) shown_.time = baseTime();
+  if (typing_ != TPenaltyField::BestLap) shown_.bestLap = competitor_->getBestLapTime();
 }
+
+void TPenaltyEditor::followRace() {
+  if (run_ == nullptr || competitor_ == nullptr) return;
+  const auto at = std::find(run_->competitors.begin(), run_->competitors.end(), competitor_);
+  if (at == run_->competitors.end()) {
+    // Taken out of the run (and destroyed): from now on the dialog has no competitor.
+    competitor_ = nullptr;
+    remembered_.reset();
+    typing_.reset();
+    return;
+  }
+  takeRunValues();
+  // Found as the opening finds it: its row, less the move its own position penalty made.
+  if (typing_ != TPenaltyField::Position) {
+    runPosition_ = static_cast<std::int32_t>(at - run_->competitors.begin()) + 1 - competitor_->getPositionPenalty();
+  }
+}
+
+void TPenaltyEditor::typingBegins(TPenaltyField field) { typing_ = field; }
+
+void TPenaltyEditor::typingEnds() { typing_.reset(); }
 
 void TPenaltyEditor::show() {
   if (run_ == nullptr || competitor_ == nullptr) return;

@@ -4,10 +4,11 @@
 // dialog shows, and the values remembered at opening so that a cancel puts back exactly
 // what was there, the position penalty's order stamp included. Texts are Windows-1251.
 //
-// The run goes on while the dialog is open. A typed final value is measured against the
-// run's values the dialog shows (laps, time, best lap), held from the last full refill, so
-// a passing while the operator types changes no penalty he typed; the spin buttons step
-// the penalty itself.
+// The run goes on while the dialog is open. The run's values it shows (laps, time, place,
+// best lap) follow the race, and a typed final value is measured against the value shown
+// beside it when its first key was typed: from that key until the typing ends that value
+// holds, so a passing while the operator types changes no penalty he typed. The values
+// shown are the values measured against, always. The spin buttons step the penalty itself.
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,9 @@ struct TCompetitorRunValues {
   std::int32_t bestLap = 0;
 };
 
+// The four final values the operator may type.
+enum class TPenaltyField { Laps, Time, Position, BestLap };
+
 struct TPenaltyTexts {
   std::string competitorName;
   std::string runLaps, runTime, runPos, runBestLap;
@@ -43,10 +47,20 @@ struct TPenaltyTexts {
 class TPenaltyEditor {
  public:
   // The results row of the competitor (-1 for none) gives its place with its penalty.
-  // Takes the run's values shown.
+  // Takes the run's values shown; no value is held.
   void open(TRun* run, TRunCompetitor* competitor, std::int32_t resultsRow);
-  // The run's values the dialog shows become the competitor's values now (a full refill).
+  // The run's laps, time and best lap shown become the competitor's values now, all but the
+  // one held for the field being typed in.
   void takeRunValues();
+  // The race went on: as takeRunValues, and the place without the position penalty from the
+  // competitor's row now (unless held). A competitor no longer in the run is let go: nothing
+  // is read from him or changed in him any more.
+  void followRace();
+  // A key typed in a final value: its run value holds from the first one on. typingEnds lets
+  // it follow the race again (the caller refills).
+  void typingBegins(TPenaltyField field);
+  void typingEnds();
+  const std::optional<TPenaltyField>& typing() const { return typing_; }
   // On show: the next order stamp and the place without the position penalty.
   void show();
 
@@ -96,4 +110,5 @@ class TPenaltyEditor {
   std::int32_t nextPenaltyOrder_ = 0;
   std::optional<TPenaltyValues> remembered_;
   TCompetitorRunValues shown_;
+  std::optional<TPenaltyField> typing_;  // the field whose run value holds while it is typed
 };

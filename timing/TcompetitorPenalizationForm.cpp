@@ -186,7 +186,10 @@ void TcompetitorPenalizationForm::FormShow() {
 void TcompetitorPenalizationForm::refreshPenalties() { refill(nullptr); }
 
 void TcompetitorPenalizationForm::typingOver() {
-  if (!penaltyRefreshing && competitor() != nullptr) refill(nullptr);
+  if (penaltyRefreshing || competitor() == nullptr) return;
+  // The value typed against follows the race again, and every field shows what is in effect.
+  editor.typingEnds();
+  refill(nullptr);
 }
 
 bool TcompetitorPenalizationForm::eventFilter(QObject* watched, QEvent* event) {
@@ -200,9 +203,41 @@ bool TcompetitorPenalizationForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TcompetitorPenalizationForm::refill(const QLineEdit* typing) {
   if (competitor() == nullptr) return;
-  // While a final value is typed the run's values stay as shown when typing began: the
-  // typed value means its difference to them, whatever passings come meanwhile.
-  if (typing == nullptr) editor.takeRunValues();
+  // A refill of the dialog's own making shows the race as it is now, but the run value a
+  // final value is being typed against: that one holds until the typing ends.
+  editor.takeRunValues();
+  showTexts(typing, false);
+  run()->sortCompetitors();
+  if (notifyWindow) notifyWindow(WM_PENALIZATION_UPDATE, 0, 0);
+}
+
+void TcompetitorPenalizationForm::followRace() {
+  if (!isVisible() || competitor() == nullptr) return;
+  editor.followRace();
+  if (competitor() == nullptr) {
+    // He left the run: the fields keep their last texts, and nothing can be typed for him.
+    setTargetsEnabled(false);
+    return;
+  }
+  showTexts(typingField(), true);
+}
+
+QLineEdit* TcompetitorPenalizationForm::typingField() const {
+  if (!editor.typing()) return nullptr;
+  switch (*editor.typing()) {
+    case TPenaltyField::Laps:
+      return eTargetLaps;
+    case TPenaltyField::Time:
+      return eTargetTime;
+    case TPenaltyField::Position:
+      return eTargetPos;
+    case TPenaltyField::BestLap:
+      return eTargetBestLap;
+  }
+  return nullptr;
+}
+
+void TcompetitorPenalizationForm::showTexts(const QLineEdit* typing, bool keepCursor) {
   const TPenaltyTexts t = editor.texts();
   lCompetitorName->setText(kqt::fromAnsi(t.competitorName));
   eRunLaps->setText(kqt::fromAnsi(t.runLaps));
@@ -213,17 +248,34 @@ void TcompetitorPenalizationForm::refill(const QLineEdit* typing) {
   lBestLapPenalty->setText(kqt::fromAnsi(t.bestLapPenalty));
   lPosPenalty->setText(kqt::fromAnsi(t.posPenalty));
   // The field being typed in keeps its text and cursor: a rewrite would put the cursor at
-  // the end, and the masked field would drop the next key.
-  auto target = [typing](QLineEdit* edit, const std::string& text) {
-    if (edit != typing) edit->setText(kqt::fromAnsi(text));
+  // the end, and the masked field would drop the next key. A field the operator has clicked
+  // or tabbed into keeps where he put the cursor, or what he selected, when the race moves
+  // its value before he types.
+  auto target = [typing, keepCursor](QLineEdit* edit, const std::string& ansi) {
+    if (edit == typing) return;
+    const QString text = kqt::fromAnsi(ansi);
+    if (!keepCursor || !edit->hasFocus()) {
+      edit->setText(text);
+      return;
+    }
+    const bool all = edit->hasSelectedText() && edit->selectedText().size() == edit->displayText().size();
+    const int start = edit->selectionStart();
+    const auto length = static_cast<int>(edit->selectedText().size());
+    const int cursor = edit->cursorPosition();
+    edit->setText(text);
+    if (all) {
+      edit->selectAll();
+    } else if (start >= 0) {
+      edit->setSelection(start, length);
+    } else {
+      edit->setCursorPosition(cursor);
+    }
   };
   target(eTargetLaps, t.targetLaps);
   target(eTargetTime, t.targetTime);
   target(eTargetBestLap, t.targetBestLap);
   eRunPos->setText(kqt::fromAnsi(t.runPos));
   target(eTargetPos, t.targetPos);
-  run()->sortCompetitors();
-  if (notifyWindow) notifyWindow(WM_PENALIZATION_UPDATE, 0, 0);
 }
 
 void TcompetitorPenalizationForm::spun(bool changed) {
@@ -249,18 +301,28 @@ void TcompetitorPenalizationForm::sbPosPenaltyDownClick() { spun(editor.position
 void TcompetitorPenalizationForm::sbBestLapPenaltyUpClick() { spun(editor.bestLapStep(1000)); }
 void TcompetitorPenalizationForm::sbBestLapPenaltyDownClick() { spun(editor.bestLapStep(-1000)); }
 
+// A key typed: the run value beside the field holds from the first key on, so the typed
+// value means its difference to what the operator saw when he began.
 void TcompetitorPenalizationForm::eTargetLapsChange() {
-  if (!penaltyRefreshing) typed(editor.typedLaps(kqt::toAnsi(eTargetLaps->text())), eTargetLaps);
+  if (penaltyRefreshing || competitor() == nullptr) return;
+  editor.typingBegins(TPenaltyField::Laps);
+  typed(editor.typedLaps(kqt::toAnsi(eTargetLaps->text())), eTargetLaps);
 }
 
 void TcompetitorPenalizationForm::eTargetTimeChange() {
-  if (!penaltyRefreshing) typed(editor.typedTime(kqt::toAnsi(eTargetTime->displayText())), eTargetTime);
+  if (penaltyRefreshing || competitor() == nullptr) return;
+  editor.typingBegins(TPenaltyField::Time);
+  typed(editor.typedTime(kqt::toAnsi(eTargetTime->displayText())), eTargetTime);
 }
 
 void TcompetitorPenalizationForm::eTargetPosChange() {
-  if (!penaltyRefreshing) typed(editor.typedPosition(kqt::toAnsi(eTargetPos->text())), eTargetPos);
+  if (penaltyRefreshing || competitor() == nullptr) return;
+  editor.typingBegins(TPenaltyField::Position);
+  typed(editor.typedPosition(kqt::toAnsi(eTargetPos->text())), eTargetPos);
 }
 
 void TcompetitorPenalizationForm::eTargetBestLapChange() {
-  if (!penaltyRefreshing) typed(editor.typedBestLap(kqt::toAnsi(eTargetBestLap->displayText())), eTargetBestLap);
+  if (penaltyRefreshing || competitor() == nullptr) return;
+  editor.typingBegins(TPenaltyField::BestLap);
+  typed(editor.typedBestLap(kqt::toAnsi(eTargetBestLap->displayText())), eTargetBestLap);
 }

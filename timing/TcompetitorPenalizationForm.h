@@ -1,7 +1,8 @@
 #pragma once
 // The penalty dialog: four penalties of one competitor of the shown run, changed live by the
 // spin buttons or typed final values; every change re-sorts the run and tells the run
-// window. The decisions are TPenaltyEditor's.
+// window. While it is open the run's values it shows follow the race, but the one a final
+// value is being typed against. The decisions are TPenaltyEditor's.
 
 #include <QDialog>
 
@@ -26,6 +27,11 @@ class TcompetitorPenalizationForm : public QDialog {
   // Stores the window to tell and shows the dialog modally; the dialog's result.
   int showModalFor(platform::TPostMessage notify);
   void refreshPenalties();
+  // The race went on (the run window refreshed its results): while the dialog is shown, the
+  // run's values and the final values follow it, but the field being typed in keeps its text
+  // and its run value. A field that has the focus keeps its cursor and selection. Sorts
+  // nothing and tells nobody.
+  void followRace();
 
   TRun* run() const { return editor.run(); }
   TRunCompetitor* competitor() const { return editor.competitor(); }
@@ -84,6 +90,9 @@ class TcompetitorPenalizationForm : public QDialog {
   // A typed value refills every field but the one typed in.
   void typed(bool changed, const QLineEdit* typing);
   void refill(const QLineEdit* typing);
+  // Shows the editor's texts; the field `typing` keeps its text.
+  void showTexts(const QLineEdit* typing, bool keepCursor);
+  QLineEdit* typingField() const;
   void setTargetsEnabled(bool enabled);
 };
 

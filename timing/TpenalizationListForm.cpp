@@ -2,14 +2,15 @@
 
 #include <QGridLayout>
 #include <QPushButton>
+#include <optional>
 #include <vector>
 
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
 #include "core/TRun.h"
 #include "platform/Clock.h"
-#include "platform/DateTime.h"
 #include "platform/Prompts.h"
+#include "timing/LostObjects.h"
 #include "timing/TrunForm.h"
 
 TpenalizationListForm* penalizationListForm = nullptr;
@@ -83,44 +84,59 @@ void TpenalizationListForm::lvPenalizationsData(TListItem& item) {
   const TRun* shown = run();
   if (shown == nullptr || item.Index < 0 || static_cast<std::size_t>(item.Index) >= shown->comments.size()) return;
   const TCommentItem& comment = shown->comments[static_cast<std::size_t>(item.Index)];
-  const auto parts =
-      platform::decodeDateTime(platform::localDateTimeFromUnixMs(static_cast<std::int64_t>(comment.time) * 1000));
-  QString time;
-  if (parts) {
-    time = QStringLiteral("%1:%2:%3")
-               .arg(parts->hour, 2, 10, QLatin1Char('0'))
-               .arg(parts->minute, 2, 10, QLatin1Char('0'))
-               .arg(parts->second, 2, 10, QLatin1Char('0'));
-  }
-  item.SubItems << time << kqt::fromAnsi(comment.text);
+  item.SubItems << commentTime(comment) << kqt::fromAnsi(comment.text);
 }
 
 void TpenalizationListForm::lvPenalizationsDataChanged(int row, int /*subItem*/, const QString& text,
                                                        int /*dataIndex*/) {
   TRun* shown = run();
+  if (shown == nullptr) return;
   // A row past the comments (a count not yet updated) changes nothing.
-  if (shown == nullptr || row < 0 || static_cast<std::size_t>(row) >= shown->comments.size()) return;
+  if (row < 0 || static_cast<std::size_t>(row) >= shown->comments.size()) {
+    tellObjectsLost(this, QStringLiteral("Изменить"), TLostObject::Comment, {QString::number(row + 1)});
+    setRun(shown);
+    return;
+  }
   shown->comments[static_cast<std::size_t>(row)].text = kqt::toAnsi(text);
   lvPenalizations->viewport()->update();
+  // A comment is the operator's decision like any other: in the event file at once.
+  shown->saveEvent();
 }
 
 void TpenalizationListForm::Button1Click() {
+  // The comment chosen, before the question: while it is open the run window may show
+  // another run, whose comments the rows are then.
+  TRun* chosenRun = run();
+  const std::vector<int> selected = lvPenalizations->commandRows();
+  const int row = selected.empty() ? -1 : selected.front();
+  const bool inList = chosenRun != nullptr && row >= 0 && static_cast<std::size_t>(row) < chosenRun->comments.size();
+  if (chosenRun != nullptr && row >= 0 && !inList) {
+    tellObjectsLost(this, QStringLiteral("Удалить"), TLostObject::Comment, {QString::number(row + 1)});
+    setRun(chosenRun);
+    return;
+  }
+  std::optional<TCommentItem> chosen;
+  if (inList) chosen = chosenRun->comments[static_cast<std::size_t>(row)];
   if (platform::showPrompt(static_cast<QWidget*>(this), kqt::toAnsi(QStringLiteral("Точно удалить?")),
                            kqt::toAnsi(QStringLiteral("Подтверждение")), platform::TPromptIcon::Question,
                            platform::TPromptButtons::YesNo) != platform::TPromptAnswer::Yes) {
     return;
   }
   TRun* shown = run();
-  // The selected comment: a Ctrl+click that takes the selection away leaves the cursor on
-  // its row, and that chooses nothing.
-  const std::vector<int> selected = lvPenalizations->commandRows();
-  const int row = selected.empty() ? -1 : selected.front();
-  if (shown == nullptr || row < 0 || static_cast<std::size_t>(row) >= shown->comments.size()) {
+  if (!chosen) {
+    setRun(shown);
+    return;
+  }
+  const auto at = static_cast<std::size_t>(row);
+  if (shown != chosenRun || at >= shown->comments.size() || shown->comments[at].time != chosen->time ||
+      shown->comments[at].text != chosen->text) {
+    tellObjectsLost(this, QStringLiteral("Удалить"), TLostObject::Comment, {commentName(*chosen)});
     setRun(shown);
     return;
   }
   shown->comments.erase(shown->comments.begin() + row);
   setRun(shown);
+  shown->saveEvent();
 }
 
 void TpenalizationListForm::Button3Click() {
@@ -128,4 +144,5 @@ void TpenalizationListForm::Button3Click() {
   if (shown == nullptr) return;
   shown->comments.push_back({static_cast<std::uint32_t>(platform::currentClock().systemMs() / 1000), std::string()});
   setRun(shown);
+  shown->saveEvent();
 }

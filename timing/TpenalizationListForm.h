@@ -1,7 +1,8 @@
 #pragma once
 // "Комментарии": the comments of the run window's displayed run, listed, added, edited and
 // deleted. Not modal, made once, centred on the main window; closing it only hides it. It keeps
-// no data of its own: every handler reads the run window's displayed run when it runs.
+// no data of its own: every handler reads the run window's displayed run when it runs. Each
+// added, edited or deleted comment is written to the event file at once.
 
 #include <QDialog>
 #include <QPointer>

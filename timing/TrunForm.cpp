@@ -24,6 +24,7 @@
 #include "timing/TControllerHost.h"
 #include "timing/TPassingItemDragObject.h"
 #include "timing/TRunLogRetimer.h"
+#include "timing/TcompetitorPenalizationForm.h"
 #include "timing/TpenalizationListForm.h"
 #include "timing/TstartingGridForm.h"
 #include "ui_TrunForm.h"
@@ -460,6 +461,7 @@ void TrunForm::showResults(TRun* run) {
     ui->lBestLapTime->setText(QString());
     ui->lBestLapName->setText(QString());
   }
+  if (competitorPenalizationForm != nullptr) competitorPenalizationForm->followRace();
 }
 
 void TrunForm::repaintResults() { ui->lvResults->viewport()->update(); }

@@ -12,6 +12,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <optional>
 
 #include "controls/QtText.h"
 #include "controls/TDialogs.h"
@@ -23,6 +25,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Prompts.h"
 #include "platform/TextFormat.h"
+#include "timing/LostObjects.h"
 #include "timing/TManualPass.h"
 #include "timing/TScoreboardDriver.h"
 #include "timing/TcompetitorPenalizationForm.h"
@@ -126,12 +129,28 @@ void TrunForm::mCompetiorPenalizationClick() {
   TRun* run = displayedRun();
   if (run == nullptr || competitorPenalizationForm == nullptr) return;
   TcompetitorPenalizationForm& form = *competitorPenalizationForm;
-  // The competitor the menu was opened on, on the row he holds now.
+  const QString command = mCompetiorPenalization->text();
+  // The competitor the menu was opened on, on the row he holds now; one who left the run
+  // meanwhile gets no dialog, and no comment lands on the run for him.
+  if (const std::optional<QString> lost = ui->lvResults->lostCommandItem()) {
+    tellObjectsLost(this, command, TLostObject::Competitor, {*lost});
+    return;
+  }
   const int row = ui->lvResults->commandItem();
   TRunCompetitor* competitor = row >= 0 ? run->getCompetitor(static_cast<std::uint32_t>(row)) : nullptr;
+  const QString name = competitor != nullptr ? competitorName(*competitor) : QString();
   penalizedCompetitor = competitor;
   form.openFor(run, competitor, row);
   const int result = form.showModalFor(poster());
+  // Gone while the dialog was open (the dialog let him go when the run window was told, or
+  // he is not in the run now): nothing of it is kept, and nothing is read from him.
+  if (competitor != nullptr &&
+      (form.competitor() != competitor ||
+       std::find(run->competitors.begin(), run->competitors.end(), competitor) == run->competitors.end())) {
+    if (penalizedCompetitor == competitor) penalizedCompetitor = nullptr;
+    tellObjectsLost(this, command, TLostObject::Competitor, {name});
+    return;
+  }
   if (result == QDialog::Rejected) {
     if (competitor == nullptr) return;
     form.editor.restore();

@@ -23,6 +23,7 @@
 #include "event/TSportEvent.h"
 #include "outputs/TRMonitorThread.h"
 #include "platform/Prompts.h"
+#include "timing/LostObjects.h"
 #include "timing/TpenalizationListForm.h"
 #include "timing/TrunForm.h"
 #include "ui_TrunForm.h"
@@ -151,6 +152,18 @@ bool parsePoints(const QString& typed, float& points) {
 
 bool ctrlDown(Qt::KeyboardModifiers shift) { return (shift & Qt::ControlModifier) != 0; }
 
+// A command from a pop-up menu whose objects no row shows any more (another batch folded a
+// sector row into its lap, the competitor left the run) does nothing: it says which.
+bool told(QWidget* owner, const QString& command, TLostObject kind, const QStringList& lost) {
+  if (lost.isEmpty()) return false;
+  tellObjectsLost(owner, command, kind, lost);
+  return true;
+}
+
+bool told(QWidget* owner, const QString& command, TLostObject kind, const std::optional<QString>& lost) {
+  return lost && told(owner, command, kind, QStringList{*lost});
+}
+
 }  // namespace
 
 TRunListView* TrunForm::lvRun() const { return ui->lvRun; }
@@ -181,6 +194,10 @@ void TrunForm::bindLists() {
     const TRunHit* hit = shownHit(row);
     return hit != nullptr ? TEditableListView::objectKey(hit, {hit->transponder, static_cast<qint64>(hit->time)})
                           : QVariant();
+  };
+  run->OnGetItemName = [this](int row) {
+    const TRunHit* hit = shownHit(row);
+    return hit != nullptr ? runLogEntryName(*hit) : QString();
   };
 
   puRun = new QMenu(this);
@@ -230,6 +247,10 @@ void TrunForm::bindLists() {
   results->OnGetItemKey = [this](int row) {
     const TRunCompetitor* c = shownCompetitor(row);
     return c != nullptr ? TEditableListView::objectKey(c, {c->getId(), c->getTransponder()}) : QVariant();
+  };
+  results->OnGetItemName = [this](int row) {
+    const TRunCompetitor* c = shownCompetitor(row);
+    return c != nullptr ? competitorName(*c) : QString();
   };
   results->OnDataChanged = [this](int row, int sub, const QString& text, int index) {
     lvResultsDataChanged(row, sub, text, index);
@@ -347,10 +368,13 @@ void TrunForm::afterLogEdit() {
 void TrunForm::mDeleteItemClick() {
   TRun* run = displayedRun();
   if (run == nullptr) return;
+  const QString command = mDeleteItem->text();
   if (!runLogCtrlDown) {
+    if (told(this, command, TLostObject::RunLogEntry, ui->lvRun->lostFirstCommandRow())) return;
     const int row = firstSelectedRunRow();
     if (row >= 0) run->deleteHit(static_cast<std::uint32_t>(row));
   } else {
+    if (told(this, command, TLostObject::RunLogEntry, ui->lvRun->lostCommandRows())) return;
     // The selected entries first, then each deleted at the row it holds by then, so every
     // selected entry goes once whether or not a filter is set.
     std::vector<TRunHit*> chosen;
@@ -375,6 +399,7 @@ void TrunForm::mDeleteItemClick() {
 void TrunForm::mUndeleteItemClick() {
   TRun* run = displayedRun();
   if (run == nullptr) return;
+  if (told(this, mUndeleteItem->text(), TLostObject::RunLogEntry, ui->lvRun->lostFirstCommandRow())) return;
   const int row = firstSelectedRunRow();
   if (row >= 0) run->undeleteHit(static_cast<std::uint32_t>(row));
   afterLogEdit();
@@ -383,6 +408,7 @@ void TrunForm::mUndeleteItemClick() {
 void TrunForm::N4Click() {
   TRun* run = displayedRun();
   if (run == nullptr) return;
+  if (told(this, N4->text(), TLostObject::RunLogEntry, ui->lvRun->lostFirstCommandRow())) return;
   const int row = firstSelectedRunRow();
   if (row >= 0) run->setHitExcluded(static_cast<std::uint32_t>(row), 1);
   refreshRunRows();
@@ -393,6 +419,7 @@ void TrunForm::N4Click() {
 void TrunForm::N5Click() {
   TRun* run = displayedRun();
   if (run == nullptr) return;
+  if (told(this, N5->text(), TLostObject::RunLogEntry, ui->lvRun->lostFirstCommandRow())) return;
   const int row = firstSelectedRunRow();
   if (row >= 0) run->setHitExcluded(static_cast<std::uint32_t>(row), 0);
   refreshRunRows();
@@ -403,12 +430,18 @@ void TrunForm::N5Click() {
 void TrunForm::N10Click() {
   TRun* run = displayedRun();
   if (run == nullptr) return;
+  const QString command = N10->text();
+  if (told(this, command, TLostObject::RunLogEntry, ui->lvRun->lostCommandRows())) return;
   std::vector<int> rows = ui->lvRun->commandRows();
   std::sort(rows.begin(), rows.end());
   std::vector<TRunHit*> chosen;
+  QStringList names;
   for (const int row : rows) {
     TRunHit* hit = run->getHit(static_cast<std::uint32_t>(row));
-    if (hit != nullptr && (hit->flags & HIT_PASSING)) chosen.push_back(hit);
+    if (hit != nullptr && (hit->flags & HIT_PASSING)) {
+      chosen.push_back(hit);
+      names << runLogEntryName(*hit);
+    }
   }
   if (chosen.empty()) return;
   const std::uint32_t first = chosen.front()->transponder;
@@ -422,12 +455,17 @@ void TrunForm::N10Click() {
   }
   QString name = kqt::fromAnsi(chosen.front()->getText());
   if (!kqt::dialogs().inputText(this, QStringLiteral("Имя пилота"), QStringLiteral("Имя"), name)) return;
-  // The log may have changed while the box was open: only entries still in the shown run.
-  if (displayedRun() != run) return;
-  const std::string text = kqt::toAnsi(name);
-  for (TRunHit* hit : chosen) {
-    if (std::find(run->runLog().begin(), run->runLog().end(), hit) != run->runLog().end()) hit->setText(text);
+  // The log may have changed while the box was open: the name goes to every entry chosen or
+  // to none.
+  QStringList lost;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const bool inLog = displayedRun() == run &&
+                       std::find(run->runLog().begin(), run->runLog().end(), chosen[i]) != run->runLog().end();
+    if (!inLog) lost << names[static_cast<qsizetype>(i)];
   }
+  if (told(this, command, TLostObject::RunLogEntry, lost)) return;
+  const std::string text = kqt::toAnsi(name);
+  for (TRunHit* hit : chosen) hit->setText(text);
   // The name is stored with its entries in the hits file: written now, it survives a crash.
   run->saveHits();
   repaintRunList();
@@ -452,6 +490,7 @@ void TrunForm::lvResultsMouseDown(Qt::KeyboardModifiers /*shift*/) {
 
 void TrunForm::lvResultsDblClick() {
   if (!resultsCtrlDown || displayedRun() == nullptr) return;
+  if (told(this, N8->text(), TLostObject::Competitor, ui->lvResults->lostCommandItem())) return;
   // From the pop-up menu: the competitor it was opened on.
   if (const TRunCompetitor* c = shownCompetitor(ui->lvResults->commandItem())) filterBy(c->getTransponder());
 }
@@ -555,14 +594,17 @@ void TrunForm::lvResultsKeyDown(int& key, Qt::KeyboardModifiers /*shift*/) {
 void TrunForm::N2Click() { ui->lvResults->selectAll(); }
 
 void TrunForm::mDeleteCompetitorClick() {
+  const QString command = mDeleteCompetitor->text();
+  if (told(this, command, TLostObject::Competitor, ui->lvResults->lostCommandRows())) return;
   // The competitors chosen, before the question: passings re-sort the rows while it is open.
   TRun* run = displayedRun();
-  std::vector<std::int32_t> ids;
+  std::vector<std::pair<std::int32_t, QString>> chosen;
   if (run != nullptr) {
     std::vector<int> rows = ui->lvResults->commandRows();
     std::sort(rows.begin(), rows.end());
     for (const int row : rows) {
-      if (const TRunCompetitor* c = run->getCompetitor(static_cast<std::uint32_t>(row))) ids.push_back(c->getId());
+      if (const TRunCompetitor* c = run->getCompetitor(static_cast<std::uint32_t>(row)))
+        chosen.emplace_back(c->getId(), competitorName(*c));
     }
   }
   if (platform::showPrompt(static_cast<QWidget*>(this), kqt::toAnsi(QStringLiteral("Удалить из списка участников?")),
@@ -570,8 +612,17 @@ void TrunForm::mDeleteCompetitorClick() {
                            platform::TPromptButtons::YesNo) != platform::TPromptAnswer::Yes) {
     return;
   }
-  if (run != nullptr && displayedRun() == run) {
-    for (const std::int32_t id : ids) run->deleteCompetitor(id);
+  // Each chosen competitor still in the shown run, or none is taken out.
+  QStringList lost;
+  for (const auto& [id, name] : chosen) {
+    const bool there = run != nullptr && displayedRun() == run &&
+                       std::any_of(run->competitors.begin(), run->competitors.end(),
+                                   [id = id](const TRunCompetitor* c) { return c->getId() == id; });
+    if (!there) lost << name;
+  }
+  if (told(this, command, TLostObject::Competitor, lost)) return;
+  if (run != nullptr) {
+    for (const auto& [id, name] : chosen) run->deleteCompetitor(id);
   }
   if (event_ != nullptr) event_->save(std::string(), 0);
   logic_->refreshResults();

@@ -1,33 +1,13 @@
 #pragma once
-// An event folder as a program killed at some instant leaves it: its files with their bytes,
-// taken before every write, rename and removal of the program's files while installed.
+// An event folder as a program killed at some instant leaves it: its files with their bytes
+// (FolderFiles.h), taken before every write, rename and removal of the program's files while
+// installed.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "platform/Sys.h"
-
-using TFiles = std::map<std::string, std::string>;
-
-// Every file of the folder with its bytes.
-inline TFiles filesOf(const std::filesystem::path& folder) {
-  TFiles files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
-
-inline void putFiles(const std::filesystem::path& folder, const TFiles& files) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
-  for (const auto& [name, bytes] : files) std::ofstream(folder / name, std::ios::binary) << bytes;
-}
+#include "tests/app/FolderFiles.h"
 
 // The folder as a program killed at that moment leaves it: taken before every write, every
 // rename and every removal of a file while it is installed, and once more at the end.

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -17,17 +19,25 @@
 #include <vector>
 
 #include "MenuChoice.h"
+#include "QtRender.h"
 #include "RaceUnderwayFixture.h"
 #include "ScriptedDialogs.h"
+#include "controls/QtPrompts.h"
 #include "controls/QtText.h"
 #include "controls/TEditableListView.h"
 #include "controls/TRunListView.h"
+#include "core/RunFlags.h"
 #include "core/TRunCompetitor.h"
 #include "core/TRunHit.h"
 #include "timing/TPenaltyEditor.h"
 #include "timing/TcompetitorPenalizationForm.h"
 
 namespace {
+
+// Letters typed key by key, as a Russian keyboard gives them.
+void typeText(QWidget* widget, const QString& text) {
+  for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
 
 class PopupsUnderPassings : public RaceUnderway {
  protected:
@@ -285,4 +295,295 @@ TEST_F(PopupsUnderPassings, AFinalValueTypedWhileTheCompetitorLapsIsThePenaltyTy
   EXPECT_TRUE(dialogs.done());
   EXPECT_EQ(driver->getTimePenalty(), 0);  // every case began with "Сброс"
   EXPECT_EQ(driver->getBestLapPenalty(), 2000);
+}
+
+// The penalty dialog stays open while the competitor laps. Until the operator types, the run's
+// values it shows follow the race; a click or a Tab into a final value changes none of them;
+// a lap between the click and the first key moves them once more, and from the first key the
+// time typed against holds, through a lap between the keys. The typed time is the time shown
+// when its first key was typed plus the 5 s the operator meant.
+TEST_F(PopupsUnderPassings, ThePenaltyDialogFollowsTheRaceUntilTheFirstKeyAndAClickOrTabChangesNothing) {
+  TRunCompetitor* driver = run->competitors.back();
+  ASSERT_EQ(driver->getTransponder(), 104u);
+  struct Case {
+    const char* road;
+    // Brings the focus into eTargetTime as a hand does; `unchanged` checks each step.
+    std::function<void(TcompetitorPenalizationForm&, const std::function<void()>& unchanged)> into;
+    // Keys that put the cursor for the keys typed over the whole value.
+    std::function<void(QLineEdit&)> place;
+  };
+  const Case cases[] = {
+      {"a click",
+       [](TcompetitorPenalizationForm& f, const std::function<void()>& unchanged) {
+         QTest::mouseClick(f.eTargetTime, Qt::LeftButton);
+         unchanged();
+       },
+       [](QLineEdit& field) { QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier); }},
+      {"Tab",
+       [](TcompetitorPenalizationForm& f, const std::function<void()>& unchanged) {
+         QTest::mouseClick(f.eTargetLaps, Qt::LeftButton);
+         unchanged();
+         for (int tabs = 0; !f.eTargetTime->hasFocus() && tabs < 8; ++tabs) {
+           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+           unchanged();
+         }
+         ASSERT_TRUE(f.eTargetTime->hasFocus());
+       },
+       [](QLineEdit& field) { QTest::keyClick(&field, Qt::Key_Home); }},
+  };
+  MenuChoice menu;
+  menu.choice = QStringLiteral("Пенализация");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    ScriptedDialogs dialogs;
+    dialogs.onDialog([&](QDialog& dialog) {
+      auto& f = static_cast<TcompetitorPenalizationForm&>(dialog);
+      f.show();
+      QApplication::processEvents();
+      EXPECT_EQ(f.competitor(), driver);
+      const auto shown = [&f] {
+        QStringList texts;
+        for (QLineEdit* edit : {f.eRunLaps, f.eTargetLaps, f.eRunTime, f.eTargetTime, f.eRunPos, f.eTargetPos,
+                                f.eRunBestLap, f.eTargetBestLap})
+          texts << edit->displayText();
+        return texts;
+      };
+      const auto lap = [&] {
+        passingAt(104, at += 30000);
+        QApplication::processEvents();
+      };
+      const QString opened = f.eRunTime->displayText();
+      // A lap after the opening, before any click: the dialog shows it.
+      lap();
+      EXPECT_NE(f.eRunTime->displayText(), opened);
+      EXPECT_EQ(f.eRunTime->text(), kqt::fromAnsi(TRunCompetitor::formatDuration(driver->getTotalTime())));
+      EXPECT_EQ(f.eTargetTime->displayText(), f.eRunTime->displayText());
+      renderToPng(f, QStringLiteral("competitorPenalizationForm-followingTheRace"));
+      const QStringList beforeTheClick = shown();
+      c.into(f, [&] { EXPECT_EQ(shown(), beforeTheClick); });
+      c.place(*f.eTargetTime);
+      // A lap between the click and the first key: still followed.
+      lap();
+      const std::string atTheFirstKey = kqt::toAnsi(f.eRunTime->displayText());
+      EXPECT_EQ(atTheFirstKey, TRunCompetitor::formatDuration(driver->getTotalTime()));
+      std::string keys = TRunCompetitor::formatDuration(*TPenaltyEditor::parseDuration(atTheFirstKey) + 5000);
+      std::erase_if(keys, [](char ch) { return ch == ':' || ch == '.'; });
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i == 3) lap();  // and one between the keys: held
+        QTest::keyClicks(f.eTargetTime, QString(QLatin1Char(keys[i])));
+      }
+      EXPECT_EQ(kqt::toAnsi(f.eRunTime->displayText()), atTheFirstKey);
+      EXPECT_EQ(driver->getTimePenalty(), 5000);
+      EXPECT_EQ(f.lTimePenalty->text(), QStringLiteral("+05.000"));
+      QTest::mouseClick(f.Button1, Qt::LeftButton);
+      return f.result();
+    });
+    rightClickAt(results(), cellOf(results(), rowOf(driver), 3));
+    EXPECT_TRUE(dialogs.done());
+    EXPECT_EQ(driver->getTimePenalty(), 5000);
+    driver->setTimePenalty(0);
+  }
+}
+
+// A competitor still waiting for his first passing is right-clicked; while the menu is open he
+// leaves the run (another window takes him out and refreshes the run window). The command
+// picked then finds nobody: it changes nothing, opens nothing and says whom it did not find.
+TEST_F(PopupsUnderPassings, ResultsCommandsOnACompetitorWhoLeftTheRunDoNothingAndSaySo) {
+  const char* const items[] = {"Пенализация", "Фильтр журнала заезда", "Удалить"};
+  ScriptedDialogs dialogs;  // no dialog is expected
+  MenuChoice menu;
+  std::int32_t id = 5;
+  for (const char* item : items) {
+    SCOPED_TRACE(item);
+    const std::int32_t gone = id++;
+    TRunCompetitor* leaving = addWaiting(gone);
+    const int row = rowOf(leaving);
+    const std::size_t competitors = run->competitors.size();
+    menu.choice = QString::fromUtf8(item);
+    menu.meanwhile = [&] {
+      run->deleteCompetitor(gone);
+      runForm->refreshResults();
+      ASSERT_EQ(run->competitors.size(), competitors - 1);
+    };
+    prompts.shown.clear();
+    rightClickAt(results(), cellOf(results(), row, 3));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Предупреждение"));
+    EXPECT_EQ(prompts.shown[0].icon, platform::TPromptIcon::Warning);
+    EXPECT_EQ(kqt::fromAnsi(prompts.shown[0].text),
+              QStringLiteral("Команда «%1» не выполнена: участника «%2. Pilot %3» больше нет в списке результатов.")
+                  .arg(QString::fromUtf8(item))
+                  .arg(10 + gone)
+                  .arg(gone));
+    if (menu.shown == 1) {
+      const auto box =
+          kqt::buildPromptBox(runForm, kqt::fromAnsi(prompts.shown[0].text), kqt::fromAnsi(prompts.shown[0].caption),
+                              prompts.shown[0].icon, prompts.shown[0].buttons);
+      box->show();  // laid out as it is shown
+      QApplication::processEvents();
+      renderToPng(*box, QStringLiteral("commandFoundNobody"));
+      box->hide();
+    }
+    EXPECT_EQ(run->competitors.size(), competitors - 1);
+    EXPECT_TRUE(run->comments.empty());
+    EXPECT_FALSE(run->isLogFilterOn());
+    for (const TRunCompetitor* c : run->competitors) EXPECT_EQ(c->getTimePenalty(), 0);
+  }
+  EXPECT_EQ(menu.shown, 3);
+  EXPECT_TRUE(dialogs.dialogsShown.empty());
+}
+
+// Two competitors waiting for their first passing are chosen and Delete pressed; before the
+// question is answered one of them leaves the run. Yes then takes out nobody, and the operator
+// is told whom the command did not find.
+TEST_F(PopupsUnderPassings, DeleteAnsweredAfterAChosenCompetitorLeftTakesOutNobodyAndSaysSo) {
+  TRunCompetitor* stays = addWaiting(5);
+  addWaiting(6);
+  QTest::mouseClick(results().viewport(), Qt::LeftButton, {}, cellOf(results(), rowOf(stays), 3));
+  QTest::mouseClick(results().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    cellOf(results(), results().itemCount() - 1, 3));
+  ASSERT_EQ(results().countSelected(), 2);
+  prompts.answer = platform::TPromptAnswer::Yes;
+  prompts.whileShown = [&] {
+    prompts.whileShown = nullptr;
+    run->deleteCompetitor(6);
+    runForm->refreshResults();
+  };
+  QTest::keyClick(&results(), Qt::Key_Delete);
+  ASSERT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(rwtest::u8(prompts.shown[0].text), "Удалить из списка участников?");
+  EXPECT_EQ(kqt::fromAnsi(prompts.shown[1].text),
+            QStringLiteral("Команда «Удалить» не выполнена: участника «16. Pilot 6» больше нет в списке результатов."));
+  EXPECT_EQ(prompts.shown[1].caption, platform::ansi("Предупреждение"));
+  EXPECT_NE(rowOf(stays), -1);
+}
+
+// The penalty dialog is open on a competitor waiting for his first passing, a comment typed,
+// when he leaves the run. The dialog can no longer change anything of his; applied, it adds
+// no comment to the run, and the operator is told whom it lost.
+TEST_F(PopupsUnderPassings, ThePenaltyDialogOfACompetitorWhoLeftTheRunKeepsNothing) {
+  TRunCompetitor* leaving = addWaiting(5);
+  MenuChoice menu;
+  menu.choice = QStringLiteral("Пенализация");
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([&](QDialog& dialog) {
+    auto& f = static_cast<TcompetitorPenalizationForm&>(dialog);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.competitor(), leaving);
+    QTest::mouseClick(f.mComment->viewport(), Qt::LeftButton);
+    typeText(f.mComment, QStringLiteral("Фальстарт"));
+    run->deleteCompetitor(5);
+    runForm->refreshResults();
+    QApplication::processEvents();
+    EXPECT_EQ(f.competitor(), nullptr);
+    EXPECT_FALSE(f.eTargetTime->isEnabled());
+    QTest::mouseClick(f.findChild<QToolButton*>(QStringLiteral("sbTimePenaltyUp")), Qt::LeftButton);
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    return f.result();
+  });
+  rightClickAt(results(), cellOf(results(), rowOf(leaving), 3));
+  EXPECT_TRUE(dialogs.done());
+  EXPECT_TRUE(run->comments.empty());
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(
+      kqt::fromAnsi(prompts.shown[0].text),
+      QStringLiteral("Команда «Пенализация» не выполнена: участника «15. Pilot 5» больше нет в списке результатов."));
+  for (const TRunCompetitor* c : run->competitors) EXPECT_EQ(c->getTimePenalty(), 0);
+}
+
+// The newest row of the run log is a sector passing; while the menu is open the competitor
+// crosses the line and the sector row folds into his lap. Each command then finds no entry:
+// it changes nothing, asks nothing and says which entry it did not find.
+TEST_F(PopupsUnderPassings, RunLogCommandsOnASectorRowThatFoldedDoNothingAndSaySo) {
+  struct Case {
+    const char* item;
+    std::uint32_t marks;  // the sector entry carries them first
+  };
+  const Case cases[] = {
+      {"Удалить", 0},
+      {"Восстановить", HIT_DELETED},
+      {"Исключить из результатов", 0},
+      {"Включить в результаты", HIT_EXCLUDED},
+      {"Задать имя", 0},
+  };
+  ScriptedDialogs dialogs;  // no input box is expected
+  MenuChoice menu;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    controller.passing(104, at += 10000, 0x10);  // sector 1
+    runForm->onControllerEvent(CONTROLLER_PASSINGS, 0);
+    TRunHit* sector = run->displayList().back();
+    ASSERT_TRUE(sector->isSector());
+    sector->flags |= c.marks;
+    const QString name = QStringLiteral("Pilot 4, датчик 104, ") + kqt::fromAnsi(sector->hitCellText(COL_HIT_TIME));
+    const auto allFlags = [&] {
+      std::vector<std::uint32_t> flags;
+      for (const TRunHit* hit : run->runLog()) flags.push_back(hit->flags);
+      return flags;
+    };
+    std::vector<std::uint32_t> flags;
+    const int row = static_cast<int>(run->displayList().size()) - 1;
+    menu.choice = QString::fromUtf8(c.item);
+    menu.meanwhile = [&] {
+      passingAt(104, at += 20000);
+      ASSERT_EQ(std::count(run->displayList().begin(), run->displayList().end(), sector), 0);
+      flags = allFlags();
+    };
+    prompts.shown.clear();
+    rightClickAt(runLog(), cellOf(runLog(), row, 3));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].caption, platform::ansi("Предупреждение"));
+    EXPECT_EQ(kqt::fromAnsi(prompts.shown[0].text),
+              QStringLiteral("Команда «%1» не выполнена: записи «%2» больше нет в журнале заезда.")
+                  .arg(QString::fromUtf8(c.item), name));
+    EXPECT_EQ(allFlags(), flags);
+    EXPECT_EQ(sector->getText(), "Pilot 4");
+    sector->flags &= ~c.marks;
+  }
+  EXPECT_EQ(menu.shown, 5);
+}
+
+// A sector row of 103 and the newer crossing of 101 below it are selected and right-clicked;
+// while the menu is open 103 crosses the line and his sector row folds into his lap. The
+// single-entry command must not take the crossing of 101 for the entry chosen first, nor may
+// Delete with Ctrl take out the crossing of 101 alone: neither changes anything, both say
+// which entry they did not find.
+TEST_F(PopupsUnderPassings, RunLogCommandsWhoseFirstChosenEntryFoldedDoNotActOnTheNext) {
+  struct Case {
+    const char* item;
+    bool ctrl;  // Ctrl held over the log: Delete takes every selected entry
+  };
+  const Case cases[] = {{"Исключить из результатов", false}, {"Удалить", true}};
+  MenuChoice menu;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    controller.passing(103, at += 10000, 0x10);  // sector 1
+    runForm->onControllerEvent(CONTROLLER_PASSINGS, 0);
+    passingAt(101, at += 1000);
+    const std::vector<TRunHit*>& rows = run->displayList();
+    const int sectorRow = static_cast<int>(rows.size()) - 2;
+    TRunHit* sector = rows[static_cast<std::size_t>(sectorRow)];
+    TRunHit* next = rows.back();
+    ASSERT_TRUE(sector->isSector());
+    ASSERT_EQ(next->transponder, 101u);
+    QTest::mouseClick(runLog().viewport(), Qt::LeftButton, {}, cellOf(runLog(), sectorRow, 3));
+    QTest::mouseClick(runLog().viewport(), Qt::LeftButton, Qt::ControlModifier, cellOf(runLog(), sectorRow + 1, 3));
+    ASSERT_EQ(runLog().countSelected(), 2);
+    const Qt::KeyboardModifiers mods = c.ctrl ? Qt::ControlModifier : Qt::NoModifier;
+    if (!c.ctrl) QTest::keyRelease(&runLog(), Qt::Key_Control);  // Ctrl let go after its click
+    QTest::mouseEvent(QTest::MouseMove, runLog().viewport(), Qt::NoButton, mods, cellOf(runLog(), sectorRow + 1, 3));
+    ASSERT_EQ(runForm->runLogCtrlDown, c.ctrl);
+    const std::uint32_t nextFlags = next->flags;
+    menu.choice = QString::fromUtf8(c.item);
+    menu.meanwhile = [&] { passingAt(103, at += 1000); };
+    prompts.shown.clear();
+    rightClickAt(runLog(), cellOf(runLog(), sectorRow + 1, 3), mods);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(kqt::fromAnsi(prompts.shown[0].text),
+              QStringLiteral("Команда «%1» не выполнена: записи «Pilot 3, датчик 103, %2» больше нет в журнале заезда.")
+                  .arg(QString::fromUtf8(c.item), kqt::fromAnsi(sector->hitCellText(COL_HIT_TIME))));
+    EXPECT_EQ(next->flags, nextFlags);
+    EXPECT_NE(std::find(run->displayList().begin(), run->displayList().end(), next), run->displayList().end());
+  }
 }

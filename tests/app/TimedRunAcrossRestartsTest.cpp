@@ -1,7 +1,8 @@
 // The timed run across a restart of the program and a reopened event, in the whole program
 // with the run window on a fake controller: an automatic finish the operator deleted stays
-// deleted, and a close cut short at any instant leaves the run either closed or still timed,
-// its close logged once.
+// deleted, a close cut short at any instant leaves the run either closed or still timed, its
+// close logged once, a race by time with extra laps finishes at the same lap as without a break,
+// and a race started again after its close stays timed whatever crossing comes in late.
 
 #include <gtest/gtest.h>
 
@@ -395,4 +396,150 @@ TEST_F(TimedRunAcrossRestarts, ARegistrationImportCutShortAtAnyInstantOpensWhole
   createForms();
   EXPECT_GT(olds, 0);
   EXPECT_GT(news, 0);
+}
+
+// A race by time with two extra laps: its time runs out, then the program is killed (or
+// restarted, or the event closed and opened) and started again while the race goes on. The
+// finish comes by itself at the same crossing of the leader as in the race timed without a
+// break, and the laps driven after it count nothing.
+TEST_F(TimedRunAcrossRestarts, ARunByTimeWithExtraLapsFinishesAtTheSameLapAfterAKill) {
+  struct Case {
+    const char* name;
+    void (TimedRunAcrossRestarts::*readAgain)();  // null: timed without a break
+  };
+  const Case cases[] = {{"timed without a break", nullptr},
+                        {"the program killed", &TimedRunAcrossRestarts::crash},
+                        {"the program restarted", &TimedRunAcrossRestarts::restart},
+                        {"the event closed and opened", &TimedRunAcrossRestarts::reopen}};
+  std::uint64_t t0 = rwtest::kT0;
+  std::int64_t finishAt = -1;  // of the race timed without a break, ms from its start
+  std::int32_t lapsAtFinish = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t id = newRace();
+    run(id)->setExtraLaps(2);
+    mainForm->currentEvent->save(std::string(), 0);
+    showFromSchedule(run(id));
+    clock.setSystemMs(t0);
+    key(Qt::Key_F5);
+    ASSERT_EQ(runForm->activeRun(), run(id));
+    // 101 leads, crossing every 20 s from 15 s; 102 follows 2 s behind; the window ticks after
+    // each crossing. The time runs out at 60 s, just after the third lap of each.
+    const auto lapOfBoth = [&](std::uint64_t at) {
+      passing(101, t0 + at);
+      tickAt(t0 + at + 500);
+      passing(102, t0 + at + 2000);
+      tickAt(t0 + at + 2500);
+    };
+    for (const std::uint64_t at : {15000, 35000, 55000}) lapOfBoth(at);
+    tickAt(t0 + 60000);
+    ASSERT_EQ(count(run(id), HIT_TIME_EXPIRED), 1);
+    ASSERT_TRUE(run(id)->getRunState() & RUN_TIME_EXPIRED);
+    if (c.readAgain != nullptr) (this->*c.readAgain)();
+    TRun* race = run(id);
+    ASSERT_NE(race, nullptr);
+    ASSERT_EQ(runForm->activeRun(), race);
+    std::int32_t finishedWith = -1;
+    for (std::uint64_t at = 75000; at <= 195000; at += 20000) {
+      lapOfBoth(at);
+      if (finishedWith < 0 && race->isFinished()) finishedWith = withTransponder(race, 101)->getLaps();
+    }
+    EXPECT_EQ(count(race, HIT_TIME_EXPIRED), 1);
+    ASSERT_EQ(count(race, HIT_EVENT_FINISH), 1) << "the finish came by itself, once";
+    const TRunHit* finish = nullptr;
+    for (const TRunHit* hit : race->runLog()) {
+      if ((hit->flags & HIT_EVENT_FINISH) && !(hit->flags & HIT_PASSING)) finish = hit;
+    }
+    ASSERT_NE(finish, nullptr);
+    const std::int64_t at = static_cast<std::int64_t>(finish->time - t0);
+    if (finishAt < 0) {
+      finishAt = at;
+      lapsAtFinish = finishedWith;
+      // 1 ms before a crossing of the leader, and before the last laps fed.
+      EXPECT_EQ((finishAt + 1 - 15000) % 20000, 0);
+      EXPECT_LT(finishAt, 175000);
+    }
+    EXPECT_EQ(at, finishAt);
+    EXPECT_EQ(finishedWith, lapsAtFinish);
+    EXPECT_EQ(withTransponder(race, 101)->getLaps(), lapsAtFinish) << "no lap after the finish counts";
+    EXPECT_EQ(withTransponder(race, 102)->getLaps(), lapsAtFinish) << "102 finished on its next crossing";
+    key(Qt::Key_F9);
+    ASSERT_EQ(runForm->activeRun(), nullptr);
+    t0 += 1000000;
+  }
+}
+
+// A race started by its first competitor is closed, then started again by F5. A crossing timed
+// before the close, which a decoder hands over only now, belongs to the session that was closed:
+// the new start stays where it was given, or moves to the first crossing after it, never before
+// the close. Restarted or killed and started again, the program finds the race still timed, its
+// close logged once, its start where it was.
+TEST_F(TimedRunAcrossRestarts, ALateCrossingAfterARaceIsStartedAgainLeavesItTimedAcrossARestart) {
+  struct Record {
+    std::int32_t transponder;
+    std::uint64_t at;  // ms from the first start
+  };
+  struct Case {
+    const char* name;
+    std::uint64_t againAt;      // the second F5, ms from the first start; the close is at 100 s
+    std::vector<Record> batch;  // delivered after it
+    std::uint64_t start;        // where the second start ends
+    void (TimedRunAcrossRestarts::*readAgain)();
+  };
+  const Case cases[] = {
+      {"the crossing of 90 s with the first one after the start, restarted",
+       120000,
+       {{102, 90000}, {101, 125000}},
+       124900,
+       &TimedRunAcrossRestarts::restart},
+      {"the crossing of 90 s with the first one after the start, killed",
+       120000,
+       {{102, 90000}, {101, 125000}},
+       124900,
+       &TimedRunAcrossRestarts::crash},
+      {"the crossing of 90 s alone, killed", 120000, {{102, 90000}}, 120000, &TimedRunAcrossRestarts::crash},
+      {"started again within the second of the close, a crossing 50 ms later, killed",
+       100000,
+       {{101, 100050}},
+       100000,
+       &TimedRunAcrossRestarts::crash},
+  };
+  std::uint64_t t0 = rwtest::kT0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t id = newRace();
+    run(id)->setStartMode(1);
+    run(id)->setFinishMode(0);
+    mainForm->currentEvent->save(std::string(), 0);
+    showFromSchedule(run(id));
+    clock.setSystemMs(t0);
+    key(Qt::Key_F5);
+    passing(101, t0 + 10000);
+    passing(102, t0 + 20000);
+    passing(101, t0 + 50000);
+    ASSERT_EQ(run(id)->startHitTime(), t0 + 9900);
+    clock.setSystemMs(t0 + 100000);
+    key(Qt::Key_F9);
+    ASSERT_EQ(runForm->activeRun(), nullptr);
+    clock.setSystemMs(t0 + c.againAt);
+    key(Qt::Key_F5);
+    ASSERT_EQ(runForm->activeRun(), run(id));
+    for (const Record& r : c.batch) controller.passing(r.transponder, t0 + r.at);
+    clock.setSystemMs(t0 + c.againAt + 6000);
+    runForm->onControllerEvent(CONTROLLER_PASSINGS, 0);
+    EXPECT_EQ(run(id)->startHitTime(), t0 + c.start);
+
+    (this->*c.readAgain)();
+    TRun* race = run(id);
+    ASSERT_NE(race, nullptr);
+    EXPECT_EQ(runForm->activeRun(), race) << "the race reads as timed, not as closed";
+    EXPECT_TRUE(race->getRunState() & RUN_ACTIVE);
+    EXPECT_EQ(count(race, HIT_CLOSED), 1);
+    EXPECT_EQ(race->startHitTime(), t0 + c.start);
+    EXPECT_EQ(count(race, HIT_PASSING), 3 + static_cast<int>(c.batch.size()));
+    if (runForm->activeRun() != race) showFromSchedule(race);
+    key(Qt::Key_F9);
+    ASSERT_EQ(runForm->activeRun(), nullptr);
+    t0 += 1000000;
+  }
 }

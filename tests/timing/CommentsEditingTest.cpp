@@ -145,3 +145,45 @@ TEST_F(CommentsEditingTest, DeleteErasesOnlyASelectedComment) {
     EXPECT_EQ(list->itemCount(), c.left.size());
   }
 }
+
+// The second comment selected and "Удалить" clicked; before the question is answered Yes the
+// run window shows another run, or the run's comments are cleared. The comment chosen is then
+// not in the list: nothing is erased from either run, and the operator is told which comment
+// the command did not find.
+TEST_F(CommentsEditingTest, DeleteAnsweredWhenTheChosenCommentIsGoneErasesNothingAndSaysSo) {
+  struct Case {
+    const char* what;
+    std::function<void(TRun* shown, TRun* other)> meanwhile;
+    QStringList shown;  // the comments of the run the comment was chosen in, afterwards
+  };
+  const Case cases[] = {
+      {"another run shown", [this](TRun*, TRun* other) { form->showRun(other); },
+       utf8List({"первый", "второй", "третий"})},
+      {"the run's comments cleared",
+       [this](TRun* shown, TRun*) {
+         shown->comments.clear();
+         form->showRun(shown);
+       },
+       {}},
+  };
+  prompts.answer = platform::TPromptAnswer::Yes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRun* shown = runWithComments({"первый", "второй", "третий"});
+    TRun* other = runWithComments({"чужой 1", "чужой 2", "чужой 3"});
+    TpenalizationListForm& comments = openComments(shown);
+    TEditableListView* list = comments.lvPenalizations;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 2)).center());
+    prompts.shown.clear();
+    prompts.whileShown = [&] { c.meanwhile(shown, other); };
+    QTest::mouseClick(comments.Button1, Qt::LeftButton);
+    prompts.whileShown = nullptr;
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(u8(prompts.shown[0].text), "Точно удалить?");
+    EXPECT_EQ(u8(prompts.shown[1].text),
+              "Команда «Удалить» не выполнена: комментария «второй» больше нет в списке комментариев.");
+    EXPECT_EQ(u8(prompts.shown[1].caption), "Предупреждение");
+    EXPECT_EQ(commentTexts(shown), c.shown);
+    EXPECT_EQ(commentTexts(other), utf8List({"чужой 1", "чужой 2", "чужой 3"}));
+  }
+}

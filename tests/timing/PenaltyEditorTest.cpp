@@ -175,3 +175,55 @@ TEST_F(PenaltyEditorTest, WithoutACompetitorNothingChanges) {
   EXPECT_FALSE(editor.restore());
   EXPECT_TRUE(editor.texts().competitorName.empty());
 }
+
+// The race goes on while the dialog is open: the run's values shown follow it, but the one a
+// final value is being typed against holds from its first key until the typing ends; the
+// typed value keeps meaning its difference to what was shown when typing began.
+TEST_F(PenaltyEditorTest, TheRunValuesFollowTheRaceButTheOneTypedAgainstHolds) {
+  TRun* run = race();
+  TPenaltyEditor editor;
+  TRunCompetitor* c = openAt(editor, run, 3);
+  ASSERT_EQ(c->getTransponder(), 103u);
+  std::uint64_t at = kT0 + 3 * 60000 + 2000;
+  const auto lap = [&] {
+    at += 30000;  // a lap more than anyone, the fastest
+    controller.passing(103, at);
+    deliverPassings();
+    editor.followRace();
+  };
+  const auto duration = [](std::int32_t ms) { return TRunCompetitor::formatDuration(ms); };
+
+  // The place typed: "4" is one after the third, where he was when the key was typed; he
+  // leads the run a lap later, and the place he was typed against holds.
+  editor.typingBegins(TPenaltyField::Position);
+  ASSERT_TRUE(editor.typedPosition("4"));
+  EXPECT_EQ(c->getPositionPenalty(), 1);
+  lap();
+  EXPECT_EQ(editor.texts().runPos, "3");
+  EXPECT_EQ(editor.texts().targetPos, "4");
+  EXPECT_EQ(editor.texts().runLaps, std::to_string(c->getLaps()));
+  EXPECT_EQ(editor.texts().runTime, duration(c->getTotalTime()));
+  EXPECT_EQ(editor.texts().runBestLap, duration(30000));
+  editor.typingEnds();
+  editor.followRace();
+  EXPECT_EQ(editor.texts().runPos, "1");
+  EXPECT_EQ(editor.texts().targetPos, "2");
+
+  // The time typed: its run value holds through a lap, the others follow.
+  const std::string shown = editor.texts().runTime;
+  const std::string laps = editor.texts().runLaps;
+  editor.typingBegins(TPenaltyField::Time);
+  ASSERT_TRUE(editor.typedTime(duration(*TPenaltyEditor::parseDuration(shown) + 5000)));
+  lap();
+  EXPECT_EQ(editor.texts().runTime, shown);
+  EXPECT_NE(editor.texts().runLaps, laps);
+  EXPECT_EQ(editor.texts().runLaps, std::to_string(c->getLaps()));
+  EXPECT_TRUE(editor.typedTime(duration(*TPenaltyEditor::parseDuration(shown) + 5000)));
+  EXPECT_EQ(c->getTimePenalty(), 5000);
+  // Typing over: the time follows again, the penalty stays what was typed.
+  editor.typingEnds();
+  editor.followRace();
+  EXPECT_EQ(editor.texts().runTime, duration(c->getTotalTime()));
+  EXPECT_EQ(editor.texts().targetTime, duration(c->getTotalTime() + 5000));
+  EXPECT_EQ(c->getTimePenalty(), 5000);
+}

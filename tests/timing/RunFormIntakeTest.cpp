@@ -238,3 +238,113 @@ TEST_F(RunFormIntakeTest, ARefusedHandEnteredPassingIsReported) {
     press(kF9);
   }
 }
+
+// A run started by its first competitor, warmed up at 0 s and started at 60 s. A crossing timed
+// at 30 s that a decoder hands over only now (from its memory, or a second decoder back on the
+// network) is logged where its time puts it, in the warm-up, and starts nothing, whether it comes
+// alone, with the first crossing of the race or again; the first crossing timed after the start
+// starts the run, but never moves the start before the moment it was given.
+TEST_F(RunFormIntakeTest, ACrossingTimedBeforeTheStartWasGivenDoesNotMoveTheStart) {
+  struct Record {
+    bool second;  // held by the second controller
+    std::int32_t transponder;
+    std::uint64_t at;  // ms from the warm-up
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::vector<Record>> batches;  // each told to the window at once, after the start
+    std::uint64_t start;                       // where the start ends, ms from the warm-up
+    bool waits;                                // the run still waits for its first competitor
+  };
+  const Case cases[] = {
+      {"one decoder hands over its memory", {{{false, 102, 30000}, {false, 101, 65000}}}, 64900, false},
+      {"a second decoder back on the network", {{{false, 101, 65000}, {true, 102, 30000}}}, 64900, false},
+      {"the late crossing alone, then the first crossing", {{{true, 102, 30000}}, {{false, 101, 65000}}}, 64900, false},
+      {"the late crossing again with the first crossing",
+       {{{true, 102, 30000}}, {{true, 102, 30000}, {false, 101, 65000}}},
+       64900,
+       false},
+      {"only the late crossing", {{{true, 102, 30000}}}, 60000, true},
+      {"the first crossing 50 ms after the start was given", {{{false, 101, 60050}}}, 60000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRun* run = nextRun();
+    run->setStartMode(1);
+    run->setFinishMode(2);
+    run->setTotalTime(600000);
+    form->showRun(run);
+    clock.setSystemMs(kT0);
+    press(kF4);
+    clock.setSystemMs(kT0 + 60000);
+    press(kF5);
+    bool late = false;
+    for (const std::vector<Record>& batch : c.batches) {
+      for (const Record& r : batch) {
+        queue(r.second ? second() : first(), r.transponder, kT0 + r.at);
+        late = late || r.at < 60000;
+      }
+      clock.setSystemMs(kT0 + 66000);
+      tell(first());
+    }
+    EXPECT_EQ(run->startHitTime(), kT0 + c.start);
+    EXPECT_EQ(lastEntry(run, HIT_EVENT_START)->time, kT0 + c.start) << "one start entry, moved or not";
+    if (late) {
+      std::vector<const TRunHit*> logged;
+      for (const TRunHit* h : run->runLog()) {
+        if (h->time == kT0 + 30000) logged.push_back(h);
+      }
+      ASSERT_EQ(logged.size(), 1u);
+      EXPECT_LT(logged[0]->logIndex, lastEntry(run, HIT_EVENT_START)->logIndex);
+      EXPECT_TRUE(logged[0]->flags & HIT_STATE_WARMUP);
+      EXPECT_EQ(competitor(run, 102)->getState(), 0) << "a warm-up crossing is no part of the race";
+    }
+    clock.setSystemMs(kT0 + 70000);
+    form->updateRunTimerTimer();
+    EXPECT_EQ(run->isWaitingForFirstCompetitor(), c.waits ? 1 : 0);
+    EXPECT_EQ(run->elapsedTime(), c.waits ? 0 : static_cast<std::int32_t>(70000 - c.start));
+    EXPECT_EQ(run->timeToGo(), 600000 - run->elapsedTime());
+    press(kF9);
+  }
+}
+
+// F10 in the warm-up of a run started by its first competitor; while the dialog is open the
+// start box starts the run. The passing entered by hand carries the moment of the key press,
+// before the start: it is logged in the warm-up and starts nothing; the first crossing after the
+// start does.
+TEST_F(RunFormIntakeTest, AHandEnteredPassingTimedBeforeTheStartDoesNotMoveTheStart) {
+  TRun* run = nextRun();
+  run->setStartMode(1);
+  form->showRun(run);
+  clock.setSystemMs(kT0);
+  press(kF4);
+  clock.setSystemMs(kT0 + 55000);
+  ScriptedDialogs dialogs;
+  dialogs.onDialog([&](QDialog& d) {
+    auto& f = static_cast<TselectManualPassForm&>(d);
+    f.show();
+    QApplication::processEvents();
+    clock.setSystemMs(kT0 + 60000);
+    ControllerPassing signal{};
+    signal.transponder = TRANSPONDER_SIGNAL;
+    signal.kind = 1;
+    EXPECT_EQ(first().queuePassing(&signal), 0);
+    tell(first());
+    EXPECT_EQ(run->startHitTime(), kT0 + 60000) << "the start box started the run";
+    clock.setSystemMs(kT0 + 62000);
+    QTest::mouseClick(f.eTransponderNum, Qt::LeftButton);
+    QTest::keyClicks(f.eTransponderNum, QStringLiteral("102"));
+    QTest::keyClick(f.eTransponderNum, Qt::Key_Return);
+    return f.result();
+  });
+  press(kF10);
+  ASSERT_EQ(manualCount(run), 1);
+  EXPECT_EQ(run->startHitTime(), kT0 + 60000);
+  EXPECT_EQ(run->isWaitingForFirstCompetitor(), 1);
+  clock.setSystemMs(kT0 + 66000);
+  queue(first(), 101, kT0 + 65000);
+  tell(first());
+  EXPECT_EQ(run->startHitTime(), kT0 + 64900);
+  EXPECT_EQ(run->isWaitingForFirstCompetitor(), 0);
+  press(kF9);
+}

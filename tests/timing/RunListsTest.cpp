@@ -597,15 +597,23 @@ TEST_F(RunListsTest, ACommentRowPastTheListChangesNothing) {
   TpenalizationListForm& comments = *penalizationListForm;
   comments.Button3Click();
   comments.Button3Click();
-  // The run loses its comments while the window still counts two rows.
+  // The run loses its comments while the window still counts two rows: the edit and the
+  // deletion of the second row find no comment and say so.
   run->comments.clear();
+  prompts.shown.clear();
   comments.lvPenalizationsDataChanged(1, 1, QStringLiteral("x"), 0);
   EXPECT_TRUE(run->comments.empty());
+  comments.lvPenalizations->setItemCount(2);
   comments.lvPenalizations->SelectItem(1, 0);
   prompts.answer = platform::TPromptAnswer::Yes;
   comments.Button1Click();
   EXPECT_TRUE(run->comments.empty());
   EXPECT_EQ(comments.lvPenalizations->itemCount(), 0);
+  ASSERT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(u8(prompts.shown[0].text),
+            "Команда «Изменить» не выполнена: комментария «2» больше нет в списке комментариев.");
+  EXPECT_EQ(u8(prompts.shown[1].text),
+            "Команда «Удалить» не выполнена: комментария «2» больше нет в списке комментариев.");
   TListItem outside;
   outside.Index = 1;
   comments.lvPenalizationsData(outside);
