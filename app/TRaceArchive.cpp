@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 
+#include "app/TImportPlan.h"
 #include "platform/FileSystem.h"
 
 namespace raceArchive {
@@ -258,7 +259,8 @@ TUnpacked unpack(const std::filesystem::path& archive, const TArchiveContents& c
                  const std::filesystem::path& folder) {
   TUnpacked unpacked;
   if (!contents.ok) return unpacked;
-  platform::removePendingTemporaries(folder);
+  // An import cut short there is finished first: its temporary files are its new files.
+  importPlan::tidyFolder(folder);
   auto leaveOutFrom = [&](std::size_t first) {
     for (std::size_t k = first; k < contents.files.size(); ++k) unpacked.leftOut.push_back(contents.files[k].name);
   };
@@ -288,18 +290,27 @@ TUnpacked unpack(const std::filesystem::path& archive, const TArchiveContents& c
 }
 
 int TUnpacked::place() {
-  int placed = 0;
-  for (platform::TPendingFile& file : ready_) {
-    if (file.commit()) {
-      ++placed;
-    } else {
-      leftOut.push_back(file.target().filename().string());
-    }
+  if (ready_.empty()) return 0;
+  // All in place together, or none: an event's file beside another event's hits files could
+  // show a run the passings of another.
+  const std::filesystem::path folder = ready_.front().target().parent_path();
+  importPlan::TPlan plan;
+  for (const platform::TPendingFile& file : ready_) {
+    plan.rename(file.temporary().filename().string(), file.target().filename().string());
   }
-  // One folder for all of them: one sync makes every rename durable.
-  if (!ready_.empty()) platform::syncFolder(ready_.front().target().parent_path());
+  std::filesystem::path failed;
+  const bool placed = importPlan::carryOut(folder, plan, failed);
+  if (!placed) {
+    for (const platform::TPendingFile& file : ready_) leftOut.push_back(file.target().filename().string());
+  }
+  // In place, or left to a plan the next open finishes when the way back could not be stored.
+  std::error_code error;
+  if (placed || std::filesystem::exists(folder / importPlan::kPlanFile, error)) {
+    for (platform::TPendingFile& file : ready_) file.release();
+  }
+  const int count = placed ? static_cast<int>(ready_.size()) : 0;
   ready_.clear();
-  return placed;
+  return count;
 }
 
 int extract(const std::filesystem::path& archive, const TArchiveContents& contents,

@@ -78,8 +78,9 @@ class TUnpacked {
   // Whether the files are to be put in place: all of them were read, or the folder is new (so
   // no old file of the event can meet a new one) and some were.
   bool worthPlacing(bool folderIsNew) const { return leftOut.empty() || (folderIsNew && !ready_.empty()); }
-  // Renames every ready file over its target; a file that cannot be placed joins leftOut.
-  // Returns how many were placed.
+  // Puts every ready file in place of its target, all together (importPlan): a program killed
+  // meanwhile leaves the old files or all the new ones once the folder is next opened. When
+  // that fails, none is placed and all join leftOut. Returns how many were placed.
   int place();
   // Removes the temporary files.
   void discard() { ready_.clear(); }

@@ -1,12 +1,12 @@
 #include "app/TRaceCopier.h"
 
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "app/TImportPlan.h"
 #include "platform/FileSystem.h"
 #include "platform/PendingFile.h"
 #include "platform/RecordFile.h"
@@ -35,58 +35,10 @@ int freeBackupNumber(const std::vector<fs::path>& files) {
   }
 }
 
-// The new files of T, each written whole beside its target before any is put in place. The
-// first step that fails names its file in unwritten; the steps done before it are undone.
-class TReplacement {
- public:
-  explicit TReplacement(fs::path& unwritten) : unwritten_(unwritten) {}
-  TReplacement(const TReplacement&) = delete;
-  TReplacement& operator=(const TReplacement&) = delete;
-
-  bool prepare(const fs::path& target, std::string_view bytes) {
-    platform::TPendingFile file;
-    if (!file.open(target) || !file.append(bytes) || !file.finish()) return failed(target);
-    pending_.push_back(std::move(file));
-    return true;
-  }
-
-  // Puts the prepared file of target in place; undo brings back what it replaced.
-  bool commit(const fs::path& target, std::function<void()> undo) {
-    for (platform::TPendingFile& file : pending_) {
-      if (file.target() != target) continue;
-      if (!file.commit()) break;
-      undo_.push_back(std::move(undo));
-      return true;
-    }
-    return failed(target);
-  }
-
-  bool rename(const fs::path& from, const fs::path& to) {
-    if (!platform::renameFile(from, to)) return failed(to);
-    undo_.push_back([from, to] { platform::renameFile(to, from); });
-    return true;
-  }
-
-  // Makes the steps durable; after a failure they are undone first, last first, and the
-  // files not placed are dropped.
-  void finish(const fs::path& folder) {
-    if (!unwritten_.empty()) {
-      for (auto step = undo_.rbegin(); step != undo_.rend(); ++step) (*step)();
-      pending_.clear();
-    }
-    if (!undo_.empty()) platform::syncFolder(folder);
-  }
-
- private:
-  bool failed(const fs::path& file) {
-    if (unwritten_.empty()) unwritten_ = file;
-    return false;
-  }
-
-  fs::path& unwritten_;
-  std::vector<platform::TPendingFile> pending_;
-  std::vector<std::function<void()>> undo_;
-};
+// A new file of T written whole beside its target, not yet in place; false when it could not be.
+bool prepare(platform::TPendingFile& file, const fs::path& target, std::string_view bytes) {
+  return file.open(target) && file.append(bytes) && file.finish();
+}
 
 // The hits files of these runs that folder holds.
 std::vector<fs::path> existingHitsFiles(const fs::path& folder, const std::set<int>& runIds) {
@@ -138,29 +90,45 @@ bool copiedLine(std::string_view line, std::string& out) {
   return true;
 }
 
-std::filesystem::path copyStoredRace(const std::filesystem::path& source, const std::filesystem::path& target,
-                                     bool groupsAndRuns, bool registration, bool keepReplacedEvent) {
-  fs::path unwritten;
+TSource readSource(const std::filesystem::path& source, bool groupsAndRuns, bool registration) {
+  TSource read;
+  std::string bytes;
+  if (groupsAndRuns) {
+    if (platform::readFile(source / "default.evt", bytes)) {
+      read.eventFile = std::move(bytes);
+    } else {
+      read.unreadable = source / "default.evt";
+    }
+  }
+  if (registration && read.readable()) {
+    if (platform::readFile(source / "default.reg", bytes)) {
+      read.registryFile = std::move(bytes);
+    } else {
+      read.unreadable = source / "default.reg";
+    }
+  }
+  if (!read.readable()) {
+    read.eventFile.reset();
+    read.registryFile.reset();
+  }
+  return read;
+}
+
+std::filesystem::path copyStoredRace(const TSource& source, const std::filesystem::path& target,
+                                     bool keepReplacedEvent) {
   const fs::path temporary = target / "default.tmp";
   const fs::path eventFile = target / "default.evt";
   const fs::path registryFile = target / "default.reg";
   std::optional<std::string> newEvent;
   std::set<int> runIds;
-  std::string bytes;
-  if (groupsAndRuns && platform::readFile(source / "default.evt", bytes)) {
+  if (source.eventFile) {
     std::string header;
     // The caller saved the header there; without it the event would lose its own.
-    if (platform::readFile(temporary, header)) {
-      newEvent = copiedEventFile(std::move(header), std::move(bytes), runIds);
-    } else {
-      unwritten = temporary;
-    }
+    const bool headerRead = platform::readFile(temporary, header);
+    platform::removeFile(temporary);
+    if (!headerRead) return temporary;
+    newEvent = copiedEventFile(std::move(header), *source.eventFile, runIds);
   }
-  std::error_code error;
-  fs::remove(temporary, error);
-  if (!unwritten.empty()) return unwritten;
-  std::optional<std::string> newRegistry;
-  if (registration && platform::readFile(source / "default.reg", bytes)) newRegistry = std::move(bytes);
 
   std::string oldEvent;
   const platform::TReadResult oldEventRead =
@@ -175,27 +143,34 @@ std::filesystem::path copyStoredRace(const std::filesystem::path& source, const 
   std::vector<fs::path> kept = hitsFiles;
   if (keepEvent) kept.push_back(eventFile);
   const int number = freeBackupNumber(kept);
-  const fs::path eventBackup = backupName(eventFile, number);
-  const std::function<void()> restoreEvent = [eventFile, oldEventRead, oldEvent] {
-    if (oldEventRead == platform::TReadResult::Read) {
-      platform::saveFileAtomically(eventFile, oldEvent);
-    } else {
-      platform::removeFile(eventFile);
-    }
-  };
 
   // Every new file is written beside the old ones first; the old ones are replaced only when
-  // all of them were written.
-  TReplacement replacement(unwritten);
-  bool ok = (!keepEvent || replacement.prepare(eventBackup, oldEvent)) &&
-            (!newEvent || replacement.prepare(eventFile, *newEvent)) &&
-            (!newRegistry || replacement.prepare(registryFile, *newRegistry));
-  ok = ok && (!keepEvent || replacement.commit(eventBackup, [eventBackup] { platform::removeFile(eventBackup); }));
-  for (const fs::path& hits : hitsFiles) ok = ok && replacement.rename(hits, backupName(hits, number));
-  ok = ok && (!newEvent || replacement.commit(eventFile, restoreEvent));
-  ok = ok && (!newRegistry || replacement.commit(registryFile, [] {}));
-  replacement.finish(target);
-  return unwritten;
+  // all of them were written, and then all together.
+  platform::TPendingFile backupReady;
+  platform::TPendingFile eventReady;
+  platform::TPendingFile registryReady;
+  const fs::path eventBackup = backupName(eventFile, number);
+  if (keepEvent && !prepare(backupReady, eventBackup, oldEvent)) return eventBackup;
+  if (newEvent && !prepare(eventReady, eventFile, *newEvent)) return eventFile;
+  if (source.registryFile && !prepare(registryReady, registryFile, *source.registryFile)) return registryFile;
+  importPlan::TPlan plan;
+  auto place = [&plan](const platform::TPendingFile& ready) {
+    plan.rename(ready.temporary().filename().string(), ready.target().filename().string());
+  };
+  if (keepEvent) place(backupReady);
+  for (const fs::path& hits : hitsFiles) {
+    plan.rename(hits.filename().string(), backupName(hits, number).filename().string());
+  }
+  if (newEvent) place(eventReady);
+  if (source.registryFile) place(registryReady);
+  fs::path failed;
+  const bool placed = importPlan::carryOut(target, plan, failed);
+  // In place, or left to a plan the next open finishes when the way back could not be stored.
+  std::error_code error;
+  if (placed || fs::exists(target / importPlan::kPlanFile, error)) {
+    for (platform::TPendingFile* ready : {&backupReady, &eventReady, &registryReady}) ready->release();
+  }
+  return failed;
 }
 
 }  // namespace raceCopy

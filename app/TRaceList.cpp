@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "app/TImportPlan.h"
 #include "platform/DateTime.h"
 #include "platform/PendingFile.h"
 #include "platform/RecordFile.h"
@@ -89,9 +90,9 @@ std::vector<TRaceItem> scan(const std::filesystem::path& eventsRoot) {
     std::error_code kindError;
     // A plain file would open as an event that can never be saved.
     if (entry.empty() || entry.front() == '.' || !it->is_directory(kindError)) continue;
-    // An import cut short leaves its temporary files; a folder it had only begun holds
-    // nothing else and is no race.
-    if (platform::removePendingTemporaries(it->path()) > 0 && std::filesystem::is_empty(it->path(), kindError) &&
+    // An import cut short leaves its temporary files (an interrupted one is finished first);
+    // a folder it had only begun holds nothing else and is no race.
+    if (importPlan::tidyFolder(it->path()) > 0 && std::filesystem::is_empty(it->path(), kindError) &&
         std::filesystem::remove(it->path(), kindError))
       continue;
     TRaceItem race;

@@ -8,13 +8,17 @@
 #include <QFont>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdint>
 
 #include "app/TDataFolders.h"
+#include "app/TImportPlan.h"
 #include "app/TrMonitorSettingsForm.h"
 #include "controls/QtPrompts.h"
 #include "controls/QtText.h"
@@ -24,7 +28,6 @@
 #include "core/TRun.h"
 #include "event/TSportEvent.h"
 #include "platform/DataRoot.h"
-#include "platform/PendingFile.h"
 #include "reports/TPrintService.h"
 #include "reports/TemplateFolder.h"
 // The generated setupUi names its parameter like the form's global instance.
@@ -89,8 +92,13 @@ TmainForm::TmainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
   }
-  setPaneSize(Splitter1, 0, 489);
-  setPaneSize(Splitter2, 0, 257);
+  setPaneSizes(Splitter1, {{0, 489}});
+  setPaneSizes(Splitter2, {{0, 257}});
+
+  closeRetry_ = new QTimer(this);
+  closeRetry_->setSingleShot(true);
+  closeRetry_->setInterval(200);
+  connect(closeRetry_, &QTimer::timeout, this, &TmainForm::closeWhenFree);
 
   buildScheduleList();
   connectHandlers();
@@ -181,10 +189,31 @@ bool TmainForm::printsEnded() {
     closeAfterPrints_ = true;
     service.whenIdle(this, [this] {
       closeAfterPrints_ = false;
-      close();
+      closeWhenFree();
     });
   }
   return false;
+}
+
+bool TmainForm::operatorBusy() const {
+  if (kqt::openDialogs() > 0 || platform::promptsShown() > 0) return true;
+  if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) return true;
+  if (QThread::currentThread()->loopLevel() > 1) return true;
+  const QWidgetList widgets = QApplication::allWidgets();
+  return std::any_of(widgets.begin(), widgets.end(), [](const QWidget* widget) {
+    const auto* list = qobject_cast<const TEditableListView*>(widget);
+    return list != nullptr && list->isEditing() && list->isVisible();
+  });
+}
+
+void TmainForm::closeWhenFree() {
+  // The last print may have ended inside a dialog's loop: closing now would end that loop as
+  // if cancelled (an open penalty put back, a typed passing dropped) and the program with it.
+  if (operatorBusy()) {
+    closeRetry_->start();
+    return;
+  }
+  close();
 }
 
 void TmainForm::closeEvent(QCloseEvent* event) {
@@ -193,6 +222,7 @@ void TmainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  closeRetry_->stop();
   FormClose();
   event->accept();
   // Modeless windows would keep the program running after the main window closed.
@@ -202,9 +232,9 @@ void TmainForm::closeEvent(QCloseEvent* event) {
 void TmainForm::openEventFolder(const std::string& folder) {
   // Closing empties the event editor too, before the next event exists.
   closeCurrentEvent();
-  // An import cut short (the program killed half way) leaves its temporary files there; none
-  // of them is a file of the event.
-  platform::removePendingTemporaries(folder);
+  // An import cut short (the program killed half way) is finished before the event is read,
+  // so it reads the old files or all the new ones; the temporary files left there go.
+  importPlan::tidyFolder(folder);
   // The Data folder keeps the points schemas shared by every event.
   currentEvent = new TSportEvent(std::string(), dataFolderPath(), static_cast<QWidget*>(this), folder);
   // The editor builds the schedule and gives this window's list its rows.
@@ -239,10 +269,22 @@ void TmainForm::setActiveRun(TRun* run) {
   currentEvent->save(std::string(), 0);
 }
 
-void TmainForm::setPaneSize(QSplitter* splitter, int pane, int size) {
-  if (pane < 0 || pane >= splitter->count() || size <= 0) return;
-  pendingPaneSizes_[splitter][pane] = size;
-  splitter->installEventFilter(this);
+void TmainForm::setPaneSizes(QSplitter* splitter, const std::map<int, int>& sizes) {
+  if (pendingPaneSizes_.count(splitter) == 0) {
+    splitter->installEventFilter(this);
+    // The operator's own move of the handle is what stays from then on.
+    connect(
+        splitter, &QSplitter::splitterMoved, this, [this, splitter] { pendingPaneSizes_.erase(splitter); },
+        Qt::UniqueConnection);
+  }
+  std::map<int, int>& pending = pendingPaneSizes_[splitter];
+  for (const auto& [pane, size] : sizes) {
+    if (pane >= 0 && pane < splitter->count() && size > 0) pending[pane] = size;
+  }
+  if (pending.empty()) {
+    pendingPaneSizes_.erase(splitter);
+    return;
+  }
   applyPaneSizes(splitter);
 }
 
@@ -254,6 +296,7 @@ void TmainForm::applyPaneSizes(QSplitter* splitter) {
   std::int64_t total = 0;
   for (int size : sizes) total += size;
   if (total <= 0) return;
+  const std::map<int, int>& stored = pending->second;
   // A stored pane leaves every other pane its smallest size, or its equal share of a splitter
   // too small for that: a damaged settings file must not squeeze the run window out of its page.
   const bool horizontal = splitter->orientation() == Qt::Horizontal;
@@ -263,31 +306,46 @@ void TmainForm::applyPaneSizes(QSplitter* splitter) {
     const std::int64_t share = total / sizes.size();
     return std::clamp<std::int64_t>(horizontal ? hint.width() : hint.height(), 1, std::max<std::int64_t>(share, 1));
   };
-  // The stored panes get their sizes; the last other pane takes what is left, so the
-  // splitter does not scale them all.
-  std::int64_t fixed = 0;
+  // One pane gives or takes what the splitter has more or less than the others' sizes: the
+  // last pane with no size stored, else the one that stretches most (the last of equals), as
+  // the splitter gives it a change of the window's size. The others never scale: a splitter
+  // laid out before the window is maximised, or on another screen, keeps their sizes.
   int rest = -1;
   for (int pane = 0; pane < sizes.size(); ++pane) {
-    const auto stored = pending->second.find(pane);
-    if (stored != pending->second.end()) {
+    if (stored.count(pane) == 0) rest = pane;
+  }
+  if (rest < 0) {
+    int most = -1;
+    for (int pane = 0; pane < sizes.size(); ++pane) {
+      const QSizePolicy policy = splitter->widget(pane)->sizePolicy();
+      const int stretch = horizontal ? policy.horizontalStretch() : policy.verticalStretch();
+      if (stretch >= most) {
+        most = stretch;
+        rest = pane;
+      }
+    }
+  }
+  std::int64_t others = 0;
+  for (int pane = 0; pane < sizes.size(); ++pane) {
+    if (pane == rest) continue;
+    const auto size = stored.find(pane);
+    if (size != stored.end()) {
       std::int64_t room = total;
       for (int other = 0; other < sizes.size(); ++other) {
         if (other != pane) room -= least(other);
       }
-      sizes[pane] = static_cast<int>(std::clamp<std::int64_t>(stored->second, 1, std::max<std::int64_t>(room, 1)));
-      fixed += sizes[pane];
-    } else {
-      rest = pane;
+      sizes[pane] = static_cast<int>(std::clamp<std::int64_t>(size->second, 1, std::max<std::int64_t>(room, 1)));
     }
+    others += sizes[pane];
   }
-  if (rest >= 0) {
-    for (int pane = 0; pane < sizes.size(); ++pane) {
-      if (pane != rest && pending->second.count(pane) == 0) fixed += sizes[pane];
-    }
-    sizes[rest] = static_cast<int>(std::clamp<std::int64_t>(total - fixed, 1, total));
-  }
-  pendingPaneSizes_.erase(pending);
+  sizes[rest] = static_cast<int>(std::clamp<std::int64_t>(total - others, 1, total));
   splitter->setSizes(sizes);
+  // Until every pane stored has its size (the window maximised after its panes were laid
+  // out, say), each new size of the splitter gives them again.
+  const QList<int> given = splitter->sizes();
+  const bool whole = std::all_of(stored.begin(), stored.end(),
+                                 [&](const auto& pane) { return given.value(pane.first) == pane.second; });
+  if (whole) pendingPaneSizes_.erase(pending);
 }
 
 int TmainForm::paneSize(const QSplitter* splitter, int pane) const {
@@ -345,7 +403,17 @@ void TmainForm::lvScheduleKeyDown(int& key, Qt::KeyboardModifiers) {
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
-    if (auto* splitter = qobject_cast<QSplitter*>(watched)) applyPaneSizes(splitter);
+    auto* splitter = qobject_cast<QSplitter*>(watched);
+    if (splitter != nullptr && pendingPaneSizes_.count(splitter) != 0) {
+      // After the splitter itself has shared out its new size, which it does after this
+      // filter: sizes given now would be scaled by it at once.
+      QMetaObject::invokeMethod(
+          this,
+          [this, guarded = QPointer<QSplitter>(splitter)] {
+            if (guarded) applyPaneSizes(guarded);
+          },
+          Qt::QueuedConnection);
+    }
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/TRaceCopier.h"
 #include "controls/TDialogs.h"
 #include "controls/TFormCalls.h"
 
@@ -26,6 +27,7 @@ class QGroupBox;
 class QMenu;
 class QSplitter;
 class QTabWidget;
+class QTimer;
 class TRun;
 class TSportEvent;
 class TEditableListView;
@@ -140,8 +142,13 @@ class TmainForm : public QMainWindow {
   void FormClose();
   // Whether the program may end now. While prints are written or wait their turn the
   // operator chooses: wait for them, or call them off and lose what is not printed yet.
-  // Either way the window closes by itself once the last print ended, and this says no.
+  // Either way the window closes by itself once the last print ended and the operator is in
+  // the middle of nothing (operatorBusy), and this says no.
   bool printsEnded();
+  // Whether the operator is in the middle of something the program's end would cut short: a
+  // dialog, message box, file dialog, input box or menu open (the end would close its loop
+  // as if cancelled), any other nested event loop, or a list cell edited in place in sight.
+  bool operatorBusy() const;
 
   void saveConfig();
   void loadConfig();
@@ -200,26 +207,37 @@ class TmainForm : public QMainWindow {
   void callRunWindowKey(int virtualKey);
   // The selected race of the race list after it closed with OK; empty otherwise.
   std::string chooseRace(bool showCopyChoices);
+  // The files of the stored race in folder source that the race list's boxes ask for.
+  raceCopy::TSource readStoredRace(const std::string& source) const;
   // The copy from a stored race into the open event, which is deleted on the way; the caller
   // opens its folder again. keepReplacedEvent: the event file that the groups and runs
   // replace is kept as a numbered backup beside it. Returns the file that could not be
   // written (UTF-8), empty when the copy was made; the event's files are then as they were.
-  std::string copyStoredRaceIntoCurrentEvent(const std::string& source, bool keepReplacedEvent);
+  std::string copyStoredRaceIntoCurrentEvent(const raceCopy::TSource& source, bool keepReplacedEvent);
   void showEventCaption();
-  // Sets a splitter pane's size (pixels along the splitter). A splitter on a page not shown
-  // yet has no real width, so the size waits until the splitter is first laid out visible.
-  void setPaneSize(QSplitter* splitter, int pane, int size);
+  // Sets sizes of a splitter's panes (by pane: pixels along the splitter), all at once. A
+  // splitter on a page not shown yet has no real width, and one laid out before the window
+  // took its size (maximised, on its screen) has another: the sizes wait, and are given again
+  // at each new size of the splitter until every stored pane has its own, or the operator
+  // moves the handle.
+  void setPaneSizes(QSplitter* splitter, const std::map<int, int>& sizes);
   void applyPaneSizes(QSplitter* splitter);
-  // The pane's size as it is, or as it will be once its splitter is shown.
+  // The pane's size as it is, or as it will be once its splitter has its size.
   int paneSize(const QSplitter* splitter, int pane) const;
 
   std::unique_ptr<Ui::TmainForm> ui_;
   bool started_ = false;
+  // The stored sizes not given whole yet, by splitter and pane.
   std::map<const QSplitter*, std::map<int, int>> pendingPaneSizes_;
   // The show-sectors switch as read, written back while no run window holds it.
   bool showSectors_ = false;
+  // The close once the prints ended, when the operator is busy with nothing; looked at again
+  // after a while until then.
+  void closeWhenFree();
+
   // A close waits for the prints to end.
   bool closeAfterPrints_ = false;
+  QTimer* closeRetry_ = nullptr;
 };
 
 extern TmainForm* mainForm;

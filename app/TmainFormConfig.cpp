@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 
 #include "app/TConfigFile.h"
 #include "app/TDataFolders.h"
@@ -152,6 +153,9 @@ void TmainForm::saveConfig() {
 
 void TmainForm::applyConfig(const TConfigContents& contents) {
   std::optional<int> left, top, width, height, state;
+  // The panes of a splitter are given their sizes together: one given alone would have the
+  // other take whatever the splitter has left.
+  std::map<QSplitter*, std::map<int, int>> panes;
   for (const TConfigContents::TWindowValue& record : contents.windowValues) {
     QWidget* control = findConfigControl(record.window);
     if (control == this) {
@@ -179,8 +183,9 @@ void TmainForm::applyConfig(const TConfigContents& contents) {
     const bool alongSplitter = splitter->orientation() == Qt::Horizontal
                                    ? record.field == TConfigContents::TField::Width
                                    : record.field == TConfigContents::TField::Height;
-    if (alongSplitter) setPaneSize(splitter, splitter->indexOf(control), record.value);
+    if (alongSplitter) panes[splitter][splitter->indexOf(control)] = record.value;
   }
+  for (const auto& [splitter, sizes] : panes) setPaneSizes(splitter, sizes);
 
   if (left || top || width || height) {
     // Placed whole before Qt sees it: a damaged file or a monitor that is gone must not put

@@ -73,13 +73,15 @@ QString leftOutText(const std::vector<std::string>& names) {
   return text;
 }
 
-// The box after a copy from a stored race that could not write a file: the file, and what
-// became of the copy.
-void showCopyFailure(QWidget* owner, const std::string& unwritten, const QString& outcome) {
-  kqt::showPrompt(
-      owner, QStringLiteral("Не удалось записать файл\n") + kqt::fromUtf8Bytes(unwritten) + QLatin1Char('\n') + outcome,
-      QStringLiteral("Ошибка"), platform::TPromptIcon::Error);
+// The box after a copy from a stored race that could not read or write a file: the file, and
+// what became of the copy.
+void showCopyFailure(QWidget* owner, const QString& failure, const std::string& file, const QString& outcome) {
+  kqt::showPrompt(owner, failure + QLatin1Char('\n') + kqt::fromUtf8Bytes(file) + QLatin1Char('\n') + outcome,
+                  QStringLiteral("Ошибка"), platform::TPromptIcon::Error);
 }
+
+QString unwrittenText() { return QStringLiteral("Не удалось записать файл"); }
+QString unreadableText() { return QStringLiteral("Не удалось прочитать файл"); }
 
 // The event's name as the name of its archive: its lines joined by a space, and the
 // characters a file system refuses (Windows' too: archives travel on sticks) made "_"; no dot
@@ -117,15 +119,19 @@ std::string TmainForm::chooseRace(bool showCopyChoices) {
   return selectRaceForm->races[static_cast<std::size_t>(row)].folder;
 }
 
-std::string TmainForm::copyStoredRaceIntoCurrentEvent(const std::string& source, bool keepReplacedEvent) {
-  if (currentEvent == nullptr || selectRaceForm == nullptr) return {};
-  const bool groupsAndRuns = selectRaceForm->cbGroupsAndRuns->isChecked();
-  const bool registration = selectRaceForm->cbRegistration->isChecked();
+raceCopy::TSource TmainForm::readStoredRace(const std::string& source) const {
+  if (selectRaceForm == nullptr) return {};
+  return raceCopy::readSource(source, selectRaceForm->cbGroupsAndRuns->isChecked(),
+                              selectRaceForm->cbRegistration->isChecked());
+}
+
+std::string TmainForm::copyStoredRaceIntoCurrentEvent(const raceCopy::TSource& source, bool keepReplacedEvent) {
+  if (currentEvent == nullptr) return {};
   const fs::path target = currentEvent->getEventFolder();
-  if (groupsAndRuns) currentEvent->save((target / "default.tmp").string(), 1);
+  if (source.eventFile) currentEvent->save((target / "default.tmp").string(), 1);
   currentEvent->save((target / "default.evt").string(), 0);
   closeCurrentEvent();
-  return raceCopy::copyStoredRace(source, target, groupsAndRuns, registration, keepReplacedEvent).string();
+  return raceCopy::copyStoredRace(source, target, keepReplacedEvent).string();
 }
 
 void TmainForm::mLoadEventClick() {
@@ -142,6 +148,19 @@ void TmainForm::mNewEventClick() {
                       platform::TPromptIcon::Question,
                       platform::TPromptButtons::YesNo) == platform::TPromptAnswer::Yes) {
     source = chooseRace(true);
+  }
+  // What is copied is read now, before anything changes: a race that cannot be read lends
+  // nothing. The open event, when it is the one chosen, is copied as it is on screen.
+  raceCopy::TSource copied;
+  if (!source.empty()) {
+    if (currentEvent != nullptr && raceCopy::sameFolder(source, currentEvent->getEventFolder())) {
+      currentEvent->save(std::string(), 0);
+    }
+    copied = readStoredRace(source);
+    if (!copied.readable()) {
+      showCopyFailure(this, unreadableText(), copied.unreadable.string(), QStringLiteral("Новая гонка не создана."));
+      return;
+    }
   }
   // The chosen race only lends its header: it is not opened, so Cancel leaves the open event
   // (and its timing) as it was.
@@ -161,12 +180,14 @@ void TmainForm::mNewEventClick() {
   currentEvent = new TSportEvent(header.eventName, dataFolderPath(), static_cast<QWidget*>(this), folder);
   header.applyTo(*currentEvent);
   // A new event has nothing of its own to keep.
-  const std::string unwritten = source.empty() ? std::string() : copyStoredRaceIntoCurrentEvent(source, false);
+  const std::string unwritten = source.empty() ? std::string() : copyStoredRaceIntoCurrentEvent(copied, false);
   openEventFolder(folder);
   currentEvent->save(std::string(), 0);
   saveConfig();
   showEventCaption();
-  if (!unwritten.empty()) showCopyFailure(this, unwritten, QStringLiteral("Данные предыдущей гонки не скопированы."));
+  if (!unwritten.empty()) {
+    showCopyFailure(this, unwrittenText(), unwritten, QStringLiteral("Данные предыдущей гонки не скопированы."));
+  }
 }
 
 void TmainForm::mEditEventClick() {
@@ -187,13 +208,18 @@ void TmainForm::N8Click() {
   const std::string target = currentEvent->getEventFolder();
   // Copying the open event onto itself would only strip its runs of competitors and comments.
   if (raceCopy::sameFolder(source, target)) return;
+  const QString keptAsItWas = QStringLiteral("Регистрационные данные не импортированы: гонка осталась как была.");
+  // Read whole before the open event is touched: a race that cannot be read replaces nothing.
+  const raceCopy::TSource copied = readStoredRace(source);
+  if (!copied.readable()) {
+    showCopyFailure(this, unreadableText(), copied.unreadable.string(), keptAsItWas);
+    return;
+  }
   // Both boxes start ticked: one click replaces the runs and their timing, so the replaced
   // event file is kept beside the new one.
-  const std::string unwritten = copyStoredRaceIntoCurrentEvent(source, true);
+  const std::string unwritten = copyStoredRaceIntoCurrentEvent(copied, true);
   openEventFolder(target);
-  if (!unwritten.empty())
-    showCopyFailure(this, unwritten,
-                    QStringLiteral("Регистрационные данные не импортированы: гонка осталась как была."));
+  if (!unwritten.empty()) showCopyFailure(this, unwrittenText(), unwritten, keptAsItWas);
 }
 
 void TmainForm::N2Click() {

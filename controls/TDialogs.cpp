@@ -86,10 +86,48 @@ class TRealDialogs final : public TDialogs {
 
 TRealDialogs realDialogs;
 TDialogs* installedDialogs = nullptr;
+int openCount = 0;
+
+// A call to the installed dialogs, counted while it lasts.
+template <typename Call>
+auto counted(Call call) {
+  const TOpenLoop open;
+  return call(installedDialogs != nullptr ? *installedDialogs : static_cast<TDialogs&>(realDialogs));
+}
+
+// Hands every call to the installed dialogs, counting it while it lasts.
+class TCountedDialogs final : public TDialogs {
+ public:
+  int execDialog(QDialog& dialog) override {
+    return counted([&](TDialogs& d) { return d.execDialog(dialog); });
+  }
+  QString chooseFile(QWidget* parent, const TFileRequest& request) override {
+    return counted([&](TDialogs& d) { return d.chooseFile(parent, request); });
+  }
+  QString chooseFolder(QWidget* parent, const QString& caption, const QString& directory) override {
+    return counted([&](TDialogs& d) { return d.chooseFolder(parent, caption, directory); });
+  }
+  bool inputText(QWidget* parent, const QString& caption, const QString& label, QString& text) override {
+    return counted([&](TDialogs& d) { return d.inputText(parent, caption, label, text); });
+  }
+  QAction* execMenu(QMenu& menu, const QPoint& globalPos) override {
+    return counted([&](TDialogs& d) { return d.execMenu(menu, globalPos); });
+  }
+  Qt::DropAction execDrag(QDrag& drag, Qt::DropActions supported, Qt::DropAction defaultAction) override {
+    return counted([&](TDialogs& d) { return d.execDrag(drag, supported, defaultAction); });
+  }
+};
+
+TCountedDialogs countedDialogs;
 
 }  // namespace
 
-TDialogs& dialogs() { return installedDialogs != nullptr ? *installedDialogs : realDialogs; }
+TDialogs& dialogs() { return countedDialogs; }
+
+int openDialogs() { return openCount; }
+
+TOpenLoop::TOpenLoop() { ++openCount; }
+TOpenLoop::~TOpenLoop() { --openCount; }
 
 void setDialogs(TDialogs* installed) { installedDialogs = installed; }
 

@@ -42,9 +42,22 @@ class TDialogs {
   virtual Qt::DropAction execDrag(QDrag& drag, Qt::DropActions supported, Qt::DropAction defaultAction) = 0;
 };
 
-// The installed dialogs: the real ones unless a test installed others.
+// The installed dialogs: the real ones unless a test installed others. Every call is counted
+// while it lasts (openDialogs).
 TDialogs& dialogs();
 // Installs dialogs (not owned); nullptr brings back the real ones.
 void setDialogs(TDialogs* installed);
+// How many calls through dialogs() (and the lists' seams) have not returned yet: the dialogs,
+// file dialogs, input boxes, menus and drags open now, one inside another.
+int openDialogs();
+
+// Counts one nested loop in openDialogs while it lives.
+class TOpenLoop {
+ public:
+  TOpenLoop();
+  ~TOpenLoop();
+  TOpenLoop(const TOpenLoop&) = delete;
+  TOpenLoop& operator=(const TOpenLoop&) = delete;
+};
 
 }  // namespace kqt

@@ -23,7 +23,8 @@ class TListViewSeams {
   virtual void execMenu(QMenu& menu, const QPoint& globalPos);
 };
 
-// The installed seams (not owned); the real loops when none is installed.
+// The installed seams (not owned), the real loops when none is installed; each loop counted
+// in openDialogs while it lasts.
 TListViewSeams& listViewSeams();
 // Installs seams for the lists; nullptr goes back to the real loops.
 void setListViewSeams(TListViewSeams* seams);

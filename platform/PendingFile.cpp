@@ -57,6 +57,17 @@ std::size_t removePendingTemporaries(const std::filesystem::path& folder) {
   return removed;
 }
 
+std::filesystem::path unusedTemporaryPath(const std::filesystem::path& folder) {
+  std::filesystem::path path;
+  // A folder that cannot be looked into answers no name as free: the rename there fails.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    path = folder / temporaryName();
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found) break;
+  }
+  return path;
+}
+
 TPendingFile::~TPendingFile() { discard(); }
 
 TPendingFile::TPendingFile(TPendingFile&& other) noexcept

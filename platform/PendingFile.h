@@ -33,6 +33,9 @@ class TPendingFile {
   bool commit();
   // Removes the temporary file (nothing when there is none).
   void discard();
+  // Forgets the finished temporary file without removing it: another has renamed it into
+  // place, or will.
+  void release() { temporary_.clear(); }
 
   const std::filesystem::path& target() const { return target_; }
   const std::filesystem::path& temporary() const { return temporary_; }
@@ -54,6 +57,10 @@ bool removeFile(const std::filesystem::path& path);
 // Removes the temporary files an import cut short left in folder (see isPendingTemporary);
 // returns how many went. Nothing else is touched.
 std::size_t removePendingTemporaries(const std::filesystem::path& folder);
+
+// A temporary name in folder, as TPendingFile uses, that no file there has now: for a file set
+// aside while others take its place (removePendingTemporaries clears it when left over).
+std::filesystem::path unusedTemporaryPath(const std::filesystem::path& folder);
 
 // The length of the temporary names TPendingFile uses.
 std::size_t pendingTemporaryNameLength();

@@ -30,5 +30,7 @@ TPrompts* currentPrompts();
 // Shows a box through the installed prompts.
 TPromptAnswer showPrompt(TWindowHandle owner, std::string_view text, std::string_view caption, TPromptIcon icon,
                          TPromptButtons buttons = TPromptButtons::Ok);
+// How many boxes shown through showPrompt are up now (one may open behind another).
+int promptsShown();
 
 }  // namespace platform

@@ -32,7 +32,12 @@ class ScriptedDialogs : public kqt::TDialogs {
     onDialog([result](QDialog&) { return result; });
   }
   // The next file or folder dialog answers this path (empty: cancelled); the request is kept.
-  void onFile(QString answer) { push(Step{Kind::File, {}, std::move(answer), true, {}}); }
+  // whileOpen, when given, runs first, while the dialog is open.
+  void onFile(QString answer, std::function<void()> whileOpen = {}) {
+    Step step{Kind::File, {}, std::move(answer), true, {}};
+    step.whileOpen = std::move(whileOpen);
+    push(std::move(step));
+  }
   void onFolder(QString answer) { push(Step{Kind::Folder, {}, std::move(answer), true, {}}); }
   // The next input box: the typed text, or cancelled.
   void onText(QString answer) { push(Step{Kind::Text, {}, std::move(answer), true, {}}); }
@@ -54,6 +59,7 @@ class ScriptedDialogs : public kqt::TDialogs {
   QString chooseFile(QWidget*, const kqt::TFileRequest& request) override {
     fileRequests.push_back(request);
     auto step = take(Kind::File);
+    if (step && step->whileOpen) step->whileOpen();
     return step ? step->path : QString();
   }
   QString chooseFolder(QWidget*, const QString&, const QString&) override {
@@ -89,6 +95,7 @@ class ScriptedDialogs : public kqt::TDialogs {
     bool accepted = false;
     std::function<QAction*(QMenu&)> menu;
     Qt::DropAction dropResult = Qt::IgnoreAction;
+    std::function<void()> whileOpen = nullptr;
   };
 
   static const char* kindName(Kind kind) {

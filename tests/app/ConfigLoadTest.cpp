@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QGroupBox>
 #include <QLayout>
+#include <QMouseEvent>
+#include <QProcess>
 #include <QScreen>
 #include <QSplitter>
+#include <QTest>
 #include <fstream>
+#include <map>
 
 #include "controls/QtText.h"
 #include "platform/FileSystem.h"
 #include "platform/Guid.h"
 #include "platform/RecordFile.h"
+#include "tests/QtRender.h"
 #include "tests/app/AppFixture.h"
 
 namespace fs = std::filesystem;
@@ -218,5 +225,163 @@ TEST_F(MainFormTest, ADamagedGeometryLeavesTheWindowAndItsPanesWithinReach) {
     EXPECT_TRUE(mainForm->Splitter2->rect().contains(mainForm->timingPanel->geometry()));
     EXPECT_GT(panes[1], 0);
     EXPECT_LE(panes[0] + panes[1], mainForm->Splitter2->width());
+  }
+}
+
+namespace {
+
+// What a child process of the pane test does (unset: the test itself, which starts them).
+constexpr const char* kPaneStep = "KESTROVA_TEST_PANE_STEP";  // "first" or "again"
+constexpr const char* kPaneRoot = "KESTROVA_TEST_PANE_ROOT";
+constexpr const char* kPaneMaximised = "KESTROVA_TEST_PANE_MAXIMISED";
+constexpr const char* kPaneScreen = "KESTROVA_TEST_PANE_SCREEN";
+
+// The sizes config.ini holds for the panes of splitters: the pane, and its size along its
+// splitter.
+std::map<QWidget*, int> storedPanes(const fs::path& config) {
+  std::map<QWidget*, int> panes;
+  std::string bytes;
+  EXPECT_TRUE(platform::readFile(config, bytes));
+  platform::TRecordReader reader(bytes);
+  std::string_view line;
+  QWidget* control = nullptr;
+  while (reader.next(line)) {
+    if (platform::hasKey(line, "WINDOW:")) {
+      const QString name = kqt::fromUtf8Bytes(std::string(platform::textValue(line, "WINDOW:")));
+      // The pane of that name (another control may share it: the main window's schedule box).
+      QList<QWidget*> named = mainForm->findChildren<QWidget*>(name);
+      named.removeIf([](const QWidget* w) { return qobject_cast<QSplitter*>(w->parentWidget()) == nullptr; });
+      control = named.size() == 1 ? named.front() : nullptr;
+      continue;
+    }
+    const auto* splitter = control != nullptr ? qobject_cast<QSplitter*>(control->parentWidget()) : nullptr;
+    if (splitter == nullptr) continue;
+    const char* key = splitter->orientation() == Qt::Horizontal ? "WIDTH:" : "HEIGHT:";
+    if (platform::hasKey(line, key)) panes[control] = std::stoi(std::string(platform::textValue(line, key)));
+  }
+  return panes;
+}
+
+int alongSplitter(QWidget* pane) {
+  const auto* splitter = qobject_cast<QSplitter*>(pane->parentWidget());
+  return splitter->orientation() == Qt::Horizontal ? pane->width() : pane->height();
+}
+
+// The handle before pane `index` pressed, moved by `by` and let go, as a hand drags it.
+void dragHandle(QSplitter* splitter, int index, QPoint by) {
+  QSplitterHandle* handle = splitter->handle(index);
+  const QPoint from = handle->rect().center();
+  QTest::mousePress(handle, Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(from + by), handle->mapToGlobal(QPointF(from + by)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(handle, &move);
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
+  QApplication::processEvents();
+}
+
+void showPage(QWidget* page) {
+  mainForm->mainPageControl->setCurrentWidget(page);
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+// Started as main starts it on a screen of a given size, maximised or not, the operator lays
+// out every page by moving its handles, and closes; started again, every pane stored
+// (regPanel, the schedule, the event editor's groups and schedule…) has the size config.ini
+// holds, and the next close writes the same sizes: nothing drifts. The screens are the
+// offscreen platform's, so each start is a child process of this test.
+TEST_F(MainFormTest, EveryPaneComesBackAtItsStoredSizeMaximisedOrNotOnAnyScreen) {
+  const QByteArray step = qgetenv(kPaneStep);
+  if (!step.isEmpty()) {
+    deleteForms();
+    root = qEnvironmentVariable(kPaneRoot).toStdString();
+    platform::setDataRoot(root.string());
+    createForms();
+    const bool maximised = qEnvironmentVariable(kPaneMaximised) == QStringLiteral("1");
+    // As main does.
+    mainForm->show();
+    mainForm->FormShow();
+    if (step == "first") {
+      if (maximised) mainForm->showMaximized();
+      QApplication::processEvents();
+      showPage(mainForm->tsRegPage);
+      dragHandle(mainForm->Splitter1, 1, {-60, 0});
+      dragHandle(EventForm->Splitter1, 1, {0, 40});
+      showPage(mainForm->tsTimingPage);
+      dragHandle(mainForm->Splitter2, 1, {45, 0});
+      showPage(mainForm->tsReports);
+      showPage(mainForm->tsRegPage);
+      EXPECT_TRUE(mainForm->close());
+      return;
+    }
+    // The window takes its state and size (the platform answers on its own time).
+    const QDeadlineTimer settle(300);
+    while (!settle.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(mainForm->isMaximized(), maximised);
+    const std::map<QWidget*, int> stored = storedPanes(configFile());
+    for (QWidget* pane : {static_cast<QWidget*>(mainForm->regPanel), static_cast<QWidget*>(mainForm->eventPanel),
+                          static_cast<QWidget*>(mainForm->schedulePanel), static_cast<QWidget*>(mainForm->timingPanel),
+                          static_cast<QWidget*>(EventForm->gbGroups), static_cast<QWidget*>(EventForm->gbSchedule)}) {
+      EXPECT_EQ(stored.count(pane), 1u) << pane->objectName().toStdString();
+    }
+    // Each page as the operator sees it: the last one first.
+    for (QWidget* page : {mainForm->tsReports, mainForm->tsTimingPage, mainForm->tsRegPage}) {
+      showPage(page);
+      for (const auto& [pane, size] : stored) {
+        if (page->isAncestorOf(pane)) {
+          EXPECT_EQ(alongSplitter(pane), size) << pane->objectName().toStdString();
+        }
+      }
+    }
+    renderToPng(*mainForm, QStringLiteral("mainForm_registration_%1_%2")
+                               .arg(qEnvironmentVariable(kPaneScreen),
+                                    maximised ? QStringLiteral("maximised") : QStringLiteral("normal")));
+    EXPECT_TRUE(mainForm->close());
+    std::map<std::string, int> again;
+    for (const auto& [pane, size] : storedPanes(configFile())) again[pane->objectName().toStdString()] = size;
+    std::map<std::string, int> before;
+    for (const auto& [pane, size] : stored) before[pane->objectName().toStdString()] = size;
+    EXPECT_EQ(again, before);
+    return;
+  }
+
+  struct Case {
+    int width;
+    int height;
+    bool maximised;
+  };
+  // The designed window fits the larger screens only: on the small one it comes back within
+  // the screen, so it is started maximised there.
+  const Case cases[] = {{1366, 768, true}, {1366, 768, false}, {1024, 600, true}, {1920, 1080, true}};
+  const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+  const QString filter = QStringLiteral("--gtest_filter=%1.%2")
+                             .arg(QString::fromLatin1(self->test_suite_name()), QString::fromLatin1(self->name()));
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString screen = QStringLiteral("%1x%2").arg(c.width).arg(c.height);
+    SCOPED_TRACE(screen.toStdString() + (c.maximised ? " maximised" : " normal"));
+    const fs::path screenFile = temp.path() / ("screen" + std::to_string(n) + ".json");
+    std::ofstream(screenFile) << "{ \"screens\": [ { \"name\": \"s\", \"x\": 0, \"y\": 0, \"width\": " << c.width
+                              << ", \"height\": " << c.height << ", \"logicalDpi\": 96 } ] }";
+    const fs::path childRoot = temp.path() / ("root" + std::to_string(n++));
+    for (const char* childStep : {"first", "again"}) {
+      QProcess child;
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                         QStringLiteral("offscreen:configfile=") + QString::fromStdString(screenFile.string()));
+      environment.insert(QString::fromLatin1(kPaneStep), QString::fromLatin1(childStep));
+      environment.insert(QString::fromLatin1(kPaneRoot), QString::fromStdString(childRoot.string()));
+      environment.insert(QString::fromLatin1(kPaneMaximised), c.maximised ? QStringLiteral("1") : QStringLiteral("0"));
+      environment.insert(QString::fromLatin1(kPaneScreen), screen);
+      child.setProcessEnvironment(environment);
+      child.setProcessChannelMode(QProcess::MergedChannels);
+      child.start(QCoreApplication::applicationFilePath(), {filter});
+      ASSERT_TRUE(child.waitForFinished(120000)) << childStep;
+      const QByteArray output = child.readAll();
+      EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << childStep;
+      EXPECT_EQ(child.exitCode(), 0) << childStep << "\n" << output.toStdString();
+      EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << childStep << "\n" << output.toStdString();
+    }
   }
 }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -467,6 +468,116 @@ TEST_F(EventLifecycleTest, ARegistrationImportThatCannotWriteAFileReplacesNothin
   EXPECT_EQ(read(race / (hits.filename().string() + ".bak")), before.at(hits.filename().string()));
   EXPECT_EQ(read(race / "default.reg"), read(other / "default.reg"));
   EXPECT_EQ(mainForm->currentEvent->getGroup(0)->runs()[0]->hitCount(), 0);
+}
+
+namespace {
+
+// Opening a file whose path ends so fails as an unreadable file does; every other file call
+// works.
+const char* unreadableSource = nullptr;
+int openFailingAt(const char* path, int flags, mode_t mode) {
+  if (unreadableSource != nullptr && std::string_view(path).ends_with(unreadableSource)) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::open(path, flags, mode);
+}
+
+}  // namespace
+
+// "Импорт регистрационных данных" from a race one of whose files cannot be read, or is gone:
+// a box names the file, and the open event stays as it was, open and timed, on disk and on
+// screen; nothing half-happens.
+TEST_F(EventLifecycleTest, ARegistrationImportFromARaceThatCannotBeReadReplacesNothingAndNamesTheFile) {
+  const fs::path race = makeRace("{11111111-2222-3333-4444-555555555555}", "Этап");
+  const fs::path other = makeRace("{AAAAAAAA-2222-3333-4444-555555555555}", "Другой");
+  {
+    TSportEvent source(std::string(), root / "Data", nullptr, other.string());
+    source.addClass(a("Ветераны"));
+  }
+  mainForm->FormShow();
+  ScriptedDialogs dialogs;
+  dialogs.onDialog(pickRace(race));
+  mainForm->mLoadEventClick();
+  TSportEvent* open = mainForm->currentEvent;
+  TRun* timed = open->getGroup(0)->runs()[0];
+  mainForm->calls.showRun(timed);
+  mainForm->actionF5Execute();
+  ASSERT_EQ(runForm->activeRun(), timed);
+  const std::int32_t entries = timed->hitCount();
+  const int classRows = registrationForm->lvClasses->itemCount();
+  const auto before = snapshot(race);
+
+  struct Case {
+    const char* name;
+    const char* file;
+    bool gone;
+    bool groups;
+    bool registration;
+  };
+  const Case cases[] = {
+      {"the event file unreadable, both boxes", "default.evt", false, true, true},
+      {"the registration unreadable, both boxes", "default.reg", false, true, true},
+      {"the event file unreadable, groups and runs", "default.evt", false, true, false},
+      {"the registration gone, registration only", "default.reg", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = read(other / c.file);
+    if (c.gone) fs::remove(other / c.file);
+    selectRaceForm->cbGroupsAndRuns->setChecked(c.groups);
+    selectRaceForm->cbRegistration->setChecked(c.registration);
+    prompts.shown.clear();
+    const std::string ending = "/" + other.filename().string() + "/" + c.file;
+    unreadableSource = ending.c_str();
+    platform::sysOps().open = openFailingAt;
+    dialogs.onDialog(pickRace(other));
+    mainForm->N8Click();
+    platform::resetSysOps();
+    unreadableSource = nullptr;
+    if (c.gone) {
+      ASSERT_TRUE(platform::saveFileAtomically(other / c.file, bytes));
+    }
+
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].caption, a("Ошибка"));
+    EXPECT_EQ(prompts.shown[0].icon, platform::TPromptIcon::Error);
+    const std::string text = platform::cp1251ToUtf8(prompts.shown[0].text);
+    EXPECT_TRUE(contains(text, "Не удалось прочитать файл\n" + (other / c.file).string())) << text;
+    EXPECT_TRUE(contains(text, "не импортированы")) << text;
+    EXPECT_EQ(snapshot(race), before);
+    EXPECT_EQ(mainForm->currentEvent, open);
+    EXPECT_EQ(runForm->activeRun(), timed);
+    EXPECT_EQ(timed->hitCount(), entries);
+    EXPECT_EQ(registrationForm->lvClasses->itemCount(), classRows);
+  }
+  selectRaceForm->cbGroupsAndRuns->setChecked(true);
+  selectRaceForm->cbRegistration->setChecked(true);
+}
+
+// The same road to a new event: a previous race that cannot be read lends nothing, and no new
+// event is made half of it.
+TEST_F(EventLifecycleTest, ANewEventFromARaceThatCannotBeReadIsNotMadeAndTheFileIsNamed) {
+  const fs::path old = makeRace("{11111111-2222-3333-4444-555555555555}", "Прошлая гонка");
+  mainForm->FormShow();
+  TSportEvent* open = mainForm->currentEvent;
+  const auto before = snapshot(events());
+  ScriptedDialogs dialogs;
+  prompts.answer = platform::TPromptAnswer::Yes;
+  dialogs.onDialog(pickRace(old));
+  const std::string ending = "/" + old.filename().string() + "/default.reg";
+  unreadableSource = ending.c_str();
+  platform::sysOps().open = openFailingAt;
+  mainForm->mNewEventClick();  // no "Данные гонки" follows
+  platform::resetSysOps();
+  unreadableSource = nullptr;
+  ASSERT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(prompts.shown[1].caption, a("Ошибка"));
+  const std::string text = platform::cp1251ToUtf8(prompts.shown[1].text);
+  EXPECT_TRUE(contains(text, (old / "default.reg").string())) << text;
+  EXPECT_TRUE(contains(text, "Новая гонка не создана")) << text;
+  EXPECT_EQ(mainForm->currentEvent, open);
+  EXPECT_EQ(snapshot(events()), before);
 }
 
 TEST_F(EventLifecycleTest, DeletingFromTheRaceListSparesTheOpenEventAndNeedsARow) {

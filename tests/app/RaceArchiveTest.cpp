@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 
+#include "app/TImportPlan.h"
 #include "app/TRaceArchive.h"
 #include "platform/FileSystem.h"
 #include "tests/TempDir.h"
+#include "tests/app/FolderInstants.h"
 #include "tests/app/MakeZip.h"
 
 namespace fs = std::filesystem;
@@ -307,4 +309,46 @@ TEST(RaceArchive, AnArchiveThatCannotBeWrittenIsReportedAndNotLeftBehind) {
   EXPECT_FALSE(raceArchive::exportFolder(temp.path() / "E", temp.path() / "no such folder" / "a.sr", error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(fs::exists(temp.path() / "no such folder"));
+}
+
+// An archive imported over a stored race: the folder as a program killed at any instant of
+// placing the files leaves it opens as the old race or as the archive's, never an event file
+// beside another event's hits files.
+TEST(RaceArchive, AnImportKilledAtAnyInstantOverAStoredRaceOpensAsTheOldOrTheNewRace) {
+  TempDir temp;
+  const fs::path events = temp.path() / "events";
+  const fs::path folder = events / kGuid;
+  fs::create_directories(folder);
+  const TFiles oldFiles = {{"default.evt", "OLD EVENT"}, {"default.reg", "OLD REG"}, {"00000005.run", "OLD LOG"}};
+  putFiles(folder, oldFiles);
+  const TFiles newFiles = {{"default.evt", "NEW EVENT"},
+                           {"default.reg", "NEW REG"},
+                           {"00000005.run", "NEW LOG"},
+                           {"00000006.run", "ANOTHER LOG"}};
+  std::vector<Entry> entries = {{kGuid + "/", std::nullopt}};
+  for (const auto& [name, bytes] : newFiles) entries.push_back({kGuid + "\\" + name, bytes});
+  const fs::path archive = temp.path() / "race.sr";
+  makeZip(archive, entries);
+  const raceArchive::TArchiveContents contents = raceArchive::inspect(archive, events);
+  ASSERT_TRUE(contents.ok) << contents.error;
+
+  std::vector<TFiles> instants;
+  {
+    CrashInstants crash(folder);
+    EXPECT_EQ(raceArchive::extract(archive, contents, events), 4);
+    instants = crash.instants();
+  }
+  EXPECT_EQ(filesOf(folder), newFiles);
+  int olds = 0;
+  int news = 0;
+  for (std::size_t i = 0; i < instants.size(); ++i) {
+    SCOPED_TRACE(i);
+    putFiles(folder, instants[i]);
+    importPlan::tidyFolder(folder);
+    const TFiles opened = filesOf(folder);
+    EXPECT_TRUE(opened == oldFiles || opened == newFiles);
+    (opened == newFiles ? news : olds) += 1;
+  }
+  EXPECT_GT(olds, 0);
+  EXPECT_GT(news, 0);
 }

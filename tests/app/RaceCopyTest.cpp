@@ -109,7 +109,9 @@ TEST(RaceCopy, GroupsAndRegistrationTable) {
       std::string ownReg;
       ASSERT_TRUE(platform::readFile(t / "default.reg", ownReg));
 
-      EXPECT_EQ(raceCopy::copyStoredRace(s, t, groups, registration, true), fs::path());
+      const raceCopy::TSource read = raceCopy::readSource(s, groups, registration);
+      ASSERT_TRUE(read.readable());
+      EXPECT_EQ(raceCopy::copyStoredRace(read, t, true), fs::path());
 
       std::string after;
       ASSERT_TRUE(platform::readFile(t / "default.evt", after));
@@ -159,16 +161,46 @@ TEST(RaceCopy, TheSameFolderIsRecognised) {
   EXPECT_FALSE(raceCopy::sameFolder(temp.path() / "E", temp.path() / "F"));
 }
 
-TEST(RaceCopy, WithoutTheSourcesEventFileTheTargetKeepsItsOwn) {
-  TempDir temp;
-  const fs::path t = temp.path() / "T";
-  fs::create_directories(t);
-  ASSERT_TRUE(platform::saveFileAtomically(t / "default.evt", "EVENT:x\r\n"));
-  ASSERT_TRUE(platform::saveFileAtomically(t / "default.tmp", "EVENT:x\r\n"));
-  raceCopy::copyStoredRace(temp.path() / "missing", t, true, true, true);
-  std::string bytes;
-  ASSERT_TRUE(platform::readFile(t / "default.evt", bytes));
-  EXPECT_EQ(bytes, "EVENT:x\r\n");
-  EXPECT_FALSE(fs::exists(t / "default.tmp"));
-  EXPECT_FALSE(fs::exists(t / "default.evt.bak")) << "nothing was replaced";
+// A file of the source that is missing or cannot be read (a folder stands in its place) is
+// named, and nothing of the source is taken: a copy of half a race is no copy. A file not
+// asked for is not read at all.
+TEST(RaceCopy, ASourceFileThatCannotBeReadIsNamedAndNothingIsTaken) {
+  struct Case {
+    const char* name;
+    bool groups;
+    bool registration;
+    const char* broken;
+    bool missing;
+    bool named;
+  };
+  const Case cases[] = {
+      {"event file unreadable, both boxes", true, true, "default.evt", false, true},
+      {"event file missing, both boxes", true, true, "default.evt", true, true},
+      {"registration unreadable, both boxes", true, true, "default.reg", false, true},
+      {"registration missing, registration only", false, true, "default.reg", true, true},
+      {"event file unreadable, groups and runs only", true, false, "default.evt", false, true},
+      {"registration unreadable, groups and runs only", true, false, "default.reg", false, false},
+      {"event file unreadable, registration only", false, true, "default.evt", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    const fs::path s = temp.path() / "S";
+    fs::create_directories(s);
+    ASSERT_TRUE(platform::saveFileAtomically(s / "default.evt", Source().bytes()));
+    ASSERT_TRUE(platform::saveFileAtomically(s / "default.reg", "CLASS:1," + z(a("Класс")) + "\r\n"));
+    fs::remove(s / c.broken);
+    if (!c.missing) fs::create_directory(s / c.broken);
+
+    const raceCopy::TSource read = raceCopy::readSource(s, c.groups, c.registration);
+    EXPECT_EQ(read.readable(), !c.named);
+    if (c.named) {
+      EXPECT_EQ(read.unreadable, s / c.broken);
+      EXPECT_FALSE(read.eventFile.has_value());
+      EXPECT_FALSE(read.registryFile.has_value());
+    } else {
+      EXPECT_EQ(read.eventFile.has_value(), c.groups);
+      EXPECT_EQ(read.registryFile.has_value(), c.registration);
+    }
+  }
 }

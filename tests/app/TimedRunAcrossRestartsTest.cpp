@@ -10,15 +10,17 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "AppFixture.h"
-#include "FolderFiles.h"
+#include "FolderInstants.h"
 #include "ScriptedDialogs.h"
 #include "app/TEventForm.h"
+#include "app/TImportPlan.h"
 #include "app/TselectRaceForm.h"
 #include "controls/TRunListView.h"
 #include "core/RunFlags.h"
@@ -28,51 +30,14 @@
 #include "event/TCompetitorInfo.h"
 #include "event/TGroup.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/PendingFile.h"
 #include "platform/Sys.h"
 #include "timing/RunWindowFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The folder as a program killed at that moment leaves it: taken before every write and every
-// rename of the program's files while it is installed, and once more at the end.
-class CrashInstants {
- public:
-  explicit CrashInstants(const fs::path& folder) {
-    folder_ = folder;
-    shots_.clear();
-    original_ = platform::sysOps();
-    platform::sysOps().write = [](int fd, const void* bytes, size_t count) {
-      take();
-      return original_.write(fd, bytes, count);
-    };
-    platform::sysOps().rename = [](const char* from, const char* to) {
-      take();
-      return original_.rename(from, to);
-    };
-    take();
-  }
-  ~CrashInstants() { platform::resetSysOps(); }
-  CrashInstants(const CrashInstants&) = delete;
-  CrashInstants& operator=(const CrashInstants&) = delete;
-
-  // Every distinct state, in the order they came.
-  std::vector<TFiles> instants() {
-    platform::resetSysOps();
-    take();
-    return shots_;
-  }
-
- private:
-  static void take() {
-    TFiles files = filesOf(folder_);
-    if (shots_.empty() || shots_.back() != files) shots_.push_back(std::move(files));
-  }
-  static inline fs::path folder_;
-  static inline std::vector<TFiles> shots_;
-  static inline platform::TSysOps original_{};
-};
 
 class TimedRunAcrossRestarts : public MainFormTest {
  protected:
@@ -114,20 +79,25 @@ class TimedRunAcrossRestarts : public MainFormTest {
     createForms();
     start();
   }
-  // "Открыть гонку" with the open event picked in the race list: it is closed and opened again.
-  void reopen() {
-    const fs::path folder = mainForm->currentEvent->getEventFolder();
-    ScriptedDialogs dialogs;
-    dialogs.onDialog([folder](QDialog&) {
+  // The race list's step: picks the row of folder and closes with OK.
+  static std::function<int(QDialog&)> pickRace(const fs::path& folder) {
+    return [folder](QDialog&) {
       for (std::size_t row = 0; row < selectRaceForm->races.size(); ++row) {
         if (fs::path(selectRaceForm->races[row].folder) == folder) {
           selectRaceForm->lvRacesList->SelectItem(static_cast<int>(row), 0);
         }
       }
       return static_cast<int>(QDialog::Accepted);
-    });
+    };
+  }
+  // "Открыть гонку" with folder picked in the race list.
+  static void reopenFolder(const fs::path& folder) {
+    ScriptedDialogs dialogs;
+    dialogs.onDialog(pickRace(folder));
     mainForm->mLoadEventClick();
   }
+  // The same with the open event: it is closed and opened again.
+  void reopen() { reopenFolder(mainForm->currentEvent->getEventFolder()); }
   // The program killed: started again, it finds the event folder as it stood (what the forms
   // write on their way down is undone).
   void crash() {
@@ -271,8 +241,8 @@ TEST_F(TimedRunAcrossRestarts, ADeletedAutomaticFinishStaysDeletedAfterARestartA
   }
 }
 
-// F9 with a passing still waiting. The event folder is taken as it stands before each write
-// and each rename the close makes, and after the last; the program started on each shows the
+// F9 with a passing still waiting. The event folder is taken as it stands before each write,
+// rename and removal the close makes, and after the last; the program started on each shows the
 // run either timed with no close entry or closed with one, and F9 and a second restart keep it
 // so.
 TEST_F(TimedRunAcrossRestarts, ACloseCutShortAtAnyInstantLeavesTheRunClosedOrTimed) {
@@ -328,6 +298,104 @@ TEST_F(TimedRunAcrossRestarts, ACloseCutShortAtAnyInstantLeavesTheRunClosedOrTim
   // Both outcomes occur: before the close entry is in the hits file, and after.
   EXPECT_GT(timed, 0);
   EXPECT_GT(closed, 0);
+}
+
+// "Импорт регистрационных данных" with both boxes while a race of the event is timed, from a
+// stored race whose run has the race's id (so the race's log is moved aside). The event folder
+// is taken as it stands before each write, rename and removal of the import, and after the
+// last. The program started on each, and the event opened from the race list on each, find
+// the event whole: the old one with its race timed and every passing, or the imported one with
+// the race's event file and log kept as backups. Never the timed race without its passings.
+TEST_F(TimedRunAcrossRestarts, ARegistrationImportCutShortAtAnyInstantOpensWholeAtStartAndFromTheRaceList) {
+  const std::int32_t id = newRace();
+  showFromSchedule(run(id));
+  key(Qt::Key_F5);
+  passing(101, rwtest::kT0 + 20000);
+  passing(102, rwtest::kT0 + 25000);
+  passing(101, rwtest::kT0 + 50000);
+  const std::int32_t entries = run(id)->hitCount();
+  const fs::path folder = mainForm->currentEvent->getEventFolder();
+  const fs::path stored = events() / "{AAAAAAAA-2222-3333-4444-555555555555}";
+  {
+    TSportEvent source(platform::ansi("Кубок"), root / "Data", nullptr, stored.string());
+    source.setEventName(platform::ansi("Кубок"));
+    TRun* copied = source.addRun(source.addGroup(platform::ansi("Группа Б")), platform::ansi("Финал"));
+    ASSERT_EQ(copied->getRunId(), id);
+    source.addClass(platform::ansi("Ветераны"));
+  }
+
+  std::vector<TFiles> instants;
+  {
+    ScriptedDialogs dialogs;
+    dialogs.onDialog(pickRace(stored));
+    CrashInstants crash(folder);
+    mainForm->N8Click();
+    instants = crash.instants();
+  }
+  ASSERT_EQ(mainForm->currentEvent->getGroup(0)->groupName(), platform::ansi("Группа Б"));
+  const std::string hitsName = run(id)->hitsFilePath().filename().string();
+  const std::string movedLog = instants.back().at(hitsName + ".bak");
+  deleteForms();
+
+  // The event as the program shows it: old and timed with every passing, or new and whole.
+  int olds = 0;
+  int news = 0;
+  auto expectWhole = [&](const char* how) -> bool {
+    SCOPED_TRACE(how);
+    TSportEvent* event = mainForm->currentEvent;
+    EXPECT_EQ(fs::path(event->getEventFolder()), folder);
+    const bool imported = event->getGroup(0)->groupName() == platform::ansi("Группа Б");
+    TRun* race = run(id);
+    EXPECT_NE(race, nullptr);
+    if (race == nullptr) return imported;
+    bool veterans = false;
+    for (int c = 0; c < event->classCount(); ++c) {
+      veterans = veterans || event->getClass(c)->getName() == platform::utf8ToUtf16("Ветераны");
+    }
+    const TFiles files = filesOf(folder);
+    if (imported) {
+      EXPECT_EQ(race->hitCount(), 0);
+      EXPECT_EQ(race->getRunState(), 0);
+      EXPECT_EQ(runForm->activeRun(), nullptr);
+      EXPECT_TRUE(veterans);
+      EXPECT_EQ(event->competitorCount(), 0);
+      EXPECT_EQ(files.count("default.evt.bak"), 1u);
+      EXPECT_EQ(files.count(hitsName + ".bak") ? files.at(hitsName + ".bak") : std::string(), movedLog);
+    } else {
+      EXPECT_EQ(race->hitCount(), entries);
+      EXPECT_EQ(runForm->activeRun(), race);
+      EXPECT_FALSE(veterans);
+      EXPECT_EQ(event->competitorCount(), 2);
+      EXPECT_EQ(files.count("default.evt.bak"), 0u);
+    }
+    for (const auto& [name, bytes] : files) EXPECT_FALSE(platform::isPendingTemporary(name)) << name;
+    EXPECT_EQ(files.count(importPlan::kPlanFile), 0u);
+    return imported;
+  };
+  for (std::size_t i = 0; i < instants.size(); ++i) {
+    SCOPED_TRACE(i);
+    // At start: the program opens the event it had open.
+    putFiles(folder, instants[i]);
+    fs::remove(configFile());
+    createForms();
+    start();
+    const bool importedAtStart = expectWhole("at start");
+    (importedAtStart ? news : olds) += 1;
+    deleteForms();
+
+    // From the race list, the program started on another event.
+    putFiles(folder, instants[i]);
+    ASSERT_TRUE(platform::saveFileAtomically(configFile(), zline("VERSION:2") + zline("EVENTPATH:" + stored.string())));
+    createForms();
+    start();
+    ASSERT_EQ(fs::path(mainForm->currentEvent->getEventFolder()), stored);
+    reopenFolder(folder);
+    EXPECT_EQ(expectWhole("from the race list"), importedAtStart);
+    deleteForms();
+  }
+  createForms();
+  EXPECT_GT(olds, 0);
+  EXPECT_GT(news, 0);
 }
 
 // A race by time with two extra laps: its time runs out, then the program is killed (or
